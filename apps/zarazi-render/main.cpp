@@ -1,0 +1,169 @@
+// zarazi-render: renders the built-in sample scenes to PNG files.
+//
+//   zarazi-render --list
+//   zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray] [--out FILE.png | --outdir DIR]
+#include "Scenes.h"
+
+#include <ZARazi/ZARazi.h>
+#include <ZARazi/Platform/DeviceContext.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace Vevoror::Chart::ZARazi;
+using namespace ZARaziRender;
+
+namespace {
+
+struct Options {
+    bool list = false;
+    std::string scene;
+    int width = 800;
+    int height = 600;
+    int jitter = 1;
+    bool gray = false;
+    std::string out;
+    std::string outdir = "out";
+    bool outdirGiven = false;
+};
+
+// A bad command line or a failed render: one line on stderr and a non-zero exit.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void PrintUsage(std::ostream& os) {
+    os << "usage: zarazi-render --list\n"
+          "       zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray] [--out FILE.png | --outdir DIR]\n"
+          "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
+          "over N jittered passes; --gray writes a gray picture.\n";
+}
+
+bool ParseInt(const std::string& s, long long& value) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(s.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+void ParseSize(const std::string& text, Options& o) {
+    const auto x = text.find('x');
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h))
+        throw UsageError("--size expects WIDTHxHEIGHT, e.g. 800x600, not '" + text + "'");
+    if (w <= 0 || h <= 0) throw UsageError("--size " + text + ": width and height must be at least 1");
+    const Platform::Size max = Platform::GetMaxDrawableSize();
+    if (w > max.Width || h > max.Height)
+        throw UsageError("--size " + text + " is larger than the largest image the renderer can draw (" +
+                         std::to_string(max.Width) + "x" + std::to_string(max.Height) + ")");
+    if (uint64_t(w) * uint64_t(h) * 4 > Platform::Bitmap::cMaxPixelBytes)
+        throw UsageError("--size " + text + " needs more image memory than a bitmap may hold");
+    o.width = int(w);
+    o.height = int(h);
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--list") {
+            o.list = true;
+        } else if (a == "--scene") {
+            o.scene = value();
+            if (!FindScene(o.scene)) throw UsageError("unknown scene '" + o.scene + "' (zarazi-render --list names them)");
+        } else if (a == "--size") {
+            ParseSize(value(), o);
+        } else if (a == "--jitter") {
+            const std::string& v = value();
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 1 || n > 16) throw UsageError("--jitter expects a pass count from 1 to 16, not '" + v + "'");
+            o.jitter = int(n);
+        } else if (a == "--gray") {
+            o.gray = true;
+        } else if (a == "--out") {
+            o.out = value();
+            if (o.out.empty()) throw UsageError("--out needs a file name");
+        } else if (a == "--outdir") {
+            o.outdir = value();
+            o.outdirGiven = true;
+            if (o.outdir.empty()) throw UsageError("--outdir needs a directory");
+        } else if (a == "--help" || a == "-h") {
+            PrintUsage(std::cout);
+            std::exit(0);
+        } else {
+            throw UsageError("unknown option '" + a + "' (zarazi-render --help)");
+        }
+    }
+    if (!o.out.empty() && o.outdirGiven) throw UsageError("give either --out or --outdir, not both");
+    if (!o.out.empty() && o.scene.empty()) throw UsageError("--out writes one scene: name it with --scene");
+    return o;
+}
+
+void ToGray(Platform::Bitmap& bmp) {
+    for (int y = 0; y < bmp.GetHeight(); ++y)
+        for (int x = 0; x < bmp.GetWidth(); ++x) {
+            const Platform::Color c = bmp.GetPixel(x, y);
+            const auto l = uint8_t(0.299f * c.R + 0.587f * c.G + 0.114f * c.B + 0.5f);
+            bmp.SetPixel(x, y, Platform::Color(c.A, l, l, l));
+        }
+}
+
+void RenderScene(const SceneInfo& scene, const Options& o, const std::string& path) {
+    auto device = scene.create();
+    device->SetEnableJittering(o.jitter > 1);
+    device->SetJitteringSteps(o.jitter);
+    device->Init(true, nullptr, Platform::Size(o.width, o.height), -1);
+    device->Render();
+    auto* surface = dynamic_cast<GLBitmapRenderSurface*>(device->GetRenderSurface());
+    Platform::Bitmap* bmp = surface ? surface->GetOutputBitmap() : nullptr;
+    if (!bmp || !surface->GetGLContext()) throw std::runtime_error("no image was rendered for scene '" + scene.name + "'");
+    if (o.gray) ToGray(*bmp);
+    bmp->Save(path);
+    device->Dispose();
+    std::cout << path << "\n";
+}
+
+std::string DirectoryFor(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw std::runtime_error("cannot create directory '" + dir + "': " + ec.message());
+    return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Options o = Parse(argc, argv);
+        if (o.list) {
+            for (const auto& s : Scenes()) std::cout << s.name << "\n";
+            return 0;
+        }
+        if (!o.scene.empty()) {
+            const SceneInfo& s = *FindScene(o.scene);
+            RenderScene(s, o, o.out.empty() ? DirectoryFor(o.outdir) + "/" + s.name + ".png" : o.out);
+        } else {
+            const std::string dir = DirectoryFor(o.outdir);
+            for (const auto& s : Scenes()) RenderScene(s, o, dir + "/" + s.name + ".png");
+        }
+        return 0;
+    } catch (const UsageError& e) {
+        std::cerr << "zarazi-render: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "zarazi-render: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,97 @@
+// The one road to OpenGL: a thin inline wrapper per GL and GLU function the library uses
+// (listed in GLFunctions.inc), plus a recording mode that appends every call with its numeric
+// arguments to a log while Mesa still renders for real. Tests switch recording on to see the
+// order and number of draws, flushes and state changes.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstddef>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Vevoror::Chart::ZARazi::gl {
+
+// One recorded call: the GL function's name and its arguments as numbers (pointers are
+// recorded as 1 when non-null and 0 when null).
+struct RecordedCall {
+    const char* name;
+    std::vector<double> args;
+};
+
+class CallLog {
+public:
+    const std::vector<RecordedCall>& Calls() const { return m_arrCalls; }
+    void Clear() { m_arrCalls.clear(); }
+    // Number of calls of the named function ("glDrawArrays").
+    std::size_t Count(const std::string& name) const;
+    // The recorded calls of one function, in order.
+    std::vector<RecordedCall> Of(const std::string& name) const;
+    // Names of all recorded calls, in order; handy for checking sequences.
+    std::vector<std::string> Names() const;
+
+    std::vector<RecordedCall> m_arrCalls;
+};
+
+// The log that receives calls, or null when recording is off (the normal state).
+extern CallLog* g_pRecording;
+
+// Starts recording into a fresh log for the lifetime of the object.
+class ScopedRecording {
+public:
+    ScopedRecording();
+    ~ScopedRecording();
+    ScopedRecording(const ScopedRecording&) = delete;
+    ScopedRecording& operator=(const ScopedRecording&) = delete;
+    CallLog& Log() { return m_Log; }
+    CallLog* operator->() { return &m_Log; }
+
+private:
+    CallLog m_Log;
+    CallLog* m_pPrevious;
+};
+
+namespace detail {
+template <class T>
+inline void Append(std::vector<double>& args, T value) {
+    if constexpr (std::is_pointer_v<T>)
+        args.push_back(value != nullptr ? 1.0 : 0.0);
+    else
+        args.push_back(static_cast<double>(value));
+}
+
+template <class... A>
+inline void Record(const char* name, A... a) {
+    RecordedCall call{name, {}};
+    call.args.reserve(sizeof...(A));
+    (Append(call.args, a), ...);
+    g_pRecording->m_arrCalls.push_back(std::move(call));
+}
+}  // namespace detail
+
+#define ZGL_FN(ret, name, glname, params, args)                       \
+    inline ret name params {                                          \
+        if (__builtin_expect(g_pRecording != nullptr, 0))            \
+            detail::Record(#glname ZGL_EXPAND_ARGS args);             \
+        return ::glname args;                                         \
+    }
+#define ZGL_EXPAND_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
+#include "device/GLFunctions.inc"
+#undef ZGL_FN
+#undef ZGL_EXPAND_ARGS
+
+// Mesa's off-screen renderer (22.x) accumulates a stale colour buffer when glAccum follows a
+// glFlush or glFinish; reading one pixel back first brings the buffer up to date. The read is
+// the driver's business and is not recorded.
+inline void Accum(GLenum op, GLfloat value) {
+    if (__builtin_expect(g_pRecording != nullptr, 0)) detail::Record("glAccum", op, value);
+    if (op == GL_ACCUM || op == GL_LOAD) {
+        GLubyte pixel[4];
+        ::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+    ::glAccum(op, value);
+}
+
+}  // namespace Vevoror::Chart::ZARazi::gl

@@ -1,0 +1,241 @@
+// Device lifecycle and frame rendering.
+#include <ZARazi/GLDevice.h>
+
+#include <ZARazi/GLBitmapRenderSurface.h>
+#include <ZARazi/GLException.h>
+#include <ZARazi/GLFontCollection.h>
+#include <ZARazi/GLJitterOffsetManager.h>
+#include <ZARazi/GLTextureCollection.h>
+#include <ZARazi/GLVertexArray.h>
+
+#include "device/GLCalls.h"
+
+namespace Vevoror::Chart::ZARazi {
+
+using namespace Platform;
+
+namespace {
+// Deselects the device's context when a bracket ends, also by an exception.
+class ContextBracket {
+public:
+    explicit ContextBracket(GLDevice& device) : m_Device(device) { m_bSelected = m_Device.SelectContext(true); }
+    ~ContextBracket() {
+        if (m_bSelected) m_Device.SelectContext(false);
+    }
+    ContextBracket(const ContextBracket&) = delete;
+    ContextBracket& operator=(const ContextBracket&) = delete;
+
+private:
+    GLDevice& m_Device;
+    bool m_bSelected;
+};
+}  // namespace
+
+GLDevice::GLDevice()
+    : m_pTextureCollection(std::make_unique<GLTextureCollection>(this)),
+      m_pFontCollection(std::make_unique<GLFontCollection>(this)),
+      m_pVertexArray(std::make_unique<GLVertexArray>()) {
+    m_pVertexArray->Init(cVertexArraySize);
+}
+
+GLDevice::~GLDevice() {
+    // The surface goes first, while the caches it releases through the device still exist;
+    // the device no longer names it while it is being destroyed.
+    m_pRenderSurface.reset();
+}
+
+void GLDevice::Dispose() {
+    ClearGLResources();
+    m_pTextureCollection->Dispose();
+    m_pFontCollection->Dispose();
+    if (m_pTextBrush) {
+        m_pTextBrush->Dispose();
+        m_pTextBrush.reset();
+    }
+    if (m_pRenderSurface) {
+        m_pRenderSurface->Dispose();
+        m_pRenderSurface.reset();
+    }
+    m_pVertexArray->Free();
+}
+
+void GLDevice::InitPrimitives() {
+    // Every chart shape the library offers gets one instance here, in a fixed order.
+}
+
+void GLDevice::Init(bool bRenderToBitmap, Control* pOuterControl, Size SurfaceDimensions, int32_t ColorDepth) {
+    if (!bRenderToBitmap) throw GLException("GLDevice::Init: window render surfaces are not available");
+    const bool bFirst = !m_pRenderSurface;
+    if (bFirst) {
+        InitPrimitives();
+    } else {
+        ClearGLResources();
+        m_pRenderSurface->Dispose();
+        m_pRenderSurface.reset();
+    }
+    m_pRenderSurface = std::make_unique<GLBitmapRenderSurface>(this);
+    m_pRenderSurface->Init(pOuterControl, SurfaceDimensions, ColorDepth);
+    // A surface whose context could not be created renders nothing until the next Init.
+    if (!m_pRenderSurface->GetGLContext()) return;
+
+    ContextBracket bracket(*this);
+    InitDeviceParams();
+    if (!bFirst) CreateGLResources();
+    SetDefaultGLStates();
+}
+
+void GLDevice::Init(const GLRenderSurfaceInfo& info) {
+    Init(info.m_bRenderToBitmap, info.m_pOuterControl, info.m_SurfaceDimensions, info.m_nBitsPerPixel);
+}
+
+void GLDevice::RecreateRenderSurface() {
+    if (!m_pRenderSurface) return;
+    GLRenderSurfaceInfo info;
+    m_pRenderSurface->GetSurfaceInfo(info);
+    Init(info);
+}
+
+void GLDevice::InitDeviceParams() {
+    GLint n = 0;
+    gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &n);
+    m_nMaxTextureSize = n;
+    n = 0;
+    gl::GetIntegerv(GL_MAX_LIGHTS, &n);
+    m_nMaxLightsCount = n;
+}
+
+void GLDevice::SetDefaultGLStates() {
+    gl::ClearDepth(1.0);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::FrontFace(GL_CCW);
+    gl::CullFace(GL_BACK);
+    gl::Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    gl::Hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl::EnableClientState(GL_VERTEX_ARRAY);
+    gl::Enable(GL_POLYGON_OFFSET_LINE);
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GLDevice::Render() {
+    // A surface whose context could not be had renders nothing: the scene's GL calls would
+    // have no context to go to.
+    if (!m_pRenderSurface || !m_pRenderSurface->GetGLContext()) return;
+    GLRenderSurface* surface = m_pRenderSurface.get();
+    surface->Activate();
+    struct Deactivation {
+        GLRenderSurface* s;
+        GLDevice* d;
+        ~Deactivation() {
+            d->m_fJitterOffsetX = d->m_fJitterOffsetY = 0.0f;
+            s->Deactivate();
+        }
+    } deactivation{surface, this};
+
+    // A step count of 0 or less would accumulate nothing and return a black frame: such a
+    // frame is rendered once, unjittered.
+    if (m_bEnableJittering && m_nRenderMode == rmImage && m_nJitteringSteps > 0) {
+        gl::Clear(GL_ACCUM_BUFFER_BIT);
+        const float half = m_fJitteringDeviation * 0.5f;
+        const float weight = 1.0f / float(m_nJitteringSteps);
+        for (int32_t i = 0; i < m_nJitteringSteps; ++i) {
+            float jx = 0.0f, jy = 0.0f;
+            GLJitterOffsetManager::GetJitterXY(m_nJitteringSteps, i, jx, jy);
+            m_fJitterOffsetX = m_fJitteringDeviation * jx - half;
+            m_fJitterOffsetY = m_fJitteringDeviation * jy - half;
+            InnerRender();
+            gl::Accum(GL_ACCUM, weight);
+        }
+        gl::Accum(GL_RETURN, 1.0f);
+        m_fJitterOffsetX = m_fJitterOffsetY = 0.0f;
+        gl::Flush();
+        gl::Finish();
+    } else {
+        InnerRender();
+    }
+}
+
+void GLDevice::PrepareRender() {
+    if (m_nRenderMode == rmImage) return;
+    gl::Disable(GL_TEXTURE_2D);
+    m_pCurrentTexture = nullptr;
+    m_pTextureMapper = nullptr;
+    gl::Disable(GL_LIGHTING);
+    gl::DisableClientState(GL_NORMAL_ARRAY);
+    m_bRenderNormals = false;
+    gl::Disable(GL_BLEND);
+    m_bRenderLinesOnTwoStages = false;
+}
+
+void GLDevice::InnerRender() {
+    PrepareRender();
+    m_bLightsEnabled = false;
+    OnRender();
+    gl::Finish();
+}
+
+void GLDevice::Refresh() {
+    if (m_pRenderSurface) m_pRenderSurface->Refresh();
+    ClearSelectionState();
+}
+
+bool GLDevice::SelectContext(bool bSelect) {
+    if (!m_pRenderSurface) return false;
+    if (bSelect)
+        m_pRenderSurface->Activate();
+    else
+        m_pRenderSurface->Deactivate();
+    return true;
+}
+
+bool GLDevice::IsBitmapRenderSurface() const {
+    return dynamic_cast<GLBitmapRenderSurface*>(m_pRenderSurface.get()) != nullptr;
+}
+
+void GLDevice::CreateGLResources() {
+    m_pTextureCollection->CreateGLResources();
+    m_pFontCollection->CreateGLResources();
+}
+
+void GLDevice::ClearGLResources() {
+    if (!m_pRenderSurface || !m_pRenderSurface->GetGLContext()) return;
+    ContextBracket bracket(*this);
+    m_pTextureCollection->ClearGLResources();
+    m_pFontCollection->ClearGLResources();
+}
+
+void GLDevice::FlushArrays() { m_pVertexArray->FlushArrays(); }
+
+void GLDevice::SetScale2DObjects(float value) {
+    if (value == m_fScale2DObjects) return;
+    m_fScale2DObjects = value;
+    ContextBracket bracket(*this);
+    m_pFontCollection->Recreate2DFonts(value);
+}
+
+void GLDevice::SetCacheSelectionRendering(bool b) {
+    if (!b) ClearSelectionState();
+    m_bCacheSelectionRendering = b;
+}
+
+void GLDevice::SetTextBrush(std::unique_ptr<Brush> pBrush) {
+    if (m_pTextBrush) m_pTextBrush->Dispose();
+    m_pTextBrush = std::move(pBrush);
+}
+
+Graphics* GLDevice::GetCachedGraphicsObject() const {
+    return m_pRenderSurface ? m_pRenderSurface->GetCachedGraphicsObject() : nullptr;
+}
+
+// Mouse input reaches the interactivity operations once a collection is attached; until then
+// the device has nothing to forward it to.
+void GLDevice::OnMouseDown(const MouseEventArgs&, bool&) {}
+void GLDevice::OnMouseUp(const MouseEventArgs&, bool&) {}
+void GLDevice::OnMouseMove(const MouseEventArgs&, bool&) {}
+void GLDevice::OnMouseLeave(const EventArgs&, bool&) {}
+void GLDevice::OnMouseEnter(const EventArgs&, bool&) {}
+void GLDevice::OnMouseHover(const EventArgs&, bool&) {}
+void GLDevice::OnMouseWheel(const MouseEventArgs&, bool&) {}
+
+}  // namespace Vevoror::Chart::ZARazi

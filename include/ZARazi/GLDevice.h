@@ -1,0 +1,162 @@
+// GLDevice: the one object through which a host chart control reaches OpenGL. The host derives
+// from it, draws its scene in OnRender, and asks for frames with Render.
+#pragma once
+
+#include <ZARazi/GLRenderSurface.h>
+#include <ZARazi/Platform/Control.h>
+#include <ZARazi/Platform/Graphics.h>
+#include <ZARazi/Platform/Types.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Vevoror::Chart::ZARazi {
+
+class GLFontCollection;
+class GLTexture;
+class GLTextureCollection;
+class GLTextureMapper;
+class GLVertexArray;
+
+enum GLRenderMode : int32_t {
+    rmImage = 0,      // normal rendering
+    rmSelection = 1,  // every object in its identifying colour
+    rmMask = 2,       // black-and-white mask
+};
+
+class GLDevice {
+public:
+    // Vertices in the shared batching array.
+    static constexpr int32_t cVertexArraySize = 1024;
+
+    // Sets the defaults, creates the texture and font caches and the vertex array. No surface,
+    // no OpenGL call.
+    GLDevice();
+    virtual ~GLDevice();
+    GLDevice(const GLDevice&) = delete;
+    GLDevice& operator=(const GLDevice&) = delete;
+
+    // Releases GL resources, caches, the text brush, the surface and the vertex array. Safe to
+    // call twice.
+    virtual void Dispose();
+    // The host's scene. Runs inside Render with the context current and the pass's jitter
+    // offsets set.
+    virtual void OnRender() {}
+
+    // Creates or replaces the surface. ColorDepth -1 means 24 for a bitmap surface. Throws
+    // GLException when the pixel format cannot be chosen or set.
+    void Init(bool bRenderToBitmap, Platform::Control* pOuterControl, Platform::Size SurfaceDimensions,
+              int32_t ColorDepth);
+    void Init(const GLRenderSurfaceInfo& rRenderSurfaceInfo);
+    // Builds a surface like the current one.
+    void RecreateRenderSurface();
+
+    // One frame: a single pass, or with jittering one pass per step accumulated.
+    void Render();
+    // Asks the surface to repaint and drops the cached selection rendering.
+    void Refresh();
+    // Counted activation of the surface's context; false without a surface.
+    bool SelectContext(bool bSelect);
+    bool IsBitmapRenderSurface() const;
+
+    void CreateGLResources();
+    void ClearGLResources();
+    // Drops the cached selection rendering.
+    void ClearSelectionState() {}
+    // Draws the vertices pending in the shared array.
+    void FlushArrays();
+
+    int32_t GetMaxLightsCount() const { return m_nMaxLightsCount; }
+    int32_t GetMaxTextureSize() const { return m_nMaxTextureSize; }
+
+    // ---- settings ----
+    GLRenderSurface* GetRenderSurface() const { return m_pRenderSurface.get(); }
+    GLTextureCollection* GetTextureCollection() const { return m_pTextureCollection.get(); }
+    GLFontCollection* GetFontCollection() const { return m_pFontCollection.get(); }
+    GLVertexArray* GetVertexArray() const { return m_pVertexArray.get(); }
+    float GetScale2DObjects() const { return m_fScale2DObjects; }
+    void SetScale2DObjects(float value);
+    bool GetEnableJittering() const { return m_bEnableJittering; }
+    void SetEnableJittering(bool b) { m_bEnableJittering = b; }
+    int32_t GetJitteringSteps() const { return m_nJitteringSteps; }
+    void SetJitteringSteps(int32_t n) { m_nJitteringSteps = n; }
+    float GetJitteringDeviation() const { return m_fJitteringDeviation; }
+    void SetJitteringDeviation(float f) { m_fJitteringDeviation = f; }
+    float GetJitterOffsetX() const { return m_fJitterOffsetX; }
+    float GetJitterOffsetY() const { return m_fJitterOffsetY; }
+    GLTexture* GetCurrentTexture() const { return m_pCurrentTexture; }
+    GLTextureMapper* GetTextureMapper() const { return m_pTextureMapper; }
+    float GetCoordinatesRatio() const { return m_fCoordinatesRatio; }
+    void SetCoordinatesRatio(float f) { m_fCoordinatesRatio = f; }
+    bool GetEnableAntialiasing() const { return m_bEnableAntialiasing; }
+    void SetEnableAntialiasing(bool b) { m_bEnableAntialiasing = b; }
+    bool GetCacheSelectionRendering() const { return m_bCacheSelectionRendering; }
+    void SetCacheSelectionRendering(bool b);
+    bool GetRenderLargeBitmapsOnPortions() const { return m_bRenderLargeBitmapsOnPortions; }
+    void SetRenderLargeBitmapsOnPortions(bool b) { m_bRenderLargeBitmapsOnPortions = b; }
+    bool GetMaxBitmapSizeEqualsScreen() const { return m_bMaxBitmapSizeEqualsScreen; }
+    void SetMaxBitmapSizeEqualsScreen(bool b) { m_bMaxBitmapSizeEqualsScreen = b; }
+    int32_t GetMaxBitmapWidth() const { return m_nMaxBitmapWidth; }
+    void SetMaxBitmapWidth(int32_t n) { m_nMaxBitmapWidth = n; }
+    int32_t GetMaxBitmapHeight() const { return m_nMaxBitmapHeight; }
+    void SetMaxBitmapHeight(int32_t n) { m_nMaxBitmapHeight = n; }
+    Platform::RectangleF GetCameraViewportMargin() const { return m_CameraViewportMargin; }
+    void SetCameraViewportMargin(Platform::RectangleF r) { m_CameraViewportMargin = r; }
+    GLRenderMode GetRenderMode() const { return m_nRenderMode; }
+    void SetRenderMode(GLRenderMode mode) { m_nRenderMode = mode; }
+    Platform::Brush* GetTextBrush() const { return m_pTextBrush.get(); }
+    // Disposes the previous brush and takes the new one.
+    void SetTextBrush(std::unique_ptr<Platform::Brush> pBrush);
+    // The surface's 2D drawing object on the rendered image; null without a surface.
+    Platform::Graphics* GetCachedGraphicsObject() const;
+
+    // ---- mouse entry points; forwarded to the attached interactivity operations ----
+    void OnMouseDown(const Platform::MouseEventArgs& e, bool& bRelayToParent);
+    void OnMouseUp(const Platform::MouseEventArgs& e, bool& bRelayToParent);
+    void OnMouseMove(const Platform::MouseEventArgs& e, bool& bRelayToParent);
+    void OnMouseLeave(const Platform::EventArgs& e, bool& bRelayToParent);
+    void OnMouseEnter(const Platform::EventArgs& e, bool& bRelayToParent);
+    void OnMouseHover(const Platform::EventArgs& e, bool& bRelayToParent);
+    void OnMouseWheel(const Platform::MouseEventArgs& e, bool& bRelayToParent);
+
+    // ---- state read and written on every face by the library's own classes ----
+    bool m_bLightsEnabled = true;
+    bool m_bRenderNormals = true;
+    bool m_bRenderLinesOnTwoStages = true;
+    float m_fScale2DObjects = 1.0f;
+    float m_fCoordinatesRatio = 1.0f;
+    GLTexture* m_pCurrentTexture = nullptr;
+    GLTextureMapper* m_pTextureMapper = nullptr;
+    std::unique_ptr<GLTextureCollection> m_pTextureCollection;
+    std::unique_ptr<GLFontCollection> m_pFontCollection;
+    std::unique_ptr<GLVertexArray> m_pVertexArray;
+
+protected:
+    // Creates one instance of every chart shape.
+    void InitPrimitives();
+    void InitDeviceParams();
+    void SetDefaultGLStates();
+    void PrepareRender();
+    void InnerRender();
+
+private:
+    bool m_bCacheSelectionRendering = true;
+    bool m_bRenderLargeBitmapsOnPortions = false;
+    bool m_bMaxBitmapSizeEqualsScreen = false;
+    bool m_bEnableAntialiasing = true;
+    bool m_bEnableJittering = false;
+    int32_t m_nJitteringSteps = 2;
+    float m_fJitteringDeviation = 1.0f;
+    std::unique_ptr<Platform::Brush> m_pTextBrush;
+    float m_fJitterOffsetX = 0.0f;
+    float m_fJitterOffsetY = 0.0f;
+    int32_t m_nMaxTextureSize = 0;
+    int32_t m_nMaxLightsCount = 0;
+    int32_t m_nMaxBitmapHeight = 1024;
+    int32_t m_nMaxBitmapWidth = 1024;
+    Platform::RectangleF m_CameraViewportMargin;
+    GLRenderMode m_nRenderMode = rmImage;
+    std::unique_ptr<GLRenderSurface> m_pRenderSurface;
+};
+
+}  // namespace Vevoror::Chart::ZARazi

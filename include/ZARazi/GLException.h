@@ -1,0 +1,23 @@
+// The library's error type.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace Vevoror::Chart::ZARazi {
+
+class GLException : public std::runtime_error {
+public:
+    // "ZARazi method {src} returned error"
+    explicit GLException(const std::string& src);
+    // "ZARazi method {src} threw exception "{err}""
+    GLException(const std::string& src, const std::string& err);
+
+    // The text that names where the error arose.
+    const std::string& GetSource() const { return m_sSource; }
+
+private:
+    std::string m_sSource;
+};
+
+}  // namespace Vevoror::Chart::ZARazi

@@ -1,0 +1,74 @@
+// The batching buffer: client-side vertex, normal and texture-coordinate arrays that many small
+// shapes fill in place and that are drawn with one glDrawArrays per batch.
+#pragma once
+
+#include <ZARazi/GLVector.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Vevoror::Chart::ZARazi {
+
+class GLVertexArray {
+public:
+    GLVertexArray();
+    ~GLVertexArray();
+    GLVertexArray(const GLVertexArray&) = delete;
+    GLVertexArray& operator=(const GLVertexArray&) = delete;
+
+    // Allocates room for nMaxSize vertices, normals and texture-coordinate pairs, all zero.
+    // Calling it again replaces the arrays (the old ones are released; pending vertices are
+    // dropped). A failed allocation throws OutOfMemoryException
+    // ("Cannot allocate vertex memory in GLVertexArray::Init") and leaves the capacity 0.
+    void Init(int32_t nMaxSize);
+    // Releases the arrays; the capacity becomes 0.
+    void Free();
+
+    // Reserve nVertices consecutive entries to be drawn in mode and return pointers to the
+    // first of them. A batch in another mode, or one that the request would overflow, is drawn
+    // first. A request larger than the capacity (or negative) throws ArgumentException instead
+    // of handing out room that does not exist.
+    void GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalVector*& pV, GLInternalVector*& pN);
+    void GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalVector*& pV, GLInternal2DVector*& pT);
+    void GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalVector*& pV, GLInternalVector*& pN,
+                        GLInternal2DVector*& pT);
+    void GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalVector*& pV);
+
+    // Takes the whole array for one shape (strips, fans, loops, line lists): mode and count are
+    // set outright and pending vertices are overwritten, so the caller flushes first. A count
+    // larger than the capacity (or negative) throws ArgumentException.
+    void OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVector*& pV, GLInternalVector*& pN);
+    void OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVector*& pV);
+
+    // Draws the pending batch, if any, and empties it.
+    void FlushArrays() {
+        if (m_nCount > 0) FlushArraysNC();
+    }
+    // Draws the pending batch without testing that there is one.
+    void FlushArraysNC();
+    // Antialiased lines: the first stage draws the pending vertices from the vertex array only
+    // and keeps them; the second draws them again and empties the batch.
+    void LineStage1Flush();
+    void LineStage2Flush();
+
+    uint32_t GetMode() const { return m_nMode; }
+    int32_t GetCount() const { return m_nCount; }
+    int32_t GetMaxSize() const { return m_nMaxSize; }
+    GLInternalVector* GetVertices() const { return m_pVertices.get(); }
+    GLInternalVector* GetNormals() const { return m_pNormals.get(); }
+    GLInternal2DVector* GetTexCoords() const { return m_pTexCoords.get(); }
+
+private:
+    // Makes room for a request and returns the index of its first entry.
+    int32_t Reserve(uint32_t mode, int32_t nVertices);
+    void CheckCount(int32_t nVertices) const;
+
+    uint32_t m_nMode;
+    std::unique_ptr<GLInternalVector[]> m_pVertices;
+    std::unique_ptr<GLInternalVector[]> m_pNormals;
+    std::unique_ptr<GLInternal2DVector[]> m_pTexCoords;
+    int32_t m_nCount = 0;
+    int32_t m_nMaxSize = 0;
+};
+
+}  // namespace Vevoror::Chart::ZARazi

@@ -1,0 +1,107 @@
+// Bitmaps of the platform layer: pixel formats, row order, locking, pixel access and PNG files.
+#pragma once
+
+#include <ZARazi/Platform/Types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vevoror::Chart::ZARazi::Platform {
+
+// Memory layouts, little-endian, as device-independent bitmaps store them:
+//   Format24bppRgb   3 bytes per pixel: B, G, R
+//   Format32bppRgb   4 bytes per pixel: B, G, R, unused (read back as alpha 255)
+//   Format32bppArgb  4 bytes per pixel: B, G, R, A (straight, not premultiplied)
+//   Format8bppIndexed 1 byte per pixel: index into the palette
+// Every row is padded to a multiple of 4 bytes.
+enum class PixelFormat { Format24bppRgb, Format32bppRgb, Format32bppArgb, Format8bppIndexed };
+
+// Bits per pixel of a format: 24, 32, 32, 8.
+int GetPixelFormatSize(PixelFormat format);
+
+// TopDown stores the top row first (like an imaging-library bitmap); BottomUp stores the bottom
+// row first, as OpenGL reads and writes a colour buffer and as a device-independent bitmap
+// with a positive height does.
+enum class RowOrder { TopDown, BottomUp };
+
+enum class ImageLockMode { ReadOnly, WriteOnly, ReadWrite };
+
+// A locked view of the pixels. Scan0 always points at the top row; Stride is the byte step from
+// one row to the row below it, so it is negative for a bottom-up bitmap.
+struct BitmapData {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Stride = 0;
+    PixelFormat Format = PixelFormat::Format32bppArgb;
+    uint8_t* Scan0 = nullptr;
+};
+
+class Bitmap {
+public:
+    // Largest number of pixel bytes one bitmap may hold (4 GiB); larger requests are refused
+    // with OutOfMemoryException before any memory is spent.
+    static constexpr uint64_t cMaxPixelBytes = uint64_t(1) << 32;
+
+    // A new bitmap, every byte zero (black; transparent for ARGB). A width or height below 1
+    // throws ArgumentException; a size beyond cMaxPixelBytes or a failed allocation throws
+    // OutOfMemoryException. An 8-bit bitmap starts with a 256-entry gray palette.
+    Bitmap(int32_t width, int32_t height, PixelFormat format, RowOrder order = RowOrder::TopDown);
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    ~Bitmap();
+
+    // Reads a PNG file into a 32-bit ARGB, top-down bitmap. A missing, unreadable, truncated or
+    // corrupt file throws IOException whose text names the file.
+    static std::unique_ptr<Bitmap> FromFile(const std::string& path);
+    // Writes the bitmap as PNG (8-bit RGB, or RGBA for Format32bppArgb). The file appears whole
+    // or not at all: it is written beside the target and renamed into place. Failure throws
+    // IOException naming the file.
+    void Save(const std::string& path) const;
+
+    int32_t GetWidth() const { return m_nWidth; }
+    int32_t GetHeight() const { return m_nHeight; }
+    Size GetSize() const { return Size(m_nWidth, m_nHeight); }
+    PixelFormat GetPixelFormat() const { return m_nFormat; }
+    RowOrder GetRowOrder() const { return m_nRowOrder; }
+    // Bytes per stored row, padding included (always positive).
+    int32_t GetStride() const { return m_nStride; }
+    // The pixel memory as stored: the first stored row first.
+    uint8_t* GetBits() { return m_pBits; }
+    const uint8_t* GetBits() const { return m_pBits; }
+    // Start of row y, counted from the top of the image whatever the row order.
+    uint8_t* GetRow(int32_t y);
+    const uint8_t* GetRow(int32_t y) const;
+
+    // The whole image in its own format; the view stays valid while the bitmap lives.
+    // Locking twice without unlocking throws std::logic_error.
+    BitmapData LockBits(ImageLockMode mode);
+    void UnlockBits(BitmapData& data);
+
+    // (x, y) counted from the top left; outside the image throws ArgumentException. For an
+    // 8-bit bitmap GetPixel returns the palette colour and SetPixel stores the nearest entry.
+    Color GetPixel(int32_t x, int32_t y) const;
+    void SetPixel(int32_t x, int32_t y, Color color);
+
+    // Palette of an 8-bit bitmap (256 entries); empty for other formats. Setting a palette of
+    // more than 256 entries throws ArgumentException.
+    const std::vector<Color>& GetPalette() const { return m_arrPalette; }
+    void SetPalette(const std::vector<Color>& palette);
+
+    // A copy in another format and row order; conversion to 8 bits picks the nearest palette
+    // entry of the gray palette.
+    std::unique_ptr<Bitmap> Clone(PixelFormat format, RowOrder order = RowOrder::TopDown) const;
+
+private:
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    int32_t m_nStride = 0;
+    PixelFormat m_nFormat;
+    RowOrder m_nRowOrder;
+    uint8_t* m_pBits = nullptr;
+    bool m_bLocked = false;
+    std::vector<Color> m_arrPalette;
+};
+
+}  // namespace Vevoror::Chart::ZARazi::Platform

@@ -1,0 +1,27 @@
+// Shared helpers for tests that render with real Mesa.
+#include "tests/TestSupport.h"
+
+#include "device/GLCalls.h"
+
+namespace ZARaziTest {
+
+namespace gl = Vevoror::Chart::ZARazi::gl;
+
+void ClearTo(float r, float g, float b) {
+    gl::ClearColor(r, g, b, 1.0f);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void PixelProjection(const Z::GLDevice& device) {
+    const P::Size s = device.GetRenderSurface()->GetSurfaceDimensions();
+    device.GetRenderSurface()->SetViewport(0, 0, s.Width, s.Height);
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadIdentity();
+    // x right, y up, one unit a pixel; the jitter offset moves the picture by a fraction of one.
+    gl::Ortho(-device.GetJitterOffsetX(), s.Width - device.GetJitterOffsetX(), -device.GetJitterOffsetY(),
+              s.Height - device.GetJitterOffsetY(), -10.0, 10.0);
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadIdentity();
+}
+
+}  // namespace ZARaziTest

@@ -1,0 +1,38 @@
+// Shared helpers for tests that render with real Mesa.
+#pragma once
+
+#include <ZARazi/GLBitmapRenderSurface.h>
+#include <ZARazi/GLDevice.h>
+#include <ZARazi/Platform/Bitmap.h>
+
+#include <functional>
+#include <utility>
+
+namespace ZARaziTest {
+
+namespace Z = Vevoror::Chart::ZARazi;
+namespace P = Vevoror::Chart::ZARazi::Platform;
+
+// A host device whose scene is whatever the test hands it.
+class TestDevice : public Z::GLDevice {
+public:
+    std::function<void(TestDevice&)> scene;
+    int renders = 0;
+
+    void OnRender() override {
+        ++renders;
+        if (scene) scene(*this);
+    }
+
+    Z::GLBitmapRenderSurface* BitmapSurface() const {
+        return dynamic_cast<Z::GLBitmapRenderSurface*>(GetRenderSurface());
+    }
+    P::Bitmap& Output() const { return *BitmapSurface()->GetOutputBitmap(); }
+};
+
+// Clears the colour and depth buffers to a colour (0..1 channels).
+void ClearTo(float r, float g, float b);
+// Sets up a pixel projection of the whole surface, shifted by the device's jitter offsets.
+void PixelProjection(const Z::GLDevice& device);
+
+}  // namespace ZARaziTest
