@@ -34,12 +34,6 @@ void Cross(const V& a, const V& b, float& x, float& y, float& z) {
 
 // GLVector
 
-void GLVector::SetXYZ(float fX, float fY, float fZ) {
-    x = fX;
-    y = fY;
-    z = fZ;
-}
-
 void GLVector::Add(const GLVector& v1, const GLVector& v2) {
     x = v1.x + v2.x;
     y = v1.y + v2.y;
@@ -109,21 +103,6 @@ void GLVector::RenderNormal() const { gl::Normal3f(x, y, z); }
 void GLVector::RenderVertex() const { gl::Vertex3f(x, y, z); }
 
 // GLInternalVector
-
-void GLInternalVector::SetXY(float fX, float fY) {
-    x = fX;
-    y = fY;
-}
-
-void GLInternalVector::SetXYZ(float fX, float fY, float fZ) {
-    x = fX;
-    y = fY;
-    z = fZ;
-}
-
-void GLInternalVector::SetZero() { SetXYZ(0, 0, 0); }
-
-void GLInternalVector::InitFromVector(const GLVector& rFrom) { SetXYZ(rFrom.x, rFrom.y, rFrom.z); }
 
 GLInternalVector GLInternalVector::operator+(const GLInternalVector& rWith) const {
     return {x + rWith.x, y + rWith.y, z + rWith.z};

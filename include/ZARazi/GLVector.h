@@ -22,7 +22,11 @@ struct GLVector {
     float GetZ() const { return z; }
     void SetZ(float fValue) { z = fValue; }
 
-    void SetXYZ(float fX, float fY, float fZ);
+    void SetXYZ(float fX, float fY, float fZ) {
+        x = fX;
+        y = fY;
+        z = fZ;
+    }
     void Add(const GLVector& v1, const GLVector& v2);
     void Subtract(const GLVector& v1, const GLVector& v2);
     void Multiply(const GLVector& v, float fMul);
@@ -56,10 +60,18 @@ struct GLInternalVector {
     float y;
     float z;
 
-    void SetXY(float fX, float fY);
-    void SetXYZ(float fX, float fY, float fZ);
-    void SetZero();
-    void InitFromVector(const GLVector& rFrom);
+    // Inline: the shapes write every vertex and normal through these.
+    void SetXY(float fX, float fY) {
+        x = fX;
+        y = fY;
+    }
+    void SetXYZ(float fX, float fY, float fZ) {
+        x = fX;
+        y = fY;
+        z = fZ;
+    }
+    void SetZero() { SetXYZ(0, 0, 0); }
+    void InitFromVector(const GLVector& rFrom) { SetXYZ(rFrom.x, rFrom.y, rFrom.z); }
 
     GLInternalVector operator+(const GLInternalVector& rWith) const;
     GLInternalVector operator-(const GLInternalVector& rWith) const;
