@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ZARazi/GLRenderSurface.h>
+#include <ZARazi/GLVector.h>
 #include <ZARazi/Platform/Control.h>
 #include <ZARazi/Platform/Graphics.h>
 #include <ZARazi/Platform/Types.h>
@@ -13,6 +14,7 @@
 namespace Vevoror::Chart::ZARazi {
 
 class GLFontCollection;
+class GLMaterial;
 class GLTexture;
 class GLTextureCollection;
 class GLTextureMapper;
@@ -65,6 +67,68 @@ public:
     void ClearSelectionState() {}
     // Draws the vertices pending in the shared array.
     void FlushArrays();
+
+    // ---- rendering phases; the host keeps each activation paired with its deactivation ----
+    void ActivatePolygonRendering();
+    void DeactivatePolygonRendering();
+    void ActivateAlphaRendering();
+    void DeactivateAlphaRendering();
+    void ActivateLineRendering();
+    void DeactivateLineRendering();
+    void Activate2DRendering();
+    void Deactivate2DRendering();
+    void Activate2DTexts();
+    void Deactivate2DTexts();
+    void Activate2DPolygons(bool bEnableBlending);
+    void Deactivate2DPolygons();
+    void Activate2DLines(bool bEnableBlending);
+    void Activate2DLinesNoAA();
+    void Deactivate2DLines();
+
+    // ---- colours and materials; ignored in selection and mask rendering. The NF variants do
+    // not draw the pending batch first. ----
+    void SetColor(float r, float g, float b, float a);
+    void SetColorNF(float r, float g, float b, float a);
+    void SetColorNF(Platform::Color rgbColor);
+    void SetMaterial(const GLMaterial& material);
+    void SetMaterialNF(const GLMaterial& material);
+    void SetColorMaterialNF(const GLMaterial& material);
+
+    // ---- textures ----
+    void SetTexture(GLTexture* pTexture, GLTextureMapper* pTextureMapper);
+    void SetTextureNF(GLTexture* pTexture, GLTextureMapper* pTextureMapper);
+
+    // ---- lines, in every render mode; a pattern of 0xFFFF is a solid line ----
+    void SetLineProperties(float fWidth, int32_t nPattern, int32_t nFactor);
+    void SetLinePropertiesNF(float fWidth, int32_t nPattern, int32_t nFactor);
+
+    // ---- fixed-function switches, in every render mode, without flushing ----
+    void EnablePolygonOffset();
+    void DisablePolygonOffset();
+    void PolygonOffset(float fFactor, float fUnits);
+    void EnableCulling();
+    void DisableCulling();
+    void EnableDepthTest();
+    void DisableDepthTest();
+    // Returns whether culling was on; pass that to DisableTwoSidedRendering.
+    bool EnableTwoSidedRendering();
+    void DisableTwoSidedRendering(bool bEnableCulling);
+    void EnableColorMaterial();
+    void DisableColorMaterial();
+    // Keeps the side of the plane the normal points to, in the current modelview coordinates.
+    void EnableClipPlane(int32_t nClipPlane, const GLVector& vecPoint, const GLVector& vecNormal);
+    void DisableClipPlane(int32_t nClipPlane);
+
+    // ---- transforms of the modelview stack ----
+    void BeginTransform();
+    void BeginTransformNF();
+    void EndTransform();
+    void EndTransformNF();
+    void SetRotation(float fAngle, float x, float y, float z);
+    void SetTranslation(float x, float y, float z);
+    void SetScale(float x, float y, float z);
+    // A local frame centred between the points whose +Y axis runs from v1 to v2.
+    void TwoPointTransform(const GLVector& v1, const GLVector& v2);
 
     int32_t GetMaxLightsCount() const { return m_nMaxLightsCount; }
     int32_t GetMaxTextureSize() const { return m_nMaxTextureSize; }
@@ -138,6 +202,10 @@ protected:
     void SetDefaultGLStates();
     void PrepareRender();
     void InnerRender();
+    bool IsNormalMode() const { return m_nRenderMode == rmImage; }
+    // Lighting on or off as the scene's light model asked, for the polygon phases.
+    void ApplyLighting();
+    void TexturingOff();
 
 private:
     bool m_bCacheSelectionRendering = true;

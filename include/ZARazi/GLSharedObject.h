@@ -1,0 +1,35 @@
+// Bases of the objects that own OpenGL objects: GLProperty (something the device can make
+// current) and GLSharedObject (reference-counted, able to drop and rebuild its GL objects when
+// the context changes).
+#pragma once
+
+#include <cstdint>
+
+namespace Vevoror::Chart::ZARazi {
+
+class GLProperty {
+public:
+    virtual ~GLProperty() = default;
+    virtual void Activate() {}
+};
+
+class GLSharedObject : public GLProperty {
+public:
+    // Releases the object's GL objects and keeps everything needed to rebuild them.
+    virtual void ClearGLResources() {}
+    // (Re)creates the GL objects from the kept data.
+    virtual void CreateGLResources() {}
+    // Frees the object's CPU-side data.
+    virtual void Dispose() = 0;
+
+    // Holders take a reference when they keep the object and drop it when they let it go; an
+    // object back at 0 stays in its collection until the collection sweeps it.
+    int32_t AddRef() { return ++m_nReferenceCount; }
+    int32_t Release() { return --m_nReferenceCount; }
+    int32_t GetReferenceCount() const { return m_nReferenceCount; }
+
+protected:
+    int32_t m_nReferenceCount = 0;
+};
+
+}  // namespace Vevoror::Chart::ZARazi

@@ -1,0 +1,376 @@
+// Bitmap: pixel memory in either row order, pixel access and conversion, PNG reading and writing.
+#include <ZARazi/Platform/Bitmap.h>
+#include <ZARazi/Platform/Exceptions.h>
+
+#include "platform/PixelCodec.h"
+
+#include <png.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Vevoror::Chart::ZARazi::Platform {
+
+using Internal::DecodePixel;
+using Internal::EncodePixel;
+
+namespace {
+
+std::string SizeText(int64_t nWidth, int64_t nHeight) {
+    return std::to_string(nWidth) + "x" + std::to_string(nHeight);
+}
+
+// Row stride and total bytes of a bitmap; false when one bitmap may not be that large
+// (beyond cMaxPixelBytes, or a row too long for a 32-bit stride).
+bool ComputeLayout(int64_t nWidth, int64_t nHeight, PixelFormat format, int32_t& nStride, uint64_t& nBytes) {
+    const uint64_t nRowBits = uint64_t(nWidth) * uint64_t(GetPixelFormatSize(format));
+    const uint64_t nRowBytes = (nRowBits + 31) / 32 * 4;
+    if (nRowBytes > uint64_t(INT32_MAX)) return false;
+    const uint64_t nTotal = nRowBytes * uint64_t(nHeight);
+    if (nTotal > Bitmap::cMaxPixelBytes) return false;
+    nStride = int32_t(nRowBytes);
+    nBytes = nTotal;
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* pFile) const { std::fclose(pFile); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng reports errors through this record; the text is kept in a plain array because it is
+// written on the way to a longjmp.
+struct PngErrorSink {
+    char m_szText[256];
+};
+
+void OnPngError(png_structp pPng, png_const_charp pMessage) {
+    auto* pSink = static_cast<PngErrorSink*>(png_get_error_ptr(pPng));
+    std::snprintf(pSink->m_szText, sizeof pSink->m_szText, "%s", pMessage ? pMessage : "unknown libpng error");
+    png_longjmp(pPng, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void ReadPngData(png_structp pPng, png_bytep pData, size_t nLength) {
+    auto* pFile = static_cast<std::FILE*>(png_get_io_ptr(pPng));
+    if (std::fread(pData, 1, nLength, pFile) == nLength) return;
+    png_error(pPng, std::ferror(pFile) ? std::strerror(errno) : "the file ends early");
+}
+
+struct PngReadStructs {
+    png_structp m_pPng = nullptr;
+    png_infop m_pInfo = nullptr;
+    ~PngReadStructs() { png_destroy_read_struct(&m_pPng, &m_pInfo, nullptr); }
+};
+
+struct PngWriteStructs {
+    png_structp m_pPng = nullptr;
+    png_infop m_pInfo = nullptr;
+    ~PngWriteStructs() { png_destroy_write_struct(&m_pPng, &m_pInfo); }
+};
+
+// The functions holding a setjmp keep no objects with destructors, so a longjmp out of libpng
+// skips nothing that needs unwinding; the caller owns every resource and throws on false.
+
+bool ReadPngHeader(png_structp pPng, png_infop pInfo, std::FILE* pFile, png_uint_32* pWidth, png_uint_32* pHeight) {
+    if (setjmp(png_jmpbuf(pPng))) return false;
+    png_set_read_fn(pPng, pFile, ReadPngData);
+    png_set_sig_bytes(pPng, 8);
+    // libpng's own limit is a million pixels per side; cMaxPixelBytes bounds the size instead.
+    png_set_user_limits(pPng, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_read_info(pPng, pInfo);
+    *pWidth = png_get_image_width(pPng, pInfo);
+    *pHeight = png_get_image_height(pPng, pInfo);
+    return true;
+}
+
+// Decodes any PNG into 8-bit B, G, R, A rows, top row first, at pTop with the given stride.
+bool ReadPngPixels(png_structp pPng, png_infop pInfo, uint8_t* pTop, size_t nStride) {
+    if (setjmp(png_jmpbuf(pPng))) return false;
+    const int nColorType = png_get_color_type(pPng, pInfo);
+    const int nBitDepth = png_get_bit_depth(pPng, pInfo);
+    if (nColorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(pPng);
+    if (nColorType == PNG_COLOR_TYPE_GRAY && nBitDepth < 8) png_set_expand_gray_1_2_4_to_8(pPng);
+    if (png_get_valid(pPng, pInfo, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(pPng);
+    if (nBitDepth == 16) png_set_scale_16(pPng);
+    if (nColorType == PNG_COLOR_TYPE_GRAY || nColorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(pPng);
+    png_set_bgr(pPng);
+    png_set_add_alpha(pPng, 0xff, PNG_FILLER_AFTER);
+    const int nPasses = png_set_interlace_handling(pPng);
+    png_read_update_info(pPng, pInfo);
+    const png_uint_32 nWidth = png_get_image_width(pPng, pInfo);
+    const png_uint_32 nHeight = png_get_image_height(pPng, pInfo);
+    if (png_get_rowbytes(pPng, pInfo) != size_t(nWidth) * 4) png_error(pPng, "unexpected decoded row size");
+    for (int nPass = 0; nPass < nPasses; ++nPass) {
+        for (png_uint_32 y = 0; y < nHeight; ++y) png_read_row(pPng, pTop + y * nStride, nullptr);
+    }
+    png_read_end(pPng, nullptr);
+    return true;
+}
+
+// Packs row y of the bitmap as 8-bit R, G, B (and A when bAlpha).
+void PackPngRow(const Bitmap& bitmap, int32_t y, bool bAlpha, png_bytep pOut) {
+    const uint8_t* pRow = bitmap.GetRow(y);
+    const PixelFormat format = bitmap.GetPixelFormat();
+    const std::vector<Color>& palette = bitmap.GetPalette();
+    for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+        const Color c = DecodePixel(pRow, x, format, palette);
+        *pOut++ = c.R;
+        *pOut++ = c.G;
+        *pOut++ = c.B;
+        if (bAlpha) *pOut++ = c.A;
+    }
+}
+
+bool WritePng(png_structp pPng, png_infop pInfo, std::FILE* pFile, const Bitmap& bitmap, png_bytep pRowBuffer) {
+    if (setjmp(png_jmpbuf(pPng))) return false;
+    png_init_io(pPng, pFile);
+    png_set_user_limits(pPng, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    const bool bAlpha = bitmap.GetPixelFormat() == PixelFormat::Format32bppArgb;
+    png_set_IHDR(pPng, pInfo, png_uint_32(bitmap.GetWidth()), png_uint_32(bitmap.GetHeight()), 8,
+                 bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(pPng, pInfo);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        PackPngRow(bitmap, y, bAlpha, pRowBuffer);
+        png_write_row(pPng, pRowBuffer);
+    }
+    png_write_end(pPng, pInfo);
+    return true;
+}
+
+// A new file beside the target, removed again unless Commit() renamed it into place.
+class TempFileBeside {
+public:
+    explicit TempFileBeside(const std::string& sTarget) : m_sTarget(sTarget) {
+        static std::atomic<unsigned> s_nCounter{0};
+        for (int nTry = 0; nTry < 100; ++nTry) {
+            m_sPath = sTarget + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_nCounter++);
+            m_nFd = ::open(m_sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_nFd >= 0) break;
+            m_nError = errno;
+            if (m_nError != EEXIST) break;
+        }
+        m_bCreated = m_nFd >= 0;
+        if (m_bCreated) m_nError = 0;
+    }
+    ~TempFileBeside() {
+        if (m_nFd >= 0) ::close(m_nFd);
+        if (m_bCreated && !m_bCommitted) ::unlink(m_sPath.c_str());
+    }
+    TempFileBeside(const TempFileBeside&) = delete;
+    TempFileBeside& operator=(const TempFileBeside&) = delete;
+
+    // 0, or the errno of the failed creation.
+    int Error() const { return m_nError; }
+    // Hands the descriptor to a stream, which closes it from then on; null on failure.
+    FilePtr Open() {
+        std::FILE* pFile = ::fdopen(m_nFd, "wb");
+        if (pFile) {
+            m_nFd = -1;
+        } else {
+            m_nError = errno;
+        }
+        return FilePtr(pFile);
+    }
+    // 0, or the errno of the failed rename.
+    int Commit() {
+        if (::rename(m_sPath.c_str(), m_sTarget.c_str()) != 0) return errno;
+        m_bCommitted = true;
+        return 0;
+    }
+
+private:
+    std::string m_sTarget;
+    std::string m_sPath;
+    int m_nFd = -1;
+    int m_nError = 0;
+    bool m_bCreated = false;
+    bool m_bCommitted = false;
+};
+
+}  // namespace
+
+int GetPixelFormatSize(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Format24bppRgb: return 24;
+    case PixelFormat::Format32bppRgb: return 32;
+    case PixelFormat::Format32bppArgb: return 32;
+    case PixelFormat::Format8bppIndexed: return 8;
+    }
+    throw ArgumentException("GetPixelFormatSize: unknown pixel format " + std::to_string(int(format)));
+}
+
+Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format, RowOrder order)
+    : m_nWidth(width), m_nHeight(height), m_nFormat(format), m_nRowOrder(order) {
+    if (width < 1 || height < 1) {
+        throw ArgumentException("Bitmap: width and height must be positive, not " + SizeText(width, height));
+    }
+    if (order != RowOrder::TopDown && order != RowOrder::BottomUp) {
+        throw ArgumentException("Bitmap: unknown row order " + std::to_string(int(order)));
+    }
+    uint64_t nBytes = 0;
+    if (!ComputeLayout(width, height, format, m_nStride, nBytes)) {
+        throw OutOfMemoryException("Cannot allocate a " + SizeText(width, height) +
+                                   " bitmap in Bitmap::Bitmap: beyond the size limit of one bitmap");
+    }
+    // The palette comes first: once the pixels are allocated nothing else may throw, since the
+    // destructor does not run for a constructor that fails.
+    if (format == PixelFormat::Format8bppIndexed) {
+        m_arrPalette.resize(256);
+        for (int i = 0; i < 256; ++i) m_arrPalette[size_t(i)] = Color(255, uint8_t(i), uint8_t(i), uint8_t(i));
+    }
+    m_pBits = static_cast<uint8_t*>(std::calloc(size_t(nBytes), 1));
+    if (!m_pBits) {
+        throw OutOfMemoryException("Cannot allocate pixel memory for a " + SizeText(width, height) +
+                                   " bitmap in Bitmap::Bitmap");
+    }
+}
+
+Bitmap::~Bitmap() { std::free(m_pBits); }
+
+uint8_t* Bitmap::GetRow(int32_t y) {
+    if (y < 0 || y >= m_nHeight) {
+        throw ArgumentException("Bitmap::GetRow: row " + std::to_string(y) + " is outside the " +
+                                SizeText(m_nWidth, m_nHeight) + " image");
+    }
+    const int32_t nStored = m_nRowOrder == RowOrder::TopDown ? y : m_nHeight - 1 - y;
+    return m_pBits + ptrdiff_t(nStored) * m_nStride;
+}
+
+const uint8_t* Bitmap::GetRow(int32_t y) const { return const_cast<Bitmap*>(this)->GetRow(y); }
+
+BitmapData Bitmap::LockBits(ImageLockMode) {
+    if (m_bLocked) throw std::logic_error("Bitmap::LockBits: the bitmap is already locked");
+    BitmapData data;
+    data.Width = m_nWidth;
+    data.Height = m_nHeight;
+    data.Stride = m_nRowOrder == RowOrder::TopDown ? m_nStride : -m_nStride;
+    data.Format = m_nFormat;
+    data.Scan0 = GetRow(0);
+    m_bLocked = true;
+    return data;
+}
+
+void Bitmap::UnlockBits(BitmapData& data) {
+    if (!m_bLocked) throw std::logic_error("Bitmap::UnlockBits: the bitmap is not locked");
+    if (data.Scan0 != GetRow(0)) throw ArgumentException("Bitmap::UnlockBits: the data does not belong to this bitmap");
+    m_bLocked = false;
+    data.Scan0 = nullptr;
+}
+
+Color Bitmap::GetPixel(int32_t x, int32_t y) const {
+    if (x < 0 || x >= m_nWidth || y < 0 || y >= m_nHeight) {
+        throw ArgumentException("Bitmap::GetPixel: (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") is outside the " + SizeText(m_nWidth, m_nHeight) + " image");
+    }
+    return DecodePixel(GetRow(y), x, m_nFormat, m_arrPalette);
+}
+
+void Bitmap::SetPixel(int32_t x, int32_t y, Color color) {
+    if (x < 0 || x >= m_nWidth || y < 0 || y >= m_nHeight) {
+        throw ArgumentException("Bitmap::SetPixel: (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") is outside the " + SizeText(m_nWidth, m_nHeight) + " image");
+    }
+    EncodePixel(GetRow(y), x, m_nFormat, color, m_arrPalette);
+}
+
+void Bitmap::SetPalette(const std::vector<Color>& palette) {
+    if (m_nFormat != PixelFormat::Format8bppIndexed) {
+        throw ArgumentException("Bitmap::SetPalette: only an 8-bit indexed bitmap has a palette");
+    }
+    if (palette.size() > 256) {
+        throw ArgumentException("Bitmap::SetPalette: " + std::to_string(palette.size()) +
+                                " entries, at most 256 allowed");
+    }
+    m_arrPalette = palette;
+}
+
+std::unique_ptr<Bitmap> Bitmap::Clone(PixelFormat format, RowOrder order) const {
+    auto pCopy = std::make_unique<Bitmap>(m_nWidth, m_nHeight, format, order);
+    if (format == m_nFormat) {
+        pCopy->m_arrPalette = m_arrPalette;
+        for (int32_t y = 0; y < m_nHeight; ++y) std::memcpy(pCopy->GetRow(y), GetRow(y), size_t(m_nStride));
+        return pCopy;
+    }
+    for (int32_t y = 0; y < m_nHeight; ++y) {
+        const uint8_t* pSrc = GetRow(y);
+        uint8_t* pDst = pCopy->GetRow(y);
+        for (int32_t x = 0; x < m_nWidth; ++x) {
+            const Color c = DecodePixel(pSrc, x, m_nFormat, m_arrPalette);
+            if (format == PixelFormat::Format8bppIndexed) {
+                pDst[x] = Internal::NearestGrayIndex(c);
+            } else {
+                EncodePixel(pDst, x, format, c, pCopy->m_arrPalette);
+            }
+        }
+    }
+    return pCopy;
+}
+
+std::unique_ptr<Bitmap> Bitmap::FromFile(const std::string& path) {
+    const auto fail = [&path](const std::string& sWhy) {
+        return IOException("Cannot read PNG file '" + path + "': " + sWhy);
+    };
+    FilePtr pFile(std::fopen(path.c_str(), "rb"));
+    if (!pFile) throw fail(std::strerror(errno));
+    png_byte arrSignature[8];
+    if (std::fread(arrSignature, 1, sizeof arrSignature, pFile.get()) != sizeof arrSignature) {
+        if (std::ferror(pFile.get())) throw fail(std::strerror(errno));
+        throw fail("not a PNG file (too short)");
+    }
+    if (png_sig_cmp(arrSignature, 0, sizeof arrSignature) != 0) throw fail("not a PNG file");
+
+    PngErrorSink sink{};
+    PngReadStructs png;
+    png.m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+    if (png.m_pPng) png.m_pInfo = png_create_info_struct(png.m_pPng);
+    if (!png.m_pInfo) throw OutOfMemoryException("Cannot allocate the PNG decoder in Bitmap::FromFile");
+
+    png_uint_32 nWidth = 0, nHeight = 0;
+    if (!ReadPngHeader(png.m_pPng, png.m_pInfo, pFile.get(), &nWidth, &nHeight)) throw fail(sink.m_szText);
+    int32_t nStride = 0;
+    uint64_t nBytes = 0;
+    if (!ComputeLayout(nWidth, nHeight, PixelFormat::Format32bppArgb, nStride, nBytes)) {
+        throw fail("the image is " + SizeText(nWidth, nHeight) + " pixels, beyond the size limit of one bitmap");
+    }
+    auto pBitmap = std::make_unique<Bitmap>(int32_t(nWidth), int32_t(nHeight), PixelFormat::Format32bppArgb);
+    if (!ReadPngPixels(png.m_pPng, png.m_pInfo, pBitmap->GetBits(), size_t(nStride))) throw fail(sink.m_szText);
+    return pBitmap;
+}
+
+void Bitmap::Save(const std::string& path) const {
+    const auto fail = [&path](const std::string& sWhy) {
+        return IOException("Cannot write PNG file '" + path + "': " + sWhy);
+    };
+    const bool bAlpha = m_nFormat == PixelFormat::Format32bppArgb;
+    std::vector<png_byte> arrRow(size_t(m_nWidth) * (bAlpha ? 4 : 3));
+
+    TempFileBeside temp(path);
+    if (temp.Error()) throw fail(std::strerror(temp.Error()));
+    FilePtr pFile = temp.Open();
+    if (!pFile) throw fail(std::strerror(temp.Error()));
+
+    PngErrorSink sink{};
+    PngWriteStructs png;
+    png.m_pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+    if (png.m_pPng) png.m_pInfo = png_create_info_struct(png.m_pPng);
+    if (!png.m_pInfo) throw OutOfMemoryException("Cannot allocate the PNG encoder in Bitmap::Save");
+    if (!WritePng(png.m_pPng, png.m_pInfo, pFile.get(), *this, arrRow.data())) throw fail(sink.m_szText);
+
+    // Flushed to the disk before the rename, so that the name never points at a partial file.
+    if (std::fflush(pFile.get()) != 0 || ::fsync(::fileno(pFile.get())) != 0) throw fail(std::strerror(errno));
+    if (std::fclose(pFile.release()) != 0) throw fail(std::strerror(errno));
+    if (const int nError = temp.Commit()) throw fail(std::strerror(nError));
+}
+
+}  // namespace Vevoror::Chart::ZARazi::Platform
