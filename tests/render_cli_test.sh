@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The render command: scenes render to PNG files; bad input gives one line on stderr, a
+# non-zero exit and no file.
+set -u
+render="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail=0
+
+expect_error() {
+  local out="$dir/err.txt"
+  "$render" "$@" >/dev/null 2>"$out"
+  local rc=$?
+  if [ $rc -eq 0 ] || [ $rc -ge 128 ]; then echo "FAIL: '$*' exited $rc"; fail=1; fi
+  if [ "$(wc -l <"$out")" -ne 1 ]; then echo "FAIL: '$*' printed:"; cat "$out"; fail=1; fi
+}
+
+names=$("$render" --list) || { echo "FAIL: --list"; exit 1; }
+[ -n "$names" ] || { echo "FAIL: no scenes listed"; fail=1; }
+
+"$render" --outdir "$dir/all" --size 64x48 >/dev/null || { echo "FAIL: rendering all scenes"; fail=1; }
+for n in $names; do
+  [ -s "$dir/all/$n.png" ] || { echo "FAIL: $n.png missing"; fail=1; }
+done
+first=$(echo "$names" | head -n 1)
+"$render" --scene "$first" --size 32x32 --jitter 4 --gray --out "$dir/one.png" >/dev/null || { echo "FAIL: one scene"; fail=1; }
+head -c 8 "$dir/one.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a" || { echo "FAIL: not a PNG"; fail=1; }
+
+expect_error --scene no-such-scene
+expect_error --size 0x10
+expect_error --size 10x-4
+expect_error --size 100000x100000
+expect_error --size 12
+expect_error --jitter 0
+expect_error --jitter 17
+expect_error --jitter x
+expect_error --scene "$first" --out "$dir/missing/dir/x.png"
+expect_error --out "$dir/x.png"
+expect_error --frobnicate
+[ ! -e "$dir/missing" ] && [ ! -e "$dir/x.png" ] || { echo "FAIL: a file was left behind"; fail=1; }
+ls "$dir" | grep -q '\.tmp' && { echo "FAIL: temporary file left behind"; fail=1; }
+
+if [ $fail -eq 0 ]; then echo "render command: all checks passed"; fi
+exit $fail
