@@ -5,13 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Vevoror::Chart::ZARazi::Platform {
-
-using nlohmann::json;
 
 namespace {
 const char* const cTypeNames[] = {"float", "double", "int32", "bool", "string", "float[]", "record"};
@@ -81,120 +85,228 @@ const SerializationInfo& SerializationInfo::GetRecord(const std::string& key) co
     return *std::get<Record>(Find(key, "record"));
 }
 
-namespace {
-json EntryToJson(const char* type, json value) { return json{{"type", type}, {"value", std::move(value)}}; }
+// The JSON form. ordered_json keeps the entries in the writer's order, in the text and in the
+// record read back from it.
+struct SerializationJson {
+    using ojson = nlohmann::ordered_json;
 
-json ToJsonValue(const SerializationInfo& info, const std::map<std::string, json>& entries) {
-    json out = json::object();
-    for (const auto& key : info.GetKeys()) out[key] = entries.at(key);
-    return out;
-}
-}  // namespace
-
-std::string SerializationInfo::ToJson() const {
-    std::map<std::string, json> entries;
-    for (const auto& [key, value] : m_mapEntries) {
-        const char* type = cTypeNames[value.index()];
-        std::visit(
-            [&](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, Record>)
-                    entries[key] = EntryToJson(type, json::parse(v->ToJson()));
-                else if constexpr (std::is_same_v<T, float>)
-                    // Written as the double equal to the float, so reading it back is exact.
-                    entries[key] = EntryToJson(type, double(v));
-                else
-                    entries[key] = EntryToJson(type, v);
-            },
-            value);
+    [[noreturn]] static void Fail(const std::string& key, const std::string& where, const std::string& why) {
+        throw SerializationException(
+            key, "saved entry '" + key + "'" + (where.empty() ? std::string() : " in '" + where + "'") + " " + why);
     }
-    return ToJsonValue(*this, entries).dump(2);
-}
 
-namespace {
-SerializationInfo FromJsonValue(const json& j, const std::string& path) {
-    if (!j.is_object()) throw SerializationException(path, "saved record " + (path.empty() ? std::string("text") : "'" + path + "'") + " is not a record");
-    SerializationInfo info;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        const json& e = it.value();
-        auto bad = [&](const std::string& why) { return SerializationException(key, "saved entry '" + key + "' " + why); };
-        if (!e.is_object() || !e.contains("type") || !e.contains("value") || !e["type"].is_string())
-            throw bad("has no type and value");
-        const std::string type = e["type"].get<std::string>();
-        const json& v = e["value"];
-        if (type == "float" || type == "double") {
-            if (!v.is_number()) throw bad("is not a number");
-            if (type == "float")
-                info.AddValue(key, v.get<float>());
-            else
-                info.AddValue(key, v.get<double>());
-        } else if (type == "int32") {
-            if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
-                throw bad("is not a 32-bit integer");
-            info.AddValue(key, int32_t(v.get<int64_t>()));
-        } else if (type == "bool") {
-            if (!v.is_boolean()) throw bad("is not a boolean");
-            info.AddValue(key, v.get<bool>());
-        } else if (type == "string") {
-            if (!v.is_string()) throw bad("is not a string");
-            info.AddValue(key, v.get<std::string>());
-        } else if (type == "float[]") {
-            if (!v.is_array()) throw bad("is not an array");
-            std::vector<float> arr;
-            for (const auto& x : v) {
-                if (!x.is_number()) throw bad("holds a value that is not a number");
-                arr.push_back(x.get<float>());
-            }
-            info.AddValue(key, arr);
-        } else if (type == "record") {
-            info.AddValue(key, FromJsonValue(v, key));
-        } else {
-            throw bad("has the unknown type '" + type + "'");
+    // NaN and the infinities have no JSON number; they are written as strings.
+    static ojson Number(double v) {
+        if (std::isnan(v)) return "NaN";
+        if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+        return v;
+    }
+    static bool ReadNumber(const ojson& v, double& out) {
+        if (v.is_number()) {
+            out = v.get<double>();
+            return true;
+        }
+        if (!v.is_string()) return false;
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s == "NaN")
+            out = std::numeric_limits<double>::quiet_NaN();
+        else if (s == "Infinity")
+            out = std::numeric_limits<double>::infinity();
+        else if (s == "-Infinity")
+            out = -std::numeric_limits<double>::infinity();
+        else
+            return false;
+        return true;
+    }
+    // A number that a float holds: finite values beyond the float range are refused (narrowing
+    // them would be undefined); the writer never produces them.
+    static float ReadFloat(const ojson& v, const std::string& key, const std::string& where) {
+        double d = 0;
+        if (!ReadNumber(v, d)) Fail(key, where, "is not a number");
+        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
+            Fail(key, where, "is outside the range of a 32-bit float");
+        return static_cast<float>(d);
+    }
+
+    // A string that the JSON text can hold.
+    static void CheckUtf8(const std::string& s, const std::string& key, const std::string& where) {
+        try {
+            (void)ojson(s).dump();
+        } catch (const ojson::exception&) {
+            Fail(key, where, "is not valid UTF-8 text");
         }
     }
-    return info;
-}
-}  // namespace
+
+    static ojson Write(const SerializationInfo& info, const std::string& where) {
+        ojson out = ojson::object();
+        for (const std::string& key : info.m_arrOrder) {
+            CheckUtf8(key, key, where);
+            const SerializationInfo::Value& value = info.m_mapEntries.at(key);
+            const char* type = cTypeNames[value.index()];
+            ojson jValue;
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, SerializationInfo::Record>) {
+                        jValue = Write(*v, where.empty() ? key : where + "/" + key);
+                    } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                        // A float is written as the double equal to it, so reading it back is exact.
+                        jValue = Number(double(v));
+                    } else if constexpr (std::is_same_v<T, std::vector<float>>) {
+                        jValue = ojson::array();
+                        for (float f : v) jValue.push_back(Number(double(f)));
+                    } else if constexpr (std::is_same_v<T, std::string>) {
+                        CheckUtf8(v, key, where);
+                        jValue = v;
+                    } else {
+                        jValue = v;
+                    }
+                },
+                value);
+            out[key] = ojson{{"type", type}, {"value", std::move(jValue)}};
+        }
+        return out;
+    }
+
+    static SerializationInfo Read(const ojson& j, const std::string& key, const std::string& where, int depth) {
+        if (!j.is_object()) {
+            if (key.empty()) throw SerializationException("", "saved record text is not a record");
+            Fail(key, where, "is not a record");
+        }
+        if (depth > SerializationInfo::cMaxDepth)
+            Fail(key, where, "nests records too deep (more than " + std::to_string(SerializationInfo::cMaxDepth) + ")");
+        const std::string inner = key.empty() ? where : (where.empty() ? key : where + "/" + key);
+        SerializationInfo info;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            const ojson& e = it.value();
+            if (!e.is_object() || !e.contains("type") || !e.contains("value") || !e["type"].is_string())
+                Fail(k, inner, "has no type and value");
+            const std::string& type = e["type"].get_ref<const std::string&>();
+            const ojson& v = e["value"];
+            if (type == "float") {
+                info.AddValue(k, ReadFloat(v, k, inner));
+            } else if (type == "double") {
+                double d = 0;
+                if (!ReadNumber(v, d)) Fail(k, inner, "is not a number");
+                info.AddValue(k, d);
+            } else if (type == "int32") {
+                bool bFits = false;
+                if (v.is_number_unsigned())
+                    bFits = v.get<uint64_t>() <= uint64_t(INT32_MAX);
+                else if (v.is_number_integer())
+                    bFits = v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+                if (!bFits) Fail(k, inner, "is not a 32-bit integer");
+                info.AddValue(k, int32_t(v.get<int64_t>()));
+            } else if (type == "bool") {
+                if (!v.is_boolean()) Fail(k, inner, "is not a boolean");
+                info.AddValue(k, v.get<bool>());
+            } else if (type == "string") {
+                if (!v.is_string()) Fail(k, inner, "is not a string");
+                info.AddValue(k, v.get<std::string>());
+            } else if (type == "float[]") {
+                if (!v.is_array()) Fail(k, inner, "is not an array");
+                std::vector<float> arr;
+                arr.reserve(v.size());
+                for (const auto& x : v) {
+                    double d = 0;
+                    if (!ReadNumber(x, d)) Fail(k, inner, "holds a value that is not a number");
+                    arr.push_back(ReadFloat(x, k, inner));
+                }
+                info.AddValue(k, arr);
+            } else if (type == "record") {
+                info.Put(k, std::make_unique<SerializationInfo>(Read(v, k, inner, depth + 1)));
+            }
+            // An entry of a type this reader does not know comes from a newer writer: it is
+            // left out, and a reader that asks for its key finds it missing.
+        }
+        return info;
+    }
+};
+
+std::string SerializationInfo::ToJson() const { return SerializationJson::Write(*this, "").dump(2); }
 
 SerializationInfo SerializationInfo::FromJson(const std::string& text) {
-    json j;
+    // The parser keeps its own stack and the documents it builds are freed without recursion;
+    // only the reading of records recurses, and Read refuses records nested too deep.
+    SerializationJson::ojson j;
     try {
-        j = json::parse(text);
-    } catch (const json::exception& e) {
+        j = SerializationJson::ojson::parse(text);
+    } catch (const SerializationJson::ojson::exception& e) {
         throw SerializationException("", std::string("saved record is not valid JSON: ") + e.what());
     }
-    return FromJsonValue(j, "");
+    return SerializationJson::Read(j, "", "", 0);
 }
 
-void SerializationInfo::SaveToFile(const std::string& path) const {
-    const std::string text = ToJson();
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw IOException("cannot write '" + path + "'");
-        out << text << "\n";
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            throw IOException("cannot write '" + path + "'");
+namespace {
+
+std::string FileError(const char* what, const std::string& path, int error) {
+    return std::string("cannot ") + what + " '" + path + "': " + std::strerror(error);
+}
+
+// Writes all of a buffer; false with errno set on failure.
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
         }
+        data += n;
+        size -= size_t(n);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw IOException("cannot write '" + path + "'");
+    return true;
+}
+
+}  // namespace
+
+void SerializationInfo::SaveToFile(const std::string& path) const {
+    // The text first: a record that cannot be written fails before any file is touched.
+    const std::string text = ToJson() + "\n";
+
+    // A new file beside the target with a name nobody else uses (a host's own "x.tmp" is never
+    // overwritten), renamed over the target once it is complete and on the disk.
+    static std::atomic<unsigned> s_nCounter{0};
+    std::string temp;
+    int fd = -1;
+    for (int nTry = 0; nTry < 100 && fd < 0; ++nTry) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_nCounter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
+    if (fd < 0) throw IOException(FileError("write", path, errno));
+    auto fail = [&](int error) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return IOException(FileError("write", path, error));
+    };
+    if (!WriteAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) throw fail(errno);
+    const int nClosed = ::close(fd);
+    fd = -1;
+    if (nClosed != 0) throw fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) throw fail(errno);
 }
 
 SerializationInfo SerializationInfo::LoadFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw IOException("cannot read '" + path + "'");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw IOException("cannot read '" + path + "'");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw IOException(FileError("read", path, errno));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A directory, for one, opens but does not read.
+            const int error = errno;
+            ::close(fd);
+            throw IOException(FileError("read", path, error));
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
     try {
-        return FromJson(ss.str());
+        return FromJson(text);
     } catch (const SerializationException& e) {
         throw SerializationException(e.GetKey(), "'" + path + "': " + e.what());
     }

@@ -61,8 +61,13 @@ public:
     // Keys in the order they were first added.
     const std::vector<std::string>& GetKeys() const { return m_arrOrder; }
 
-    // JSON: {"key": {"type": "float", "value": 1.5}, ...}. Parsing text that is not such a
-    // record throws SerializationException.
+    // JSON: {"key": {"type": "float", "value": 1.5}, ...}, the entries in the order of GetKeys()
+    // (reading keeps the text's order). Types: "float", "double", "int32", "bool", "string",
+    // "float[]", "record"; a NaN or infinite float or double is written as the string "NaN",
+    // "Infinity" or "-Infinity", every other one exactly. Parsing text that is not such a record
+    // (bad JSON, an entry without type and value, a value that does not fit its type, records
+    // nested more than cMaxDepth deep) throws SerializationException naming the entry's key.
+    // Writing a string or key that is not UTF-8 throws SerializationException naming the key.
     std::string ToJson() const;
     static SerializationInfo FromJson(const std::string& text);
     // Whole-file forms; failures throw IOException naming the file. Saving writes beside the
@@ -70,7 +75,11 @@ public:
     void SaveToFile(const std::string& path) const;
     static SerializationInfo LoadFromFile(const std::string& path);
 
+    // Records nested inside records that FromJson accepts.
+    static constexpr int cMaxDepth = 100;
+
 private:
+    friend struct SerializationJson;
     using Record = std::unique_ptr<SerializationInfo>;
     using Value = std::variant<float, double, int32_t, bool, std::string, std::vector<float>, Record>;
     const Value& Find(const std::string& key, const char* typeName) const;
