@@ -23,6 +23,10 @@ for n in $names; do
   [ -s "$dir/all/$n.png" ] || { echo "FAIL: $n.png missing"; fail=1; }
 done
 first=$(echo "$names" | head -n 1)
+for p in perspective orthogonal pixel; do
+  "$render" --scene "$first" --size 40x30 --projection "$p" --rotation 15 --elevation 10 --zoom 90 \
+    --out "$dir/$p.png" >/dev/null || { echo "FAIL: --projection $p"; fail=1; }
+done
 "$render" --scene "$first" --size 32x32 --jitter 4 --gray --out "$dir/one.png" >/dev/null || { echo "FAIL: one scene"; fail=1; }
 head -c 8 "$dir/one.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a" || { echo "FAIL: not a PNG"; fail=1; }
 
@@ -34,6 +38,9 @@ expect_error --size 12
 expect_error --jitter 0
 expect_error --jitter 17
 expect_error --jitter x
+expect_error --rotation abc
+expect_error --zoom 0
+expect_error --projection fisheye
 expect_error --scene "$first" --out "$dir/missing/dir/x.png"
 expect_error --out "$dir/x.png"
 expect_error --frobnicate

@@ -2,19 +2,29 @@
 // GLDevice; a user can copy one as the start of their own chart control.
 #pragma once
 
+#include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ZARaziRender {
 
+// Camera settings from the command line; unset ones keep the scene's own.
+struct CameraOptions {
+    std::optional<float> rotation;
+    std::optional<float> elevation;
+    std::optional<float> zoom;
+    std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
+};
+
 struct SceneInfo {
     std::string name;
     std::string description;
-    std::function<std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice>()> create;
+    std::function<std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice>(const CameraOptions&)> create;
 };
 
 const std::vector<SceneInfo>& Scenes();

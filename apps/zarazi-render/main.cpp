@@ -8,6 +8,7 @@
 #include <ZARazi/Platform/DeviceContext.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,6 +32,7 @@ struct Options {
     std::string out;
     std::string outdir = "out";
     bool outdirGiven = false;
+    CameraOptions camera;
 };
 
 // A bad command line or a failed render: one line on stderr and a non-zero exit.
@@ -40,9 +42,12 @@ struct UsageError : std::runtime_error {
 
 void PrintUsage(std::ostream& os) {
     os << "usage: zarazi-render --list\n"
-          "       zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray] [--out FILE.png | --outdir DIR]\n"
+          "       zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray]\n"
+          "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
+          "                     [--projection perspective|orthogonal|pixel] [--out FILE.png | --outdir DIR]\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
-          "over N jittered passes; --gray writes a gray picture.\n";
+          "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
+          "scene's own camera.\n";
 }
 
 bool ParseInt(const std::string& s, long long& value) {
@@ -51,6 +56,15 @@ bool ParseInt(const std::string& s, long long& value) {
     errno = 0;
     value = std::strtoll(s.c_str(), &end, 10);
     return errno == 0 && end && *end == '\0';
+}
+
+float ParseFloat(const std::string& option, const std::string& s) {
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(s.c_str(), &end);
+    if (s.empty() || errno != 0 || !end || *end != '\0' || !std::isfinite(v))
+        throw UsageError(option + " expects a number, not '" + s + "'");
+    return v;
 }
 
 void ParseSize(const std::string& text, Options& o) {
@@ -90,6 +104,24 @@ Options Parse(int argc, char** argv) {
             long long n = 0;
             if (!ParseInt(v, n) || n < 1 || n > 16) throw UsageError("--jitter expects a pass count from 1 to 16, not '" + v + "'");
             o.jitter = int(n);
+        } else if (a == "--rotation") {
+            o.camera.rotation = ParseFloat(a, value());
+        } else if (a == "--elevation") {
+            o.camera.elevation = ParseFloat(a, value());
+        } else if (a == "--zoom") {
+            const float z = ParseFloat(a, value());
+            if (z <= 0.0f) throw UsageError("--zoom expects a percentage above 0");
+            o.camera.zoom = z;
+        } else if (a == "--projection") {
+            const std::string& v = value();
+            if (v == "perspective")
+                o.camera.projection = GLProjectionType::Perspective;
+            else if (v == "orthogonal")
+                o.camera.projection = GLProjectionType::Orthogonal;
+            else if (v == "pixel")
+                o.camera.projection = GLProjectionType::OrthogonalViewport;
+            else
+                throw UsageError("--projection expects perspective, orthogonal or pixel, not '" + v + "'");
         } else if (a == "--gray") {
             o.gray = true;
         } else if (a == "--out") {
@@ -121,7 +153,7 @@ void ToGray(Platform::Bitmap& bmp) {
 }
 
 void RenderScene(const SceneInfo& scene, const Options& o, const std::string& path) {
-    auto device = scene.create();
+    auto device = scene.create(o.camera);
     device->SetEnableJittering(o.jitter > 1);
     device->SetJitteringSteps(o.jitter);
     device->Init(true, nullptr, Platform::Size(o.width, o.height), -1);
