@@ -255,7 +255,10 @@ void GLCamera::InternalActivate(bool bEnableJittering) {
         return;
     }
 
-    ApplyProjection(bEnableJittering, Point(0, 0), 1.0f, 1.0f, true);
+    // The scene is measured without the pass's jitter: its projected size is rounded to whole
+    // pixels, and a sub-pixel shift could change the fit scale from pass to pass, which would
+    // smear a jittered frame.
+    ApplyProjection(false, Point(0, 0), 1.0f, 1.0f, true);
     StoreProjectionInternal();
     const Size szView = CalculateCameraViewSize();
     float fScaleX = 0.0f;
@@ -265,7 +268,7 @@ void GLCamera::InternalActivate(bool bEnableJittering) {
     const GLVector vecDimensions = m_pSceneDimensionsCallback->GetSceneDimensions();
     cube.ConstructBoundCube(vecDimensions, vecOffset);
     if (szView.Width != 0 && szView.Height != 0) {
-        ApplyProjection(bEnableJittering, Point(0, 0), 1.0f, 1.0f, true);
+        ApplyProjection(false, Point(0, 0), 1.0f, 1.0f, true);
         StoreProjectionInternal();
         const RectangleF r = cube.GetCubeBoundRectangle(this);
         if (r.Width != 0.0f && r.Height != 0.0f) {

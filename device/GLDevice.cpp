@@ -1,10 +1,13 @@
 // Device lifecycle and frame rendering.
 #include <ZARazi/GLDevice.h>
 
+#include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmapRenderSurface.h>
 #include <ZARazi/GLException.h>
+#include <ZARazi/GLFlatPolygons.h>
 #include <ZARazi/GLFontCollection.h>
 #include <ZARazi/GLJitterOffsetManager.h>
+#include <ZARazi/GLLines.h>
 #include <ZARazi/GLTextureCollection.h>
 #include <ZARazi/GLVertexArray.h>
 
@@ -56,11 +59,41 @@ void GLDevice::Dispose() {
         m_pRenderSurface->Dispose();
         m_pRenderSurface.reset();
     }
+    // The shapes that hold native buffers.
+    if (LineArray) {
+        LineArray->Dispose();
+        LineArray.reset();
+    }
+    if (LineStrip) {
+        LineStrip->Dispose();
+        LineStrip.reset();
+    }
     m_pVertexArray->Free();
 }
 
+namespace {
+template <class T>
+std::unique_ptr<T> MakePrimitive(GLDevice* pDevice) {
+    auto p = std::make_unique<T>();
+    p->Init(pDevice);
+    return p;
+}
+}  // namespace
+
 void GLDevice::InitPrimitives() {
     // Every chart shape the library offers gets one instance here, in a fixed order.
+    Bar = MakePrimitive<GLBar>(this);
+    Quad = MakePrimitive<GLQuad>(this);
+    Line = MakePrimitive<GLLine>(this);
+    Triangle = MakePrimitive<GLTriangle>(this);
+    Quad2S = MakePrimitive<GL2SidedQuad>(this);
+    Triangle2S = MakePrimitive<GL2SidedTriangle>(this);
+    LineArray = std::make_unique<GLLineArray>();
+    LineArray->Init(this, 64);
+    LineStrip = std::make_unique<GLLineStrip>();
+    LineStrip->Init(this, 64);
+    Point = MakePrimitive<GLPoint>(this);
+    SurfacePolygon = MakePrimitive<GLSurfacePolygon>(this);
 }
 
 void GLDevice::Init(bool bRenderToBitmap, Control* pOuterControl, Size SurfaceDimensions, int32_t ColorDepth) {

@@ -1,11 +1,14 @@
-// Bitmap: pixel memory in either row order, pixel access and conversion, PNG reading and writing.
+// Bitmap: pixel memory in either row order, pixel access, conversion and stretching, PNG reading
+// and writing, and the choice of the reader for an image file.
 #include <ZARazi/Platform/Bitmap.h>
 #include <ZARazi/Platform/Exceptions.h>
 
+#include "platform/ImageFiles.h"
 #include "platform/PixelCodec.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csetjmp>
@@ -22,23 +25,32 @@ namespace Vevoror::Chart::ZARazi::Platform {
 using Internal::DecodePixel;
 using Internal::EncodePixel;
 
-namespace {
+namespace Internal {
 
 std::string SizeText(int64_t nWidth, int64_t nHeight) {
     return std::to_string(nWidth) + "x" + std::to_string(nHeight);
 }
 
-// Row stride and total bytes of a bitmap; false when one bitmap may not be that large
-// (beyond cMaxPixelBytes, or a row too long for a 32-bit stride).
-bool ComputeLayout(int64_t nWidth, int64_t nHeight, PixelFormat format, int32_t& nStride, uint64_t& nBytes) {
+bool ComputeBitmapLayout(int64_t nWidth, int64_t nHeight, PixelFormat format, uint64_t nMaxBytes,
+                         int32_t& nStride, uint64_t& nBytes) {
     const uint64_t nRowBits = uint64_t(nWidth) * uint64_t(GetPixelFormatSize(format));
     const uint64_t nRowBytes = (nRowBits + 31) / 32 * 4;
     if (nRowBytes > uint64_t(INT32_MAX)) return false;
     const uint64_t nTotal = nRowBytes * uint64_t(nHeight);
-    if (nTotal > Bitmap::cMaxPixelBytes) return false;
+    if (nTotal > nMaxBytes) return false;
     nStride = int32_t(nRowBytes);
     nBytes = nTotal;
     return true;
+}
+
+}  // namespace Internal
+
+namespace {
+
+using Internal::SizeText;
+
+bool ComputeLayout(int64_t nWidth, int64_t nHeight, PixelFormat format, int32_t& nStride, uint64_t& nBytes) {
+    return Internal::ComputeBitmapLayout(nWidth, nHeight, format, Bitmap::cMaxPixelBytes, nStride, nBytes);
 }
 
 struct FileCloser {
@@ -198,6 +210,31 @@ private:
     bool m_bCommitted = false;
 };
 
+// Reads the PNG file whose signature has just been read.
+std::unique_ptr<Bitmap> ReadPng(std::FILE* pFile, const std::string& path, uint64_t nMaxPixelBytes) {
+    const auto fail = [&path](const std::string& sWhy) {
+        return IOException("Cannot read PNG file '" + path + "': " + sWhy);
+    };
+    PngErrorSink sink{};
+    PngReadStructs png;
+    png.m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+    if (png.m_pPng) png.m_pInfo = png_create_info_struct(png.m_pPng);
+    if (!png.m_pInfo) throw OutOfMemoryException("Cannot allocate the PNG decoder in Bitmap::FromFile");
+
+    png_uint_32 nWidth = 0, nHeight = 0;
+    if (!ReadPngHeader(png.m_pPng, png.m_pInfo, pFile, &nWidth, &nHeight)) throw fail(sink.m_szText);
+    int32_t nStride = 0;
+    uint64_t nBytes = 0;
+    if (!Internal::ComputeBitmapLayout(nWidth, nHeight, PixelFormat::Format32bppArgb, nMaxPixelBytes, nStride,
+                                       nBytes)) {
+        throw fail("the image is " + SizeText(nWidth, nHeight) + " pixels, beyond the size limit of " +
+                   std::to_string(nMaxPixelBytes) + " bytes");
+    }
+    auto pBitmap = std::make_unique<Bitmap>(int32_t(nWidth), int32_t(nHeight), PixelFormat::Format32bppArgb);
+    if (!ReadPngPixels(png.m_pPng, png.m_pInfo, pBitmap->GetBits(), size_t(nStride))) throw fail(sink.m_szText);
+    return pBitmap;
+}
+
 }  // namespace
 
 int GetPixelFormatSize(PixelFormat format) {
@@ -317,35 +354,63 @@ std::unique_ptr<Bitmap> Bitmap::Clone(PixelFormat format, RowOrder order) const 
     return pCopy;
 }
 
-std::unique_ptr<Bitmap> Bitmap::FromFile(const std::string& path) {
-    const auto fail = [&path](const std::string& sWhy) {
-        return IOException("Cannot read PNG file '" + path + "': " + sWhy);
-    };
+std::unique_ptr<Bitmap> Bitmap::CloneStretched(Size size, PixelFormat format, RowOrder order) const {
+    auto pCopy = std::make_unique<Bitmap>(size.Width, size.Height, format, order);
+    // Source column of every target column, once; rows are mapped the same way below.
+    std::vector<int32_t> arrColumns(size_t(size.Width));
+    for (int32_t x = 0; x < size.Width; ++x) {
+        arrColumns[size_t(x)] = int32_t((int64_t(2 * int64_t(x) + 1) * m_nWidth) / (2 * int64_t(size.Width)));
+    }
+    const bool bSameLayout = format == m_nFormat && format != PixelFormat::Format8bppIndexed;
+    const size_t nPixelBytes = size_t(GetPixelFormatSize(format) / 8);
+    int32_t nPreviousSource = -1;
+    for (int32_t y = 0; y < size.Height; ++y) {
+        const int32_t nSourceRow = int32_t((int64_t(2 * int64_t(y) + 1) * m_nHeight) / (2 * int64_t(size.Height)));
+        uint8_t* pDst = pCopy->GetRow(y);
+        // Enlarging repeats source rows; a repeated row is the target row above it.
+        if (nSourceRow == nPreviousSource) {
+            std::memcpy(pDst, pCopy->GetRow(y - 1), size_t(pCopy->m_nStride));
+            continue;
+        }
+        nPreviousSource = nSourceRow;
+        const uint8_t* pSrc = GetRow(nSourceRow);
+        for (int32_t x = 0; x < size.Width; ++x) {
+            const int32_t nSourceX = arrColumns[size_t(x)];
+            if (bSameLayout) {
+                std::memcpy(pDst + size_t(x) * nPixelBytes, pSrc + size_t(nSourceX) * nPixelBytes, nPixelBytes);
+                continue;
+            }
+            const Color c = DecodePixel(pSrc, nSourceX, m_nFormat, m_arrPalette);
+            if (format == PixelFormat::Format8bppIndexed) {
+                pDst[x] = Internal::NearestGrayIndex(c);
+            } else {
+                EncodePixel(pDst, x, format, c, pCopy->m_arrPalette);
+            }
+        }
+    }
+    return pCopy;
+}
+
+std::unique_ptr<Bitmap> Bitmap::FromFile(const std::string& path) { return FromFile(path, cMaxPixelBytes); }
+
+std::unique_ptr<Bitmap> Bitmap::FromFile(const std::string& path, uint64_t nMaxPixelBytes) {
+    nMaxPixelBytes = std::min(nMaxPixelBytes, cMaxPixelBytes);
     FilePtr pFile(std::fopen(path.c_str(), "rb"));
-    if (!pFile) throw fail(std::strerror(errno));
-    png_byte arrSignature[8];
-    if (std::fread(arrSignature, 1, sizeof arrSignature, pFile.get()) != sizeof arrSignature) {
-        if (std::ferror(pFile.get())) throw fail(std::strerror(errno));
-        throw fail("not a PNG file (too short)");
+    if (!pFile) throw IOException("Cannot read image file '" + path + "': " + std::strerror(errno));
+    // Enough of the start of the file to tell the two kinds apart; a shorter file is neither.
+    png_byte arrSignature[8] = {};
+    const size_t nRead = std::fread(arrSignature, 1, sizeof arrSignature, pFile.get());
+    if (nRead < sizeof arrSignature && std::ferror(pFile.get())) {
+        throw IOException("Cannot read image file '" + path + "': " + std::strerror(errno));
     }
-    if (png_sig_cmp(arrSignature, 0, sizeof arrSignature) != 0) throw fail("not a PNG file");
-
-    PngErrorSink sink{};
-    PngReadStructs png;
-    png.m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
-    if (png.m_pPng) png.m_pInfo = png_create_info_struct(png.m_pPng);
-    if (!png.m_pInfo) throw OutOfMemoryException("Cannot allocate the PNG decoder in Bitmap::FromFile");
-
-    png_uint_32 nWidth = 0, nHeight = 0;
-    if (!ReadPngHeader(png.m_pPng, png.m_pInfo, pFile.get(), &nWidth, &nHeight)) throw fail(sink.m_szText);
-    int32_t nStride = 0;
-    uint64_t nBytes = 0;
-    if (!ComputeLayout(nWidth, nHeight, PixelFormat::Format32bppArgb, nStride, nBytes)) {
-        throw fail("the image is " + SizeText(nWidth, nHeight) + " pixels, beyond the size limit of one bitmap");
+    if (nRead >= 3 && arrSignature[0] == 0xff && arrSignature[1] == 0xd8 && arrSignature[2] == 0xff) {
+        std::rewind(pFile.get());
+        return Internal::ReadJpegFile(pFile.get(), path, nMaxPixelBytes);
     }
-    auto pBitmap = std::make_unique<Bitmap>(int32_t(nWidth), int32_t(nHeight), PixelFormat::Format32bppArgb);
-    if (!ReadPngPixels(png.m_pPng, png.m_pInfo, pBitmap->GetBits(), size_t(nStride))) throw fail(sink.m_szText);
-    return pBitmap;
+    if (nRead < sizeof arrSignature || png_sig_cmp(arrSignature, 0, sizeof arrSignature) != 0) {
+        throw IOException("Cannot read image file '" + path + "': neither a PNG nor a JPEG file");
+    }
+    return ReadPng(pFile.get(), path, nMaxPixelBytes);
 }
 
 void Bitmap::Save(const std::string& path) const {

@@ -1508,3 +1508,42 @@ TEST(BoundCube, StretchOperationsLeaveTheBoxAndNullCameraIsRefused) {
     EXPECT_EQ(cube.m_vecSemiDimensions.z, semi.z);
     EXPECT_THROW(cube.GetCubeBoundRectangle(nullptr), P::ArgumentException);
 }
+
+// The scene is measured without the pass's jitter: every pass of a jittered frame fitted to its
+// margins gets the same scale, and the passes differ only by their sub-pixel offsets.
+TEST(CameraJitter, FittedSceneKeepsItsScaleInEveryPass) {
+    struct Dims : Z::ISceneDimensionsCallback {
+        Z::GLVector GetSceneDimensions() override { return Z::GLVector(6.6f, 3.6f, 3.4f); }
+        Z::GLVector GetSceneOffset() override { return Z::GLVector(0.0f, -1.7f, 0.0f); }
+        P::Size GetScene2DXMargin() override { return P::Size(); }
+        P::Size GetScene2DYMargin() override { return P::Size(); }
+    } dims;
+    for (auto projection : {Z::GLProjectionType::Perspective, Z::GLProjectionType::Orthogonal}) {
+        TestDevice d;
+        Z::GLCamera camera;
+        camera.CreateNonSerializedObjects();
+        camera.SetDevice(&d);
+        camera.SetSceneDimensionsCallback(&dims);
+        camera.SetProjection(projection);
+        camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
+        camera.SetRotation(24.0f);
+        camera.SetElevation(14.0f);
+        camera.SetXDepth(0.35f);
+        camera.SetYDepth(0.35f);
+        d.Init(true, nullptr, P::Size(400, 300), -1);
+        d.SetEnableJittering(true);
+        d.SetJitteringSteps(4);
+        std::vector<std::array<float, 16>> matrices;
+        d.scene = [&](TestDevice&) {
+            camera.Activate();
+            std::array<float, 16> m{};
+            glGetFloatv(GL_PROJECTION_MATRIX, m.data());
+            matrices.push_back(m);
+        };
+        d.Render();
+        ASSERT_EQ(matrices.size(), 4u);
+        for (size_t i = 1; i < matrices.size(); ++i) {
+            for (int k : {0, 5, 10}) EXPECT_FLOAT_EQ(matrices[i][k], matrices[0][k]) << "pass " << i << " element " << k;
+        }
+    }
+}

@@ -13,11 +13,21 @@
 
 namespace Vevoror::Chart::ZARazi {
 
+class GL2SidedQuad;
+class GL2SidedTriangle;
+class GLBar;
 class GLFontCollection;
+class GLLine;
+class GLLineArray;
+class GLLineStrip;
 class GLMaterial;
+class GLPoint;
+class GLQuad;
+class GLSurfacePolygon;
 class GLTexture;
 class GLTextureCollection;
 class GLTextureMapper;
+class GLTriangle;
 class GLVertexArray;
 
 enum GLRenderMode : int32_t {
@@ -194,6 +204,21 @@ public:
     std::unique_ptr<GLTextureCollection> m_pTextureCollection;
     std::unique_ptr<GLFontCollection> m_pFontCollection;
     std::unique_ptr<GLVertexArray> m_pVertexArray;
+
+    // ---- the chart shapes, one instance each, created by the first Init; the host sets a
+    // shape's fields and calls its Render or RenderBorder ----
+    std::unique_ptr<GLBar> Bar;
+    std::unique_ptr<GLQuad> Quad;
+    std::unique_ptr<GLLine> Line;
+    std::unique_ptr<GLTriangle> Triangle;
+    std::unique_ptr<GL2SidedQuad> Quad2S;
+    std::unique_ptr<GL2SidedTriangle> Triangle2S;
+    // At most 64 lines pending.
+    std::unique_ptr<GLLineArray> LineArray;
+    // At most 64 vertices pending.
+    std::unique_ptr<GLLineStrip> LineStrip;
+    std::unique_ptr<GLPoint> Point;
+    std::unique_ptr<GLSurfacePolygon> SurfacePolygon;
 
 protected:
     // Creates one instance of every chart shape.

@@ -1,27 +1,18 @@
-// The device's font cache: the 2D fonts with their glyph sheets.
+// The device's font cache: the 2D fonts with their glyph sheets, swept of unreferenced fonts at
+// every request and rebuilt after a change of context or of the 2D scale.
 #pragma once
+
+#include <ZARazi/GLSharedObjectCollection.h>
 
 namespace Vevoror::Chart::ZARazi {
 
-class GLDevice;
-
-class GLFontCollection {
+class GLFontCollection : public GLSharedObjectCollection {
 public:
-    explicit GLFontCollection(GLDevice* pDevice) : m_pDevice(pDevice) {}
-    virtual ~GLFontCollection() = default;
+    explicit GLFontCollection(GLDevice* pDevice) : GLSharedObjectCollection(pDevice) {}
 
-    // Rebuild, or drop, the glyph-sheet textures of every cached font; the caller has the
-    // context selected. The cache holds no font yet, so there is nothing to rebuild.
-    void CreateGLResources() {}
-    void ClearGLResources() {}
-    void Dispose() {}
-    // Builds the 2D fonts again at a new scale.
-    void Recreate2DFonts(float) {}
-
-    GLDevice* GetDevice() const { return m_pDevice; }
-
-private:
-    GLDevice* m_pDevice;
+    // Sweeps the fonts no holder references, then builds the others again at the new scale.
+    // The device selects its context around the call.
+    void Recreate2DFonts(float fScale2DObjectsPercent);
 };
 
 }  // namespace Vevoror::Chart::ZARazi

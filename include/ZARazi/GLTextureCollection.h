@@ -1,26 +1,42 @@
-// The device's texture cache. It holds the textures made from host bitmaps, image files,
-// gradients and patterns, and rebuilds their GL objects after a change of context.
+// The device's texture cache. It hands out the textures made from image files and host bitmaps,
+// one per set of defining parameters, and rebuilds their GL objects after a change of context.
 #pragma once
+
+#include <ZARazi/GLSharedObjectCollection.h>
+#include <ZARazi/GLTexture.h>
+#include <ZARazi/Platform/Bitmap.h>
+#include <ZARazi/Platform/Types.h>
+
+#include <cstdint>
+#include <string>
 
 namespace Vevoror::Chart::ZARazi {
 
-class GLDevice;
+class GLImageTexture;
+class GLNamedTexture;
 
-class GLTextureCollection {
+// Every request returns the first cached texture that matches, or builds, appends and returns a
+// new one. A request takes no reference: a caller that keeps the texture calls AddRef, and
+// Release when it lets it go. A build that throws leaves the collection as it was.
+class GLTextureCollection : public GLSharedObjectCollection {
 public:
-    explicit GLTextureCollection(GLDevice* pDevice) : m_pDevice(pDevice) {}
-    virtual ~GLTextureCollection() = default;
+    explicit GLTextureCollection(GLDevice* pDevice) : GLSharedObjectCollection(pDevice) {}
 
-    // Rebuild, or drop, the GL objects of every cached texture; the caller has the context
-    // selected. The cache holds no texture yet, so there is nothing to rebuild.
-    void CreateGLResources() {}
-    void ClearGLResources() {}
-    void Dispose() {}
-
-    GLDevice* GetDevice() const { return m_pDevice; }
+    // The image texture of that file (compared exactly) with that border; null for an empty
+    // name. Bad files throw IOException naming the file.
+    GLImageTexture* RequestImageTexture(const std::string& pFileName, bool bHasBorder, Platform::Color crBorderColor);
+    // The named texture of that name with that border. A name already cached (with the same
+    // border) returns that texture whatever the bitmap and modes: a new picture takes a new name.
+    GLNamedTexture* RequestNamedTexture(const std::string& pName, const Platform::Bitmap& bitmap, bool bHasBorder,
+                                        Platform::Color BorderColor, Platform::InterpolationMode nInterpolationMode,
+                                        GLTextureImportMode nImportMode);
+    // A full-colour named texture under a fresh name from GetUniqueName.
+    GLNamedTexture* RequestAnonymousTexture(const Platform::Bitmap& bitmap, bool bHasBorder, Platform::Color BorderColor);
+    // "NamedTexture0", "NamedTexture1", ...: the counter goes up at every call and is never reset.
+    std::string GetUniqueName();
 
 private:
-    GLDevice* m_pDevice;
+    int32_t m_nUniqueNameCounter = 0;
 };
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -1,4 +1,5 @@
-// Bitmaps of the platform layer: pixel formats, row order, locking, pixel access and PNG files.
+// Bitmaps of the platform layer: pixel formats, row order, locking, pixel access, stretched
+// copies, PNG files and JPEG reading.
 #pragma once
 
 #include <ZARazi/Platform/Types.h>
@@ -28,6 +29,10 @@ enum class RowOrder { TopDown, BottomUp };
 
 enum class ImageLockMode { ReadOnly, WriteOnly, ReadWrite };
 
+// How a picture is sampled when it is drawn at another size. Default leaves the choice to the
+// platform, which here takes the nearest pixel as well.
+enum class InterpolationMode { Default, NearestNeighbor };
+
 // A locked view of the pixels. Scan0 always points at the top row; Stride is the byte step from
 // one row to the row below it, so it is negative for a bottom-up bitmap.
 struct BitmapData {
@@ -52,9 +57,13 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
     ~Bitmap();
 
-    // Reads a PNG file into a 32-bit ARGB, top-down bitmap. A missing, unreadable, truncated or
-    // corrupt file throws IOException whose text names the file.
+    // Reads a PNG file into a 32-bit ARGB bitmap, or a JPEG file into a 24-bit RGB one, both
+    // top-down; the decoder is chosen by the file's first bytes, not by its name. A missing,
+    // unreadable, truncated or corrupt file, or one of another kind, throws IOException whose
+    // text names the file. So does an image whose pixels would take more than nMaxPixelBytes,
+    // which is refused from its header, before its pixels are decoded.
     static std::unique_ptr<Bitmap> FromFile(const std::string& path);
+    static std::unique_ptr<Bitmap> FromFile(const std::string& path, uint64_t nMaxPixelBytes);
     // Writes the bitmap as PNG (8-bit RGB, or RGBA for Format32bppArgb). The file appears whole
     // or not at all: it is written beside the target and renamed into place. Failure throws
     // IOException naming the file.
@@ -92,6 +101,11 @@ public:
     // A copy in another format and row order; conversion to 8 bits picks the nearest palette
     // entry of the gray palette.
     std::unique_ptr<Bitmap> Clone(PixelFormat format, RowOrder order = RowOrder::TopDown) const;
+    // A copy stretched to another size, sampled by nearest neighbour: the new pixel (x, y) takes
+    // the source pixel under its centre, source x = floor((x + 0.5) * source width / width), and
+    // the same for y. Pixel values are copied exactly (alpha is not premultiplied on the way);
+    // the format conversion is Clone's.
+    std::unique_ptr<Bitmap> CloneStretched(Size size, PixelFormat format, RowOrder order = RowOrder::TopDown) const;
 
 private:
     int32_t m_nWidth = 0;

@@ -1,0 +1,61 @@
+// The base of the sample charts.
+#include "ChartScene.h"
+
+#include <GL/gl.h>
+
+namespace ZARaziRender {
+
+TwoLights::TwoLights() {
+    SetEnableLighting(true);
+    SetGlobalAmbientLightInternal(P::Color::FromArgb(60, 60, 60));
+    m_Key.SetDirectionalSourceInternal(true);
+    m_Key.SetPositionXYZ(-0.4f, 0.8f, 0.6f);
+    m_Key.SetAmbientInternal(P::Color::FromArgb(0, 0, 0));
+    m_Key.SetDiffuseInternal(P::Color::FromArgb(235, 235, 235));
+    m_Key.SetSpecularInternal(P::Color::FromArgb(120, 120, 120));
+    m_Fill.SetDirectionalSourceInternal(true);
+    m_Fill.SetPositionXYZ(0.8f, 0.1f, 0.3f);
+    m_Fill.SetAmbientInternal(P::Color::FromArgb(0, 0, 0));
+    m_Fill.SetDiffuseInternal(P::Color::FromArgb(70, 70, 80));
+    m_Fill.SetSpecularInternal(P::Color::FromArgb(0, 0, 0));
+}
+
+void TwoLights::ForPixelSpace() {
+    m_Key.SetPositionXYZ(-0.4f, -0.8f, -0.6f);
+    m_Fill.SetPositionXYZ(0.8f, -0.1f, -0.3f);
+}
+
+Z::GLMaterial SolidMaterial(float r, float g, float b, float alpha) {
+    Z::GLMaterial m;
+    m.SetAmbientDiffuse(r, g, b, alpha);
+    m.SetSpecular(0.35f, 0.35f, 0.35f, 1.0f);
+    m.SetShininess(24.0f);
+    return m;
+}
+
+ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float elevation, const CameraOptions& options) {
+    m_Camera.CreateNonSerializedObjects();
+    m_Camera.SetDevice(this);
+    m_Camera.SetSceneDimensionsCallback(this);
+    m_Camera.SetProjection(options.projection.value_or(projection));
+    const bool bPerspective = m_Camera.GetProjection() == Z::GLProjectionType::Perspective;
+    m_Camera.SetRotation(options.rotation.value_or(bPerspective || !options.projection ? rotation : 0.0f));
+    m_Camera.SetElevation(options.elevation.value_or(bPerspective || !options.projection ? elevation : 0.0f));
+    if (options.zoom) m_Camera.SetZoom(*options.zoom);
+    if (m_Camera.GetProjection() == Z::GLProjectionType::Orthogonal) {
+        // Oblique depth: every unit towards the back moves the picture up and to the right.
+        m_Camera.SetXDepth(0.35f);
+        m_Camera.SetYDepth(0.35f);
+    }
+    if (m_Camera.GetProjection() == Z::GLProjectionType::OrthogonalViewport) m_Lights.ForPixelSpace();
+    m_Lights.SetDevice(this);
+}
+
+void ChartScene::BeginFrame(float r, float g, float b) {
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_Camera.Activate();
+    m_Lights.Activate();
+}
+
+}  // namespace ZARaziRender

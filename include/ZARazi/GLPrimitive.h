@@ -1,0 +1,126 @@
+// The chart-shape framework: GLPrimitive, the root of every shape the device keeps one instance
+// of, the box and segment bases GLAxisParallelPrimitive and GLSegmentPrimitive, the base of the
+// edged bars GLEdgeBar, and GLColorLine.
+#pragma once
+
+#include <ZARazi/GLVector.h>
+
+#include <cstdint>
+
+namespace Vevoror::Chart::ZARazi {
+
+class GLDevice;
+class GLVertexArray;
+
+// √½ in single precision: the component of a normal that bisects two axes.
+inline constexpr float fNormalConst = 0.7071068f;
+
+// The root of every shape. What every shape does, so that the device's one batching array
+// stays consistent:
+// - Independent triangles and quads with normals are reserved with GetVertexSpace and written
+//   in place without flushing, so that a run of shapes of one mode becomes one draw call.
+// - Strips, fans, loops and line lists take the whole array with OccupyArray after a flush and
+//   are drawn at once, never joined to other shapes.
+// - Immediate-mode shapes emit glBegin/glEnd geometry without flushing; batched vertices still
+//   pending are drawn at the next flush.
+// - A shape that batches flushes before it sets texture-generation planes, then draws its
+//   textured faces one by one.
+// - Normals are written only while the device renders them (m_bRenderNormals) unless a shape
+//   says otherwise.
+// - A curved shape clamps its level of detail so that its largest single request fits the
+//   1024-vertex array.
+// - With m_bRenderLinesOnTwoStages set, a 3D outline is drawn in a colour pass and then a depth
+//   pass, and the masks are left in the depth-pass state.
+class GLPrimitive {
+public:
+    GLPrimitive() = default;
+    virtual ~GLPrimitive() = default;
+
+    // Binds the shape to its device and the device's shared vertex array. Called once, right
+    // after construction.
+    void Init(GLDevice* pDevice);
+
+    // The filled shape and its outline, from the current field values. The base draws nothing.
+    virtual void Render() {}
+    virtual void RenderBorder() {}
+
+    GLDevice* GetDevice() const { return m_pDevice; }
+
+protected:
+    // Depth writes off, all colour channels on: the blended first pass of an antialiased line.
+    static void EnableLineColorPass();
+    // Depth writes on, colour writes off: the second pass, which only records the line's depth.
+    static void EnableLineDepthPass();
+    // Depth and colour writes on: points and surface lines, drawn in one pass.
+    static void EnableColorAndDepth();
+
+    // Draws the lines that the shape has put into the shared array with OccupyArray, in one or
+    // two passes as the device's line phase asks, and empties the array.
+    void FlushLines();
+    // Draws nVertices lines in mode from a buffer of the shape's own, in one or two passes as
+    // FlushLines does. OpenGL's vertex pointer is left on the buffer.
+    void DrawLinesFrom(uint32_t mode, const GLInternalVector* pVertices, int32_t nVertices);
+
+    // A level of detail as the shapes with curved parts store it: 1 for values up to 0,
+    // nMaximum above it. The maxima are chosen so that the largest request fits the array.
+    static int32_t ClampLevelOfDetail(int32_t nValue, int32_t nMaximum) {
+        if (nValue <= 0) return 1;
+        return nValue > nMaximum ? nMaximum : nValue;
+    }
+    // Angle of one step at a level of detail: a full turn takes 2 × nLevelOfDetail steps.
+    static float GetIncrementAngleFromLOD(int32_t nLevelOfDetail) {
+        return 3.14159274f / static_cast<float>(nLevelOfDetail);
+    }
+
+    GLDevice* m_pDevice = nullptr;
+    // The device's batching array; not owned. Null for shapes that draw from a buffer of their
+    // own.
+    GLVertexArray* m_pArray = nullptr;
+};
+
+// A shape that fills the axis-aligned box Center ± Dimensions / 2.
+class GLAxisParallelPrimitive : public GLPrimitive {
+public:
+    GLVector Center;
+    // Full extent along x, y and z.
+    GLVector Dimensions;
+};
+
+// A shape given by a centre and an angular range in radians.
+class GLSegmentPrimitive : public GLPrimitive {
+public:
+    GLVector Center;
+
+    void SetAngles(float fBegin, float fEnd) {
+        m_fBeginAngle = fBegin;
+        m_fEndAngle = fEnd;
+    }
+
+protected:
+    float m_fBeginAngle = 0.0f;
+    float m_fEndAngle = 0.0f;
+};
+
+// Base of the bars whose top and bottom edges are cut or rounded.
+class GLEdgeBar : public GLAxisParallelPrimitive {
+public:
+    bool m_bHasTopEdge = false;
+    bool m_bHasBottomEdge = false;
+
+    int32_t GetEdgePercent() const { return m_nEdgePercent; }
+    // Clamped to 0..50.
+    void SetEdgePercent(int32_t nValue) {
+        m_nEdgePercent = nValue < 0 ? 0 : (nValue > 50 ? 50 : nValue);
+    }
+
+protected:
+    int32_t m_nEdgePercent = 0;
+};
+
+// Reserved for coloured line work; it draws nothing so far.
+class GLColorLine : public GLPrimitive {
+public:
+    void RenderBorder() override {}
+};
+
+}  // namespace Vevoror::Chart::ZARazi

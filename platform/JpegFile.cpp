@@ -1,0 +1,195 @@
+// Reading JPEG files with libjpeg. Decoding is strict: a file that ends early, or whose data the
+// decoder has to patch up (libjpeg's warnings), is refused rather than shown half gray.
+#include <ZARazi/Platform/Bitmap.h>
+#include <ZARazi/Platform/Exceptions.h>
+
+#include "platform/ImageFiles.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csetjmp>
+#include <cstring>
+
+namespace Vevoror::Chart::ZARazi::Platform::Internal {
+
+namespace {
+
+// A progressive file may hold any number of scans, each a pass over the whole image; real
+// encoders write a dozen. Beyond this many, decoding is refused instead of grinding on.
+constexpr int cMaxScans = 500;
+
+// libjpeg reports errors through this record and leaves by longjmp; the text is kept in a
+// plain array because it is written on the way out.
+struct JpegErrorManager {
+    jpeg_error_mgr m_Base;
+    std::jmp_buf m_JumpBuffer;
+    char m_szText[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr pInfo) {
+    auto* pManager = reinterpret_cast<JpegErrorManager*>(pInfo->err);
+    (*pInfo->err->format_message)(pInfo, pManager->m_szText);
+    std::longjmp(pManager->m_JumpBuffer, 1);
+}
+
+// Level -1 is a warning about damaged data that libjpeg would paper over; it ends decoding.
+// Other levels are trace messages.
+void OnJpegMessage(j_common_ptr pInfo, int nLevel) {
+    if (nLevel < 0) OnJpegError(pInfo);
+}
+
+// Reads from the open file; running out of bytes is an error, where libjpeg's own file source
+// would invent an end-of-image marker and return a partly gray picture.
+struct JpegFileSource {
+    jpeg_source_mgr m_Base;
+    std::FILE* m_pFile;
+    int m_nReadError;
+    JOCTET m_arrBuffer[16384];
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr pInfo) {
+    auto* pSource = reinterpret_cast<JpegFileSource*>(pInfo->src);
+    const size_t nRead = std::fread(pSource->m_arrBuffer, 1, sizeof pSource->m_arrBuffer, pSource->m_pFile);
+    if (nRead == 0) {
+        if (std::ferror(pSource->m_pFile)) pSource->m_nReadError = errno ? errno : EIO;
+        pInfo->err->msg_code = JERR_INPUT_EOF;
+        (*pInfo->err->error_exit)(reinterpret_cast<j_common_ptr>(pInfo));
+    }
+    pSource->m_Base.next_input_byte = pSource->m_arrBuffer;
+    pSource->m_Base.bytes_in_buffer = nRead;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr pInfo, long nCount) {
+    if (nCount <= 0) return;
+    jpeg_source_mgr* pSource = pInfo->src;
+    while (nCount > long(pSource->bytes_in_buffer)) {
+        nCount -= long(pSource->bytes_in_buffer);
+        FillInputBuffer(pInfo);
+    }
+    pSource->next_input_byte += nCount;
+    pSource->bytes_in_buffer -= size_t(nCount);
+}
+
+void OnProgress(j_common_ptr pInfo) {
+    if (!pInfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(pInfo)->input_scan_number > cMaxScans) {
+        std::snprintf(reinterpret_cast<JpegErrorManager*>(pInfo->err)->m_szText, JMSG_LENGTH_MAX,
+                      "more than %d scans", cMaxScans);
+        std::longjmp(reinterpret_cast<JpegErrorManager*>(pInfo->err)->m_JumpBuffer, 1);
+    }
+}
+
+struct JpegDecoder {
+    jpeg_decompress_struct m_Info;
+    JpegErrorManager m_Error;
+    JpegFileSource m_Source;
+    jpeg_progress_mgr m_Progress;
+    bool m_bCreated = false;
+    ~JpegDecoder() {
+        if (m_bCreated) jpeg_destroy_decompress(&m_Info);
+    }
+};
+
+// The functions holding a setjmp keep no objects with destructors, so a longjmp out of libjpeg
+// skips nothing that needs unwinding; the caller owns every resource and throws on false.
+
+bool CreateDecoder(JpegDecoder* pDecoder, std::FILE* pFile) {
+    pDecoder->m_Info.err = jpeg_std_error(&pDecoder->m_Error.m_Base);
+    pDecoder->m_Error.m_Base.error_exit = OnJpegError;
+    pDecoder->m_Error.m_Base.emit_message = OnJpegMessage;
+    if (setjmp(pDecoder->m_Error.m_JumpBuffer)) return false;
+    jpeg_create_decompress(&pDecoder->m_Info);
+    pDecoder->m_bCreated = true;
+    JpegFileSource& source = pDecoder->m_Source;
+    source.m_Base.init_source = InitSource;
+    source.m_Base.fill_input_buffer = FillInputBuffer;
+    source.m_Base.skip_input_data = SkipInputData;
+    source.m_Base.resync_to_restart = jpeg_resync_to_restart;
+    source.m_Base.term_source = TermSource;
+    source.m_Base.next_input_byte = nullptr;
+    source.m_Base.bytes_in_buffer = 0;
+    source.m_pFile = pFile;
+    source.m_nReadError = 0;
+    pDecoder->m_Info.src = &source.m_Base;
+    pDecoder->m_Progress.progress_monitor = OnProgress;
+    pDecoder->m_Info.progress = &pDecoder->m_Progress;
+    return true;
+}
+
+bool ReadJpegHeader(JpegDecoder* pDecoder) {
+    if (setjmp(pDecoder->m_Error.m_JumpBuffer)) return false;
+    jpeg_read_header(&pDecoder->m_Info, TRUE);
+    return true;
+}
+
+// Decodes into B, G, R rows at pTop with the given stride. Four-channel (Adobe CMYK) files are
+// stored inverted, so each channel value is already 255 minus the ink.
+bool ReadJpegPixels(JpegDecoder* pDecoder, uint8_t* pTop, ptrdiff_t nStride, uint8_t* pCmykRow) {
+    if (setjmp(pDecoder->m_Error.m_JumpBuffer)) return false;
+    jpeg_decompress_struct& info = pDecoder->m_Info;
+    const bool bCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = bCmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        uint8_t* pRow = pTop + ptrdiff_t(info.output_scanline) * nStride;
+        JSAMPROW arrRows[1] = {bCmyk ? pCmykRow : pRow};
+        jpeg_read_scanlines(&info, arrRows, 1);
+        if (!bCmyk) continue;
+        for (JDIMENSION x = 0; x < info.output_width; ++x) {
+            const uint8_t* p = pCmykRow + x * 4;
+            const unsigned nK = p[3];
+            pRow[x * 3 + 0] = uint8_t((p[2] * nK + 127) / 255);
+            pRow[x * 3 + 1] = uint8_t((p[1] * nK + 127) / 255);
+            pRow[x * 3 + 2] = uint8_t((p[0] * nK + 127) / 255);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> ReadJpegFile(std::FILE* pFile, const std::string& sPath, uint64_t nMaxPixelBytes) {
+    auto pDecoder = std::make_unique<JpegDecoder>();
+    const auto fail = [&](const std::string& sWhy) {
+        const int nReadError = pDecoder->m_Source.m_nReadError;
+        return IOException("Cannot read JPEG file '" + sPath + "': " + (nReadError ? std::strerror(nReadError) : sWhy));
+    };
+    if (!CreateDecoder(pDecoder.get(), pFile)) throw fail(pDecoder->m_Error.m_szText);
+    if (!ReadJpegHeader(pDecoder.get())) throw fail(pDecoder->m_Error.m_szText);
+
+    jpeg_decompress_struct& info = pDecoder->m_Info;
+    const int64_t nWidth = info.image_width, nHeight = info.image_height;
+    int32_t nStride = 0;
+    uint64_t nBytes = 0;
+    if (nWidth < 1 || nHeight < 1 ||
+        !ComputeBitmapLayout(nWidth, nHeight, PixelFormat::Format24bppRgb, nMaxPixelBytes, nStride, nBytes)) {
+        throw fail("the image is " + SizeText(nWidth, nHeight) + " pixels, beyond the size limit of " +
+                   std::to_string(nMaxPixelBytes) + " bytes");
+    }
+    // A progressive file keeps every coefficient of the image while it decodes, twice the
+    // bitmap's size or so; libjpeg refuses to go beyond this.
+    info.mem->max_memory_to_use = long(std::min<uint64_t>(nBytes * 4 + (uint64_t(64) << 20), uint64_t(LONG_MAX)));
+
+    auto pBitmap = std::make_unique<Bitmap>(int32_t(nWidth), int32_t(nHeight), PixelFormat::Format24bppRgb);
+    std::vector<uint8_t> arrCmykRow;
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) arrCmykRow.resize(size_t(nWidth) * 4);
+    if (!ReadJpegPixels(pDecoder.get(), pBitmap->GetRow(0), nStride, arrCmykRow.data())) {
+        throw fail(pDecoder->m_Error.m_szText);
+    }
+    return pBitmap;
+}
+
+}  // namespace Vevoror::Chart::ZARazi::Platform::Internal

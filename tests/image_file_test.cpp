@@ -1,0 +1,297 @@
+// Image files: JPEG pictures written here with libjpeg, the choice of decoder by content, and bad
+// or oversized PNG and JPEG files refused with an error naming them while the texture cache
+// stays as it was.
+#include "tests/TestSupport.h"
+#include "tests/TextureTestSupport.h"
+
+#include <ZARazi/GLImageTexture.h>
+#include <ZARazi/GLTextureCollection.h>
+#include <ZARazi/Platform/Exceptions.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+using namespace ZARaziTest;
+using namespace ZARaziTest::Textures;
+using P::Bitmap;
+using P::Color;
+using P::PixelFormat;
+using P::Size;
+
+namespace {
+
+struct JpegSettings {
+    int nComponents = 3;  // 3 RGB, 1 gray, 4 CMYK
+    bool bProgressive = false;
+    int nQuality = 100;
+};
+
+// A JPEG file's bytes; samples(x, y) gives the pixel's components.
+std::vector<uint8_t> EncodeJpeg(int nWidth, int nHeight, const JpegSettings& settings,
+                                const std::function<std::vector<uint8_t>(int, int)>& samples) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* pBuffer = nullptr;
+    unsigned long nSize = 0;
+    jpeg_mem_dest(&info, &pBuffer, &nSize);
+    info.image_width = JDIMENSION(nWidth);
+    info.image_height = JDIMENSION(nHeight);
+    info.input_components = settings.nComponents;
+    info.in_color_space = settings.nComponents == 1 ? JCS_GRAYSCALE : settings.nComponents == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, settings.nQuality, TRUE);
+    // No chroma subsampling, so that flat colours come back within a step or two.
+    for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    if (settings.bProgressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> arrRow(size_t(nWidth) * size_t(settings.nComponents));
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < nWidth; ++x) {
+            const std::vector<uint8_t> arrPixel = samples(x, int(info.next_scanline));
+            std::copy(arrPixel.begin(), arrPixel.end(), arrRow.begin() + ptrdiff_t(x) * settings.nComponents);
+        }
+        JSAMPROW pRow = arrRow.data();
+        jpeg_write_scanlines(&info, &pRow, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> arrBytes(pBuffer, pBuffer + nSize);
+    jpeg_destroy_compress(&info);
+    std::free(pBuffer);
+    return arrBytes;
+}
+
+// Four flat 8 × 8 blocks: red, green / blue, a light gray.
+std::vector<uint8_t> Quadrants(int x, int y) {
+    if (y < 8) return x < 8 ? std::vector<uint8_t>{230, 20, 20} : std::vector<uint8_t>{20, 220, 40};
+    return x < 8 ? std::vector<uint8_t>{30, 40, 210} : std::vector<uint8_t>{200, 200, 200};
+}
+
+testing::AssertionResult Near(Color actual, Color expected, int nTolerance) {
+    const auto off = [&](uint8_t a, uint8_t e) { return std::abs(int(a) - int(e)) > nTolerance; };
+    if (off(actual.A, expected.A) || off(actual.R, expected.R) || off(actual.G, expected.G) || off(actual.B, expected.B)) {
+        return testing::AssertionFailure() << "(" << int(actual.A) << ", " << int(actual.R) << ", " << int(actual.G)
+                                           << ", " << int(actual.B) << ") instead of (" << int(expected.A) << ", "
+                                           << int(expected.R) << ", " << int(expected.G) << ", " << int(expected.B) << ")";
+    }
+    return testing::AssertionSuccess();
+}
+
+void PutBigEndian16(std::vector<uint8_t>& arr, size_t i, unsigned v) {
+    arr[i] = uint8_t(v >> 8);
+    arr[i + 1] = uint8_t(v);
+}
+void PutBigEndian32(std::vector<uint8_t>& arr, size_t i, uint32_t v) {
+    for (int k = 0; k < 4; ++k) arr[i + size_t(k)] = uint8_t(v >> (24 - 8 * k));
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// The JPEG with another size in its frame header.
+std::vector<uint8_t> JpegWithSize(std::vector<uint8_t> arr, unsigned nWidth, unsigned nHeight) {
+    for (size_t i = 2; i + 9 < arr.size(); ++i) {
+        if (arr[i] == 0xff && (arr[i + 1] == 0xc0 || arr[i + 1] == 0xc2)) {
+            PutBigEndian16(arr, i + 5, nHeight);
+            PutBigEndian16(arr, i + 7, nWidth);
+            return arr;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return arr;
+}
+
+// The PNG with another size in its header, the header's checksum made to match.
+std::vector<uint8_t> PngWithSize(std::vector<uint8_t> arr, uint32_t nWidth, uint32_t nHeight) {
+    PutBigEndian32(arr, 16, nWidth);
+    PutBigEndian32(arr, 20, nHeight);
+    PutBigEndian32(arr, 29, Crc32(&arr[12], 17));
+    return arr;
+}
+
+// The JPEG with bytes of its first scan's data flipped.
+std::vector<uint8_t> JpegWithDamagedData(std::vector<uint8_t> arr) {
+    for (size_t i = 2; i + 3 < arr.size(); ++i) {
+        if (arr[i] == 0xff && arr[i + 1] == 0xda) {
+            const size_t nData = i + 2 + (size_t(arr[i + 2]) << 8 | arr[i + 3]);
+            for (size_t k = nData + 4; k < nData + 40 && k + 2 < arr.size(); k += 3) arr[k] = uint8_t(arr[k] ^ 0x5a);
+            return arr;
+        }
+    }
+    ADD_FAILURE() << "no scan";
+    return arr;
+}
+
+}  // namespace
+
+TEST(JpegFile, ColourGrayProgressiveAndCmykPicturesLoad) {
+    ScratchDirectory dir;
+    struct Case {
+        const char* pName;
+        JpegSettings settings;
+        std::function<std::vector<uint8_t>(int, int)> samples;
+        std::function<Color(int, int)> expected;
+    };
+    const auto rgb = [](int x, int y) {
+        const std::vector<uint8_t> v = Quadrants(x, y);
+        return Color(255, v[0], v[1], v[2]);
+    };
+    const Case arrCases[] = {
+        {"colour", {3, false, 100}, Quadrants, rgb},
+        {"progressive", {3, true, 100}, Quadrants, rgb},
+        {"gray", {1, false, 100},
+         [](int x, int y) { return std::vector<uint8_t>{uint8_t(x < 8 ? 40 : 180 + y)}; },
+         [](int x, int y) {
+             const uint8_t v = uint8_t(x < 8 ? 40 : 180 + y);
+             return Color(255, v, v, v);
+         }},
+        // Stored as Adobe writes it: each channel is 255 minus the ink.
+        {"CMYK", {4, false, 100},
+         [](int x, int) { return x < 8 ? std::vector<uint8_t>{255, 255, 255, 255} : std::vector<uint8_t>{200, 100, 255, 255}; },
+         [](int x, int) { return x < 8 ? Color(255, 255, 255, 255) : Color(255, 200, 100, 255); }},
+    };
+    for (const Case& c : arrCases) {
+        SCOPED_TRACE(c.pName);
+        const std::string sPath = dir.Write(std::string(c.pName) + ".jpg", EncodeJpeg(16, 16, c.settings, c.samples));
+        const std::unique_ptr<Bitmap> pLoaded = Bitmap::FromFile(sPath);
+        ASSERT_EQ(pLoaded->GetSize(), Size(16, 16));
+        EXPECT_EQ(pLoaded->GetPixelFormat(), PixelFormat::Format24bppRgb);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) EXPECT_TRUE(Near(pLoaded->GetPixel(x, y), c.expected(x, y), 4)) << x << ", " << y;
+    }
+}
+
+TEST(ImageFile, DecoderFollowsTheContentNotTheName) {
+    ScratchDirectory dir;
+    const std::string sJpegNamedPng = dir.Write("really-a-jpeg.png", EncodeJpeg(16, 16, {}, Quadrants));
+    const auto pJpeg = Bitmap::FromFile(sJpegNamedPng);
+    EXPECT_EQ(pJpeg->GetPixelFormat(), PixelFormat::Format24bppRgb);
+    EXPECT_TRUE(Near(pJpeg->GetPixel(12, 12), Color(255, 200, 200, 200), 4));
+
+    Bitmap png(3, 3, PixelFormat::Format32bppArgb);
+    png.SetPixel(1, 1, Color(128, 1, 2, 3));
+    const std::string sPngNamedJpeg = dir.PathOf("really-a-png.jpg");
+    png.Save(sPngNamedJpeg);
+    const auto pPng = Bitmap::FromFile(sPngNamedJpeg);
+    EXPECT_EQ(pPng->GetPixelFormat(), PixelFormat::Format32bppArgb);
+    EXPECT_EQ(pPng->GetPixel(1, 1), Color(128, 1, 2, 3));
+}
+
+TEST(ImageFile, JpegTextureHoldsThePictureInRGB) {
+    ScratchDirectory dir;
+    TestDevice d;
+    d.Init(true, nullptr, Size(16, 16), -1);
+    const std::string sPath = dir.Write("quadrants.jpg", EncodeJpeg(16, 16, {}, Quadrants));
+    Z::GLImageTexture* pTexture = d.GetTextureCollection()->RequestImageTexture(sPath, false, Color());
+    ASSERT_NE(pTexture, nullptr);
+    EXPECT_FALSE(pTexture->GetIsAlphaTexture());
+    ASSERT_EQ(Size(pTexture->GetWidth(), pTexture->GetHeight()), Size(16, 16));
+    const uint8_t* pTopLeft = pTexture->GetTexels();
+    EXPECT_TRUE(Near(Color(255, pTopLeft[0], pTopLeft[1], pTopLeft[2]), Color(255, 230, 20, 20), 4));
+    const uint8_t* pBottomRight = pTexture->GetTexels() + (15 * 16 + 15) * 3;
+    EXPECT_TRUE(Near(Color(255, pBottomRight[0], pBottomRight[1], pBottomRight[2]), Color(255, 200, 200, 200), 4));
+    d.Dispose();
+}
+
+TEST(ImageFile, BadFilesAreRefusedNamingTheFileAndLeaveTheCacheAlone) {
+    ScratchDirectory dir;
+    TestDevice d;
+    d.Init(true, nullptr, Size(16, 16), -1);
+    Z::GLTextureCollection& textures = *d.GetTextureCollection();
+
+    // Noise compresses badly, so that cutting a file in half cuts into its picture data.
+    const auto noise = [](int x, int y) {
+        const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
+        return std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)};
+    };
+    const std::vector<uint8_t> arrJpeg = EncodeJpeg(64, 64, {3, false, 90}, noise);
+    const std::vector<uint8_t> arrProgressive = EncodeJpeg(64, 64, {3, true, 90}, noise);
+    const auto pNoise = MakeBitmap(64, 64, PixelFormat::Format24bppRgb, [&](int x, int y) {
+        const std::vector<uint8_t> v = noise(x, y);
+        return Color(255, v[0], v[1], v[2]);
+    });
+    pNoise->Save(dir.PathOf("noise.png"));
+    const std::vector<uint8_t> arrPng = ScratchDirectory::Read(dir.PathOf("noise.png"));
+    ASSERT_GT(arrJpeg.size(), 1000u);
+    ASSERT_GT(arrPng.size(), 1000u);
+
+    // A good texture first: failures must leave it, and nothing else, in the cache.
+    ASSERT_NE(textures.RequestImageTexture(dir.Write("good.jpg", arrJpeg), false, Color()), nullptr);
+    const std::string sText = "this is not an image, just some text that goes on for a while";
+    const auto cut = [](const std::vector<uint8_t>& arr, size_t n) { return std::vector<uint8_t>(arr.begin(), arr.begin() + ptrdiff_t(n)); };
+    std::vector<uint8_t> arrSoiThenText = {0xff, 0xd8, 0xff};
+    arrSoiThenText.insert(arrSoiThenText.end(), sText.begin(), sText.end());
+
+    struct Case {
+        const char* pName;
+        std::vector<uint8_t> arrBytes;
+        // A part of the message, beyond the file's name.
+        const char* pWhy;
+    };
+    const Case arrCases[] = {
+        {"empty", {}, "neither a PNG nor a JPEG"},
+        {"text", std::vector<uint8_t>(sText.begin(), sText.end()), "neither a PNG nor a JPEG"},
+        {"png truncated", cut(arrPng, arrPng.size() / 2), "PNG"},
+        {"png absurd size", PngWithSize(arrPng, 100000, 100000), "size limit"},
+        // 1.6 GB of pixels would fit one bitmap, but no texture needs that much picture.
+        {"png too large for a texture", PngWithSize(arrPng, 20000, 20000), "size limit"},
+        {"jpeg truncated in its data", cut(arrJpeg, arrJpeg.size() / 2), "JPEG"},
+        {"jpeg without its end marker", cut(arrJpeg, arrJpeg.size() - 2), "JPEG"},
+        {"progressive jpeg truncated", cut(arrProgressive, arrProgressive.size() * 2 / 3), "JPEG"},
+        {"jpeg start marker then text", arrSoiThenText, "JPEG"},
+        {"jpeg with damaged data", JpegWithDamagedData(arrJpeg), "JPEG"},
+        {"jpeg absurd size", JpegWithSize(arrJpeg, 65000, 65000), "size limit"},
+        {"jpeg too large for a texture", JpegWithSize(arrJpeg, 15000, 15000), "size limit"},
+        {"jpeg of no width", JpegWithSize(arrJpeg, 0, 64), "JPEG"},
+    };
+    const auto expectRefused = [&](const std::string& sPath, const char* pWhy) {
+        try {
+            textures.RequestImageTexture(sPath, false, Color());
+            ADD_FAILURE() << "no exception";
+        } catch (const P::IOException& e) {
+            EXPECT_NE(std::string(e.what()).find("'" + sPath + "'"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(pWhy), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(textures.GetCount(), 1);
+    };
+    for (const Case& c : arrCases) {
+        SCOPED_TRACE(c.pName);
+        expectRefused(dir.Write(c.pName, c.arrBytes), c.pWhy);
+    }
+    {
+        SCOPED_TRACE("missing");
+        expectRefused(dir.PathOf("missing.jpg"), "No such file");
+    }
+    {
+        SCOPED_TRACE("a directory");
+        expectRefused(dir.PathOf(""), "");
+    }
+    // Without the texture's cap, the loader's own limit still refuses the absurd JPEG unread.
+    try {
+        Bitmap::FromFile(dir.PathOf("jpeg absurd size"));
+        ADD_FAILURE() << "no exception";
+    } catch (const P::IOException& e) {
+        EXPECT_NE(std::string(e.what()).find("65000x65000"), std::string::npos) << e.what();
+    }
+    // Without the texture's cap, the loader's own limit still refuses the absurd JPEG unread.
+    try {
+        Bitmap::FromFile(dir.PathOf("jpeg absurd size"));
+        ADD_FAILURE() << "no exception";
+    } catch (const P::IOException& e) {
+        EXPECT_NE(std::string(e.what()).find("65000x65000"), std::string::npos) << e.what();
+    }
+    d.Dispose();
+}
