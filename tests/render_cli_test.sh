@@ -44,6 +44,13 @@ expect_error --projection fisheye
 expect_error --scene "$first" --out "$dir/missing/dir/x.png"
 expect_error --out "$dir/x.png"
 expect_error --frobnicate
+expect_error --scene textured-bars --texture "$dir/no-such-picture.png" --out "$dir/t1.png"
+printf 'not a picture' > "$dir/garbage.png"
+expect_error --scene textured-bars --texture "$dir/garbage.png" --out "$dir/t2.png"
+"$render" --write-sample-picture "$dir/picture.png" >/dev/null || { echo "FAIL: --write-sample-picture"; fail=1; }
+"$render" --scene textured-bars --texture "$dir/picture.png" --size 64x48 --out "$dir/t3.png" >/dev/null \
+  || { echo "FAIL: textured scene with a picture of the user's"; fail=1; }
+[ ! -e "$dir/t1.png" ] && [ ! -e "$dir/t2.png" ] || { echo "FAIL: a picture was written for a bad texture"; fail=1; }
 [ ! -e "$dir/missing" ] && [ ! -e "$dir/x.png" ] || { echo "FAIL: a file was left behind"; fail=1; }
 ls "$dir" | grep -q '\.tmp' && { echo "FAIL: temporary file left behind"; fail=1; }
 

@@ -2,6 +2,7 @@
 #include "Scenes.h"
 
 #include "BarScenes.h"
+#include "TexturedScenes.h"
 
 namespace ZARaziRender {
 
@@ -15,6 +16,8 @@ const std::vector<SceneInfo>& Scenes() {
          [](const CameraOptions& o) { return MakeBarChart(GLProjectionType::Orthogonal, o); }},
         {"bar-chart-pixel", "the bar chart from the front in viewport pixels",
          [](const CameraOptions& o) { return MakeBarChart(GLProjectionType::OrthogonalViewport, o); }},
+        {"textured-bars", "one bar per texture map layout, each showing the same picture (--texture FILE)",
+         MakeTexturedBars},
         {"surface", "a lit surface mesh coloured by height, with its grid lines", MakeSurfaceChart},
     };
     return scenes;

@@ -13,8 +13,10 @@
 
 namespace ZARaziRender {
 
-// Camera settings from the command line; unset ones keep the scene's own.
+// Settings from the command line; unset ones keep the scene's own.
 struct CameraOptions {
+    // A picture for the textured scene instead of the shipped one.
+    std::string texture;
     std::optional<float> rotation;
     std::optional<float> elevation;
     std::optional<float> zoom;

@@ -2,6 +2,7 @@
 //
 //   zarazi-render --list
 //   zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray] [--out FILE.png | --outdir DIR]
+#include "SamplePicture.h"
 #include "Scenes.h"
 
 #include <ZARazi/ZARazi.h>
@@ -33,6 +34,7 @@ struct Options {
     std::string outdir = "out";
     bool outdirGiven = false;
     CameraOptions camera;
+    std::string samplePicture;
 };
 
 // A bad command line or a failed render: one line on stderr and a non-zero exit.
@@ -44,10 +46,12 @@ void PrintUsage(std::ostream& os) {
     os << "usage: zarazi-render --list\n"
           "       zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray]\n"
           "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
-          "                     [--projection perspective|orthogonal|pixel] [--out FILE.png | --outdir DIR]\n"
+          "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
+          "                     [--out FILE.png | --outdir DIR]\n"
+          "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
           "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
-          "scene's own camera.\n";
+          "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene.\n";
 }
 
 bool ParseInt(const std::string& s, long long& value) {
@@ -122,6 +126,11 @@ Options Parse(int argc, char** argv) {
                 o.camera.projection = GLProjectionType::OrthogonalViewport;
             else
                 throw UsageError("--projection expects perspective, orthogonal or pixel, not '" + v + "'");
+        } else if (a == "--texture") {
+            o.camera.texture = value();
+            if (o.camera.texture.empty()) throw UsageError("--texture needs a file name");
+        } else if (a == "--write-sample-picture") {
+            o.samplePicture = value();
         } else if (a == "--gray") {
             o.gray = true;
         } else if (a == "--out") {
@@ -179,6 +188,11 @@ std::string DirectoryFor(const std::string& dir) {
 int main(int argc, char** argv) {
     try {
         const Options o = Parse(argc, argv);
+        if (!o.samplePicture.empty()) {
+            WriteSamplePicture(o.samplePicture);
+            std::cout << o.samplePicture << "\n";
+            return 0;
+        }
         if (o.list) {
             for (const auto& s : Scenes()) std::cout << s.name << "\n";
             return 0;
