@@ -14,7 +14,7 @@ namespace ZARaziTest {
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
 ::testing::AssertionResult MatchesGolden(const P::Bitmap& actual, const std::string& name, ImageTolerance tolerance) {
-    const std::string golden = std::string(ZARAZI_TEST_DATA_DIR) + "/../golden/" + name + ".png";
+    const std::string golden = std::string(ZARAZI_GOLDEN_DIR) + "/" + name + ".png";
     const char* update = std::getenv("ZARAZI_UPDATE_GOLDEN");
     if (update && std::strcmp(update, "1") == 0) {
         actual.Save(golden);
