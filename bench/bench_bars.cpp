@@ -28,7 +28,7 @@ struct BarData {
 
 // A square grid of bars of varying heights, each with its own material colour.
 std::vector<BarData> MakeBars(int count) {
-    std::vector<BarData> bars(size_t(count));
+    std::vector<BarData> bars(static_cast<size_t>(count));
     const int side = int(std::ceil(std::sqrt(double(count))));
     const float pitch = 100.0f / float(side);
     for (int i = 0; i < count; ++i) {

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZARAZI_BUILD_TESTS=OFF -DZARAZI_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target zarazi_bench
-build-bench/bin/zarazi_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+build-bench/bin/zarazi_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out=build-bench/bench.json --benchmark_out_format=json "$@"
 python3 - build-bench/bench.json <<'PY'
 import json, sys
