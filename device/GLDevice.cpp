@@ -3,12 +3,17 @@
 
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmapRenderSurface.h>
+#include <ZARazi/GLCones.h>
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLFlatPolygons.h>
 #include <ZARazi/GLFontCollection.h>
 #include <ZARazi/GLJitterOffsetManager.h>
 #include <ZARazi/GLLines.h>
+#include <ZARazi/GLPies.h>
+#include <ZARazi/GLSmoothEdgeBar.h>
+#include <ZARazi/GLSphere.h>
 #include <ZARazi/GLTextureCollection.h>
+#include <ZARazi/GLTorusSegment.h>
 #include <ZARazi/GLVertexArray.h>
 
 #include "device/GLCalls.h"
@@ -68,6 +73,10 @@ void GLDevice::Dispose() {
         LineStrip->Dispose();
         LineStrip.reset();
     }
+    if (Sphere) {
+        Sphere->Dispose();
+        Sphere.reset();
+    }
     m_pVertexArray->Free();
 }
 
@@ -83,9 +92,16 @@ std::unique_ptr<T> MakePrimitive(GLDevice* pDevice) {
 void GLDevice::InitPrimitives() {
     // Every chart shape the library offers gets one instance here, in a fixed order.
     Bar = MakePrimitive<GLBar>(this);
+    Cone = MakePrimitive<GLCone>(this);
+    InvertedCone = MakePrimitive<GLInvertedCone>(this);
     Quad = MakePrimitive<GLQuad>(this);
+    Pie = MakePrimitive<GLPie>(this);
     Line = MakePrimitive<GLLine>(this);
+    Cylinder = MakePrimitive<GLCylinder>(this);
+    Sphere = std::make_unique<GLSphere>();
+    Sphere->Init(this, 4);
     Triangle = MakePrimitive<GLTriangle>(this);
+    TorusSegment = MakePrimitive<GLTorusSegment>(this);
     Quad2S = MakePrimitive<GL2SidedQuad>(this);
     Triangle2S = MakePrimitive<GL2SidedTriangle>(this);
     LineArray = std::make_unique<GLLineArray>();
@@ -93,6 +109,8 @@ void GLDevice::InitPrimitives() {
     LineStrip = std::make_unique<GLLineStrip>();
     LineStrip->Init(this, 64);
     Point = MakePrimitive<GLPoint>(this);
+    SmoothEdgePie = MakePrimitive<GLSmoothEdgePie>(this);
+    SmoothEdgeBar = MakePrimitive<GLSmoothEdgeBar>(this);
     SurfacePolygon = MakePrimitive<GLSurfacePolygon>(this);
 }
 

@@ -16,17 +16,25 @@ namespace Vevoror::Chart::ZARazi {
 class GL2SidedQuad;
 class GL2SidedTriangle;
 class GLBar;
+class GLCone;
+class GLCylinder;
 class GLFontCollection;
+class GLInvertedCone;
 class GLLine;
 class GLLineArray;
 class GLLineStrip;
 class GLMaterial;
+class GLPie;
 class GLPoint;
 class GLQuad;
+class GLSmoothEdgeBar;
+class GLSmoothEdgePie;
+class GLSphere;
 class GLSurfacePolygon;
 class GLTexture;
 class GLTextureCollection;
 class GLTextureMapper;
+class GLTorusSegment;
 class GLTriangle;
 class GLVertexArray;
 
@@ -208,9 +216,16 @@ public:
     // ---- the chart shapes, one instance each, created by the first Init; the host sets a
     // shape's fields and calls its Render or RenderBorder ----
     std::unique_ptr<GLBar> Bar;
+    std::unique_ptr<GLCone> Cone;
+    std::unique_ptr<GLInvertedCone> InvertedCone;
     std::unique_ptr<GLQuad> Quad;
+    std::unique_ptr<GLPie> Pie;
     std::unique_ptr<GLLine> Line;
+    std::unique_ptr<GLCylinder> Cylinder;
+    // Subdivision level 4: 3840 vertices of its own, released by Dispose.
+    std::unique_ptr<GLSphere> Sphere;
     std::unique_ptr<GLTriangle> Triangle;
+    std::unique_ptr<GLTorusSegment> TorusSegment;
     std::unique_ptr<GL2SidedQuad> Quad2S;
     std::unique_ptr<GL2SidedTriangle> Triangle2S;
     // At most 64 lines pending.
@@ -218,6 +233,8 @@ public:
     // At most 64 vertices pending.
     std::unique_ptr<GLLineStrip> LineStrip;
     std::unique_ptr<GLPoint> Point;
+    std::unique_ptr<GLSmoothEdgePie> SmoothEdgePie;
+    std::unique_ptr<GLSmoothEdgeBar> SmoothEdgeBar;
     std::unique_ptr<GLSurfacePolygon> SurfacePolygon;
 
 protected:

@@ -16,6 +16,7 @@
 #include <ZARazi/GLBoundCube.h>
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLColor.h>
+#include <ZARazi/GLCones.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLFlatPolygons.h>
@@ -28,14 +29,18 @@
 #include <ZARazi/GLMaterial.h>
 #include <ZARazi/GLMatrix.h>
 #include <ZARazi/GLNamedTexture.h>
+#include <ZARazi/GLPies.h>
 #include <ZARazi/GLPlane.h>
 #include <ZARazi/GLPrimitive.h>
 #include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/GLSharedObject.h>
 #include <ZARazi/GLSharedObjectCollection.h>
+#include <ZARazi/GLSmoothEdgeBar.h>
+#include <ZARazi/GLSphere.h>
 #include <ZARazi/GLTexture.h>
 #include <ZARazi/GLTextureCollection.h>
 #include <ZARazi/GLTextureMapper.h>
+#include <ZARazi/GLTorusSegment.h>
 #include <ZARazi/GLUtils.h>
 #include <ZARazi/GLVector.h>
 #include <ZARazi/GLVertexArray.h>
