@@ -2,6 +2,7 @@
 #include "Scenes.h"
 
 #include "BarScenes.h"
+#include "ShapeScenes.h"
 #include "TexturedScenes.h"
 
 namespace ZARaziRender {
@@ -19,6 +20,13 @@ const std::vector<SceneInfo>& Scenes() {
         {"textured-bars", "one bar per texture map layout, each showing the same picture (--texture FILE)",
          MakeTexturedBars},
         {"surface", "a lit surface mesh coloured by height, with its grid lines", MakeSurfaceChart},
+        {"pie", "a pie chart with an exploded slice and outlines", MakePieChart},
+        {"smooth-pie", "the pie chart with rounded edges", MakeSmoothPieChart},
+        {"doughnut", "a doughnut chart of torus segments", MakeDoughnutChart},
+        {"cones", "a bar chart of cones with outlines", MakeConeChart},
+        {"cylinders", "a bar chart of cylinders with outlines", MakeCylinderChart},
+        {"smooth-bars", "a bar chart of bars with rounded edges", MakeSmoothBarChart},
+        {"spheres", "a scatter of spheres in three clusters with drop lines", MakeSphereScatter},
     };
     return scenes;
 }

@@ -1,0 +1,262 @@
+// Sample charts of the rounded shapes: pies (exploded, smooth-edged, a doughnut of torus
+// segments), bar charts of cones, cylinders and smooth-edge bars, and a scatter of spheres.
+#include "ShapeScenes.h"
+
+#include "ChartScene.h"
+
+#include <ZARazi/GLCones.h>
+#include <ZARazi/GLLines.h>
+#include <ZARazi/GLPies.h>
+#include <ZARazi/GLSmoothEdgeBar.h>
+#include <ZARazi/GLSphere.h>
+#include <ZARazi/GLTorusSegment.h>
+#include <ZARazi/GLUtils.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace ZARaziRender {
+
+namespace {
+
+const std::array<Z::GLMaterial, 5>& Palette() {
+    static const std::array<Z::GLMaterial, 5> p = {SolidMaterial(0.85f, 0.25f, 0.2f), SolidMaterial(0.95f, 0.7f, 0.15f),
+                                                   SolidMaterial(0.2f, 0.45f, 0.85f), SolidMaterial(0.3f, 0.7f, 0.35f),
+                                                   SolidMaterial(0.6f, 0.35f, 0.75f)};
+    return p;
+}
+
+// A chart whose scene is fitted into the picture with small margins.
+class FittedChart : public ChartScene {
+public:
+    FittedChart(float rotation, float elevation, const CameraOptions& o, Z::GLVector dimensions, Z::GLVector offset)
+        : ChartScene(Z::GLProjectionType::Perspective, rotation, elevation, o) {
+        m_vecDimensions = dimensions;
+        m_vecOffset = offset;
+        m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
+        m_Camera.SetPerspectiveAngle(30.0f);
+        m_Camera.SetLeftMargin(4.0f);
+        m_Camera.SetRightMargin(96.0f);
+        m_Camera.SetTopMargin(4.0f);
+        m_Camera.SetBottomMargin(96.0f);
+    }
+};
+
+// ---- pies ----
+
+constexpr float c_Shares[5] = {0.28f, 0.22f, 0.18f, 0.2f, 0.12f};
+
+// Calls f(i, begin, end, middle) for each slice of the shares, angles in radians from +x.
+template <class F>
+void ForEachSlice(F&& f) {
+    float a = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        const float b = a + c_Shares[i] * Z::fRad360;
+        f(i, a, b, 0.5f * (a + b));
+        a = b;
+    }
+}
+
+// The pies lie in the x-y plane with their thickness along z; the chart turns them onto the
+// floor (x-z) so that the camera's elevation looks down on them.
+class PieChart : public FittedChart {
+public:
+    PieChart(bool smooth, const CameraOptions& o)
+        : FittedChart(0.0f, 35.0f, o, Z::GLVector(2.6f, 0.5f, 2.6f), Z::GLVector()), m_bSmooth(smooth) {}
+
+    void OnRender() override {
+        BeginFrame();
+        ActivatePolygonRendering();
+        BeginTransform();
+        SetRotation(-90.0f, 1.0f, 0.0f, 0.0f);
+        ForEachSlice([&](int i, float a, float b, float m) {
+            SetMaterial(Palette()[size_t(i)]);
+            // The first slice is pulled out of the pie.
+            const float out = i == 0 ? 0.18f : 0.0f;
+            const Z::GLVector centre(out * float(std::cos(m)), out * float(std::sin(m)), 0.0f);
+            if (m_bSmooth) {
+                SmoothEdgePie->Center = centre;
+                SmoothEdgePie->SetAngles(a, b);
+                SmoothEdgePie->m_fRadius = 1.0f;
+                SmoothEdgePie->m_fDepth = 0.3f;
+                SmoothEdgePie->SetEdgePercent(30);
+                SmoothEdgePie->Render();
+            } else {
+                Pie->Center = centre;
+                Pie->SetAngles(a, b);
+                Pie->m_fRadius = 1.0f;
+                Pie->m_fDepth = 0.3f;
+                Pie->Render();
+            }
+        });
+        EndTransform();
+        DeactivatePolygonRendering();
+        if (m_bSmooth) return;
+
+        ActivateLineRendering();
+        SetColor(0.15f, 0.15f, 0.18f, 0.8f);
+        BeginTransform();
+        SetRotation(-90.0f, 1.0f, 0.0f, 0.0f);
+        ForEachSlice([&](int i, float a, float b, float m) {
+            const float out = i == 0 ? 0.18f : 0.0f;
+            Pie->Center = Z::GLVector(out * float(std::cos(m)), out * float(std::sin(m)), 0.0f);
+            Pie->SetAngles(a, b);
+            Pie->RenderBorder();
+        });
+        EndTransform();
+        DeactivateLineRendering();
+    }
+
+private:
+    bool m_bSmooth;
+};
+
+class DoughnutChart : public FittedChart {
+public:
+    explicit DoughnutChart(const CameraOptions& o)
+        : FittedChart(0.0f, 35.0f, o, Z::GLVector(2.8f, 0.7f, 2.8f), Z::GLVector()) {}
+
+    void OnRender() override {
+        BeginFrame();
+        ActivatePolygonRendering();
+        BeginTransform();
+        SetRotation(-90.0f, 1.0f, 0.0f, 0.0f);
+        ForEachSlice([&](int i, float a, float b, float) {
+            SetMaterial(Palette()[size_t(i)]);
+            TorusSegment->Center = Z::GLVector();
+            TorusSegment->SetAngles(a, b);
+            TorusSegment->m_fRadius1 = 1.0f;
+            TorusSegment->m_fRadius2 = 0.35f;
+            TorusSegment->SetElevationAngles(0.0f, Z::fRad360);
+            TorusSegment->Render();
+        });
+        EndTransform();
+        DeactivatePolygonRendering();
+    }
+};
+
+// ---- bar charts of other shapes ----
+
+constexpr int cSeries = 3;
+constexpr int cCategories = 5;
+constexpr float c_Values[cSeries][cCategories] = {
+    {1.6f, 2.4f, 1.9f, 3.0f, 2.2f}, {1.1f, 1.8f, 2.6f, 1.5f, 2.9f}, {2.3f, 1.2f, 1.7f, 2.5f, 1.9f}};
+
+enum class Shape { Cone, Cylinder, SmoothBar };
+
+class ShapeBarChart : public FittedChart {
+public:
+    ShapeBarChart(Shape shape, const CameraOptions& o)
+        : FittedChart(24.0f, 14.0f, o, Z::GLVector(5.4f, 3.2f, 3.2f), Z::GLVector(0.0f, -1.5f, 0.0f)), m_nShape(shape) {}
+
+    void OnRender() override {
+        BeginFrame();
+        ActivatePolygonRendering();
+        for (int s = 0; s < cSeries; ++s) {
+            SetMaterial(Palette()[size_t(s)]);
+            for (int c = 0; c < cCategories; ++c) Element(s, c).Render();
+        }
+        DeactivatePolygonRendering();
+        // Smooth-edge bars have no outline; cones and cylinders do.
+        if (m_nShape == Shape::SmoothBar) return;
+        ActivateLineRendering();
+        SetColor(0.15f, 0.15f, 0.18f, 0.8f);
+        for (int s = 0; s < cSeries; ++s)
+            for (int c = 0; c < cCategories; ++c) Element(s, c).RenderBorder();
+        DeactivateLineRendering();
+    }
+
+private:
+    Z::GLPrimitive& Element(int s, int c) {
+        const float v = c_Values[s][c];
+        const Z::GLVector centre(float(c) - 2.0f, v * 0.5f, float(s) - 1.0f), size(0.7f, v, 0.7f);
+        Z::GLAxisParallelPrimitive* p = nullptr;
+        switch (m_nShape) {
+            case Shape::Cone: p = Cone.get(); break;
+            case Shape::Cylinder: p = Cylinder.get(); break;
+            case Shape::SmoothBar:
+                SmoothEdgeBar->SetEdgePercent(20);
+                SmoothEdgeBar->m_bHasTopEdge = true;
+                SmoothEdgeBar->SetLevelOfDetail(6);
+                p = SmoothEdgeBar.get();
+                break;
+        }
+        p->Center = centre;
+        p->Dimensions = size;
+        return *p;
+    }
+
+    Shape m_nShape;
+};
+
+// ---- spheres ----
+
+class SphereScatter : public FittedChart {
+public:
+    explicit SphereScatter(const CameraOptions& o)
+        : FittedChart(30.0f, 18.0f, o, Z::GLVector(4.4f, 3.0f, 4.4f), Z::GLVector(0.0f, -1.5f, 0.0f)) {
+        // Three clusters of points, placed by a small fixed generator so every run is alike.
+        uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        const float centres[3][3] = {{-1.0f, 1.0f, -0.8f}, {0.9f, 2.0f, 0.3f}, {-0.2f, 0.9f, 1.2f}};
+        for (int cluster = 0; cluster < 3; ++cluster)
+            for (int i = 0; i < 14; ++i) {
+                Point3 p;
+                p.cluster = cluster;
+                p.position = Z::GLVector(centres[cluster][0] + (next() - 0.5f) * 1.6f, centres[cluster][1] + (next() - 0.5f) * 1.4f,
+                                         centres[cluster][2] + (next() - 0.5f) * 1.6f);
+                p.size = 0.15f + 0.2f * next();
+                m_arrPoints.push_back(p);
+            }
+    }
+
+    void OnRender() override {
+        BeginFrame();
+        ActivatePolygonRendering();
+        for (int cluster = 0; cluster < 3; ++cluster) {
+            SetMaterial(Palette()[size_t(cluster + 2)]);
+            for (const Point3& p : m_arrPoints) {
+                if (p.cluster != cluster) continue;
+                Sphere->Center = p.position;
+                Sphere->Dimensions = Z::GLVector(p.size, p.size, p.size);
+                Sphere->Render();
+            }
+        }
+        DeactivatePolygonRendering();
+        // Drop lines from every point to the floor.
+        ActivateLineRendering();
+        SetColor(0.45f, 0.46f, 0.5f, 0.7f);
+        for (const Point3& p : m_arrPoints)
+            LineArray->AddLine(p.position.x, p.position.y, p.position.z, p.position.x, 0.0f, p.position.z);
+        LineArray->RenderBorder();
+        DeactivateLineRendering();
+    }
+
+private:
+    struct Point3 {
+        Z::GLVector position;
+        float size = 0.2f;
+        int cluster = 0;
+    };
+    std::vector<Point3> m_arrPoints;
+};
+
+}  // namespace
+
+std::unique_ptr<Z::GLDevice> MakePieChart(const CameraOptions& o) { return std::make_unique<PieChart>(false, o); }
+std::unique_ptr<Z::GLDevice> MakeSmoothPieChart(const CameraOptions& o) { return std::make_unique<PieChart>(true, o); }
+std::unique_ptr<Z::GLDevice> MakeDoughnutChart(const CameraOptions& o) { return std::make_unique<DoughnutChart>(o); }
+std::unique_ptr<Z::GLDevice> MakeConeChart(const CameraOptions& o) { return std::make_unique<ShapeBarChart>(Shape::Cone, o); }
+std::unique_ptr<Z::GLDevice> MakeCylinderChart(const CameraOptions& o) {
+    return std::make_unique<ShapeBarChart>(Shape::Cylinder, o);
+}
+std::unique_ptr<Z::GLDevice> MakeSmoothBarChart(const CameraOptions& o) {
+    return std::make_unique<ShapeBarChart>(Shape::SmoothBar, o);
+}
+std::unique_ptr<Z::GLDevice> MakeSphereScatter(const CameraOptions& o) { return std::make_unique<SphereScatter>(o); }
+
+}  // namespace ZARaziRender
