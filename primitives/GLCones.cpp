@@ -184,9 +184,9 @@ void WriteConeRim(const GLAxisParallelPrimitive& s, GLVertexArray* pArray, int32
 
 }  // namespace
 
-// ---- GLCone ----
+// ---- GLCone and GLInvertedCone ----
 
-void GLCone::Render() {
+void GLConeBase::Render() {
     if (m_pDevice->GetCurrentTexture() == nullptr) {
         DrawConeAndBase();
         return;
@@ -201,55 +201,22 @@ void GLCone::Render() {
     DrawBase();
 }
 
-void GLCone::RenderBorder() {
-    WriteConeRim(*this, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), false);
+void GLConeBase::RenderBorder() {
+    WriteConeRim(*this, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), m_bInverted);
     FlushLines();
 }
 
-void GLCone::SetConeTextureFace() { SetSideTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
-void GLCone::SetBaseTextureFace() { SetCapTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
+void GLConeBase::SetConeTextureFace() { SetSideTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
+void GLConeBase::SetBaseTextureFace() { SetCapTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
 
-void GLCone::DrawConeAndBase() {
-    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), false, true, true);
+void GLConeBase::DrawConeAndBase() {
+    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), m_bInverted, true, true);
 }
-void GLCone::DrawCone() {
-    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), false, true, false);
+void GLConeBase::DrawCone() {
+    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), m_bInverted, true, false);
 }
-void GLCone::DrawBase() {
-    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), false, false, true);
-}
-
-// ---- GLInvertedCone ----
-
-void GLInvertedCone::Render() {
-    if (m_pDevice->GetCurrentTexture() == nullptr) {
-        DrawConeAndBase();
-        return;
-    }
-    m_pArray->FlushArrays();
-    SetConeTextureFace();
-    DrawCone();
-    m_pArray->FlushArraysNC();
-    SetBaseTextureFace();
-    DrawBase();
-}
-
-void GLInvertedCone::RenderBorder() {
-    WriteConeRim(*this, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), true);
-    FlushLines();
-}
-
-void GLInvertedCone::SetConeTextureFace() { SetSideTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
-void GLInvertedCone::SetBaseTextureFace() { SetCapTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
-
-void GLInvertedCone::DrawConeAndBase() {
-    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), true, true, true);
-}
-void GLInvertedCone::DrawCone() {
-    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), true, true, false);
-}
-void GLInvertedCone::DrawBase() {
-    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), true, false, true);
+void GLConeBase::DrawBase() {
+    DrawConeParts(*this, m_pDevice, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), m_bInverted, false, true);
 }
 
 // ---- GLCylinder ----
@@ -328,12 +295,7 @@ void GLCylinder::SetTapsTextureFace() { SetCapTextureFace(m_pDevice->GetCurrentT
 
 void GLCylinder::RenderBorder() {
     const float fStep = GetIncrementAngleFromLOD();
-    if (m_pDevice->m_bRenderLinesOnTwoStages) {
-        EnableLineColorPass();
-        WireBorders(fStep);
-        EnableLineDepthPass();
-    }
-    WireBorders(fStep);
+    DrawInLinePasses([&] { WireBorders(fStep); });
 }
 
 void GLCylinder::WireBorders(float fIncrementAngle) {

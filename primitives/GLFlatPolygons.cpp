@@ -62,12 +62,7 @@ void GLQuad::RenderBorder() {
         v4.RenderVertex();
         gl::End();
     };
-    if (m_pDevice->m_bRenderLinesOnTwoStages) {
-        EnableLineColorPass();
-        loop();
-        EnableLineDepthPass();
-    }
-    loop();
+    DrawInLinePasses(loop);
 }
 
 void GLQuad::FloorSpecialRender(float x2, float x3, float z2, float z3, float y2, float y1) {
@@ -164,12 +159,7 @@ void GLTriangle::RenderBorder() {
         v3.RenderVertex();
         gl::End();
     };
-    if (m_pDevice->m_bRenderLinesOnTwoStages) {
-        EnableLineColorPass();
-        loop();
-        EnableLineDepthPass();
-    }
-    loop();
+    DrawInLinePasses(loop);
 }
 
 void GL2SidedTriangle::Render() {

@@ -28,12 +28,7 @@ std::unique_ptr<GLInternalVector[]> AllocateVertices(std::size_t nVertices) {
 // ---- GLLine ----
 
 void GLLine::RenderBorder() {
-    if (m_pDevice->m_bRenderLinesOnTwoStages) {
-        EnableLineColorPass();
-        RenderBorderSinglePass();
-        EnableLineDepthPass();
-    }
-    RenderBorderSinglePass();
+    DrawInLinePasses([this] { RenderBorderSinglePass(); });
 }
 
 void GLLine::RenderBorderSinglePass() {

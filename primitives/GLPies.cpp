@@ -179,12 +179,7 @@ void GLPie::SetOuterSidesTextureFace(GLInternalVector& a, GLInternalVector& b, G
 
 void GLPie::RenderBorder() {
     const float fStep = GetIncrementAngleFromLOD();
-    if (m_pDevice->m_bRenderLinesOnTwoStages) {
-        EnableLineColorPass();
-        WireBorders(fStep);
-        EnableLineDepthPass();
-    }
-    WireBorders(fStep);
+    DrawInLinePasses([&] { WireBorders(fStep); });
 }
 
 void GLPie::WireBorders(float fIncrementAngle) {

@@ -29,8 +29,11 @@ void GLPrimitive::EnableColorAndDepth() {
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+bool GLPrimitive::RendersLinesOnTwoStages() const { return m_pDevice->m_bRenderLinesOnTwoStages; }
+
 void GLPrimitive::FlushLines() {
-    if (m_pDevice->m_bRenderLinesOnTwoStages) {
+    // The first stage keeps the vertices pending for the second, which empties the array.
+    if (RendersLinesOnTwoStages()) {
         EnableLineColorPass();
         m_pArray->LineStage1Flush();
         EnableLineDepthPass();
@@ -39,14 +42,10 @@ void GLPrimitive::FlushLines() {
 }
 
 void GLPrimitive::DrawLinesFrom(uint32_t mode, const GLInternalVector* pVertices, int32_t nVertices) {
-    if (m_pDevice->m_bRenderLinesOnTwoStages) {
-        EnableLineColorPass();
+    DrawInLinePasses([&] {
         gl::VertexPointer(3, GL_FLOAT, 0, pVertices);
         gl::DrawArrays(mode, 0, nVertices);
-        EnableLineDepthPass();
-    }
-    gl::VertexPointer(3, GL_FLOAT, 0, pVertices);
-    gl::DrawArrays(mode, 0, nVertices);
+    });
 }
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -9,11 +9,9 @@
 
 namespace Vevoror::Chart::ZARazi {
 
-// A cone with its apex at the top centre of the box and its elliptical base at the bottom.
-// The side is lit like a circular cone's even on an elliptical base.
-class GLCone : public GLAxisParallelPrimitive {
+// What the upright and the inverted cone share: everything but which end the apex is at.
+class GLConeBase : public GLAxisParallelPrimitive {
 public:
-    static constexpr int32_t cDefaultLevelOfDetail = 17;
     // The batched side and base take 12 × level vertices: 1020 at this level.
     static constexpr int32_t cMaxLevelOfDetail = 85;
 
@@ -21,7 +19,7 @@ public:
     // Textured: the batch is flushed, the side is drawn at once under its planes, and the base
     // is left pending under its own planes for the next flush.
     void Render() override;
-    // The base rim as one line loop.
+    // The rim of the base as one line loop.
     void RenderBorder() override;
 
     int32_t GetLevelOfDetail() const { return m_nLevelOfDetail; }
@@ -29,6 +27,8 @@ public:
     void SetLevelOfDetail(int32_t nValue) { m_nLevelOfDetail = ClampLevelOfDetail(nValue, cMaxLevelOfDetail); }
 
 protected:
+    GLConeBase(bool bInverted, int32_t nLevelOfDetail) : m_nLevelOfDetail(nLevelOfDetail), m_bInverted(bInverted) {}
+
     float GetIncrementAngleFromLOD() const { return GLPrimitive::GetIncrementAngleFromLOD(m_nLevelOfDetail); }
     // The side takes the picture projected along z, the base the picture projected along y.
     void SetConeTextureFace();
@@ -39,33 +39,24 @@ protected:
     void DrawCone();
     void DrawBase();
 
-    int32_t m_nLevelOfDetail = cDefaultLevelOfDetail;
+    int32_t m_nLevelOfDetail;
+    // Apex at the bottom centre and the elliptical base at the top.
+    const bool m_bInverted;
+};
+
+// A cone with its apex at the top centre of the box and its elliptical base at the bottom.
+// The side is lit like a circular cone's even on an elliptical base.
+class GLCone : public GLConeBase {
+public:
+    static constexpr int32_t cDefaultLevelOfDetail = 17;
+    GLCone() : GLConeBase(false, cDefaultLevelOfDetail) {}
 };
 
 // The cone upside down: apex at the bottom centre, the elliptical cap at the top.
-class GLInvertedCone : public GLAxisParallelPrimitive {
+class GLInvertedCone : public GLConeBase {
 public:
     static constexpr int32_t cDefaultLevelOfDetail = 16;
-    static constexpr int32_t cMaxLevelOfDetail = 85;
-
-    // Batched and textured like GLCone.
-    void Render() override;
-    // The cap rim as one line loop.
-    void RenderBorder() override;
-
-    int32_t GetLevelOfDetail() const { return m_nLevelOfDetail; }
-    // Clamped to 1..cMaxLevelOfDetail.
-    void SetLevelOfDetail(int32_t nValue) { m_nLevelOfDetail = ClampLevelOfDetail(nValue, cMaxLevelOfDetail); }
-
-protected:
-    float GetIncrementAngleFromLOD() const { return GLPrimitive::GetIncrementAngleFromLOD(m_nLevelOfDetail); }
-    void SetConeTextureFace();
-    void SetBaseTextureFace();
-    void DrawConeAndBase();
-    void DrawCone();
-    void DrawBase();
-
-    int32_t m_nLevelOfDetail = cDefaultLevelOfDetail;
+    GLInvertedCone() : GLConeBase(true, cDefaultLevelOfDetail) {}
 };
 
 // An elliptical tube with optional flat caps (taps). Each part is drawn at once as a strip or a

@@ -54,6 +54,19 @@ protected:
     // Depth and colour writes on: points and surface lines, drawn in one pass.
     static void EnableColorAndDepth();
 
+    // Runs draw once, or with the device's two-stage lines as a colour pass and then a depth
+    // pass; the masks are left in the depth-pass state.
+    template <class F>
+    void DrawInLinePasses(F&& draw) {
+        if (RendersLinesOnTwoStages()) {
+            EnableLineColorPass();
+            draw();
+            EnableLineDepthPass();
+        }
+        draw();
+    }
+    bool RendersLinesOnTwoStages() const;
+
     // Draws the lines that the shape has put into the shared array with OccupyArray, in one or
     // two passes as the device's line phase asks, and empties the array.
     void FlushLines();
