@@ -27,7 +27,7 @@ TEST_P(SceneGolden, MatchesItsStoredPicture) {
     device->Dispose();
 }
 
-INSTANTIATE_TEST_SUITE_P(Charts, SceneGolden, ::testing::Values("bar-chart", "textured-bars", "pie", "smooth-bars", "doughnut"),
+INSTANTIATE_TEST_SUITE_P(Charts, SceneGolden, ::testing::Values("bar-chart", "bar-chart-oblique", "bar-chart-pixel", "textured-bars", "pie", "smooth-bars", "doughnut"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)

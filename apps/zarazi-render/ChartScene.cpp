@@ -38,9 +38,11 @@ ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float ele
     m_Camera.SetDevice(this);
     m_Camera.SetSceneDimensionsCallback(this);
     m_Camera.SetProjection(options.projection.value_or(projection));
-    const bool bPerspective = m_Camera.GetProjection() == Z::GLProjectionType::Perspective;
-    m_Camera.SetRotation(options.rotation.value_or(bPerspective || !options.projection ? rotation : 0.0f));
-    m_Camera.SetElevation(options.elevation.value_or(bPerspective || !options.projection ? elevation : 0.0f));
+    // A chart seen in viewport pixels is drawn flat, facing the viewer: it is not turned
+    // unless the command line asks.
+    const bool bPixels = m_Camera.GetProjection() == Z::GLProjectionType::OrthogonalViewport;
+    m_Camera.SetRotation(options.rotation.value_or(bPixels ? 0.0f : rotation));
+    m_Camera.SetElevation(options.elevation.value_or(bPixels ? 0.0f : elevation));
     if (options.zoom) m_Camera.SetZoom(*options.zoom);
     if (m_Camera.GetProjection() == Z::GLProjectionType::Orthogonal) {
         // Oblique depth: every unit towards the back moves the picture up and to the right.
