@@ -74,8 +74,7 @@ void GLTexture::AllocateImage(const char* pOperation) {
     }
 }
 
-void GLTexture::CreateFromBitmap(const Bitmap& bitmap, bool bHasBorder, Color BorderColor,
-                                 InterpolationMode nInterpolationMode) {
+void GLTexture::BeginBuild(const Bitmap& bitmap, bool bHasBorder, Color BorderColor) {
     // A texture rebuilt from another picture lets its old GL texture go first.
     ClearGLResources();
     m_nOriginalWidth = bitmap.GetWidth();
@@ -85,6 +84,11 @@ void GLTexture::CreateFromBitmap(const Bitmap& bitmap, bool bHasBorder, Color Bo
     const Size szTexture = GetTextureCompliantSize(m_pDevice, bitmap.GetSize());
     m_nWidth = szTexture.Width;
     m_nHeight = szTexture.Height;
+}
+
+void GLTexture::CreateFromBitmap(const Bitmap& bitmap, bool bHasBorder, Color BorderColor,
+                                 InterpolationMode nInterpolationMode) {
+    BeginBuild(bitmap, bHasBorder, BorderColor);
     m_bAlphaTexture = bitmap.GetPixelFormat() == PixelFormat::Format32bppArgb;
     AllocateImage("CreateFromBitmap");
     RasterizeBitmapInTexture(bitmap, nInterpolationMode);
@@ -93,14 +97,7 @@ void GLTexture::CreateFromBitmap(const Bitmap& bitmap, bool bHasBorder, Color Bo
 }
 
 void GLTexture::CreateFromRGBBitmap(const Bitmap& bitmap, bool bHasBorder, Color BorderColor, bool bAddAlphaChannel) {
-    ClearGLResources();
-    m_nOriginalWidth = bitmap.GetWidth();
-    m_nOriginalHeight = bitmap.GetHeight();
-    m_bHasBorder = bHasBorder;
-    m_BorderColor = BorderColor;
-    const Size szTexture = GetTextureCompliantSize(m_pDevice, bitmap.GetSize());
-    m_nWidth = szTexture.Width;
-    m_nHeight = szTexture.Height;
+    BeginBuild(bitmap, bHasBorder, BorderColor);
     m_bAlphaTexture = bAddAlphaChannel;
     AllocateImage("CreateFromRGBBitmap");
     if (bAddAlphaChannel) {
@@ -114,14 +111,7 @@ void GLTexture::CreateFromRGBBitmap(const Bitmap& bitmap, bool bHasBorder, Color
 
 void GLTexture::CreateFromRGBBitmap2(const Bitmap& bitmap, bool bHasBorder, Color BorderColor,
                                      GLTextureImportMode importMode) {
-    ClearGLResources();
-    m_nOriginalWidth = bitmap.GetWidth();
-    m_nOriginalHeight = bitmap.GetHeight();
-    m_bHasBorder = bHasBorder;
-    m_BorderColor = BorderColor;
-    const Size szTexture = GetTextureCompliantSize(m_pDevice, bitmap.GetSize());
-    m_nWidth = szTexture.Width;
-    m_nHeight = szTexture.Height;
+    BeginBuild(bitmap, bHasBorder, BorderColor);
     m_bAlphaTexture = true;
     AllocateImage("CreateFromRGBBitmap");
     switch (importMode) {

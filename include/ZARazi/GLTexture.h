@@ -121,6 +121,9 @@ private:
     // Allocates the texel buffer for the current size; on failure resets the contents and
     // throws OutOfMemoryException with a text naming pOperation.
     void AllocateImage(const char* pOperation);
+    // What every build starts with: the old GL texture released, the picture's size, the
+    // border and the texture size recorded.
+    void BeginBuild(const Platform::Bitmap& bitmap, bool bHasBorder, Platform::Color BorderColor);
     // Bytes per texel of the current buffer.
     int32_t GetTexelSize() const { return m_bAlphaTexture ? 4 : 3; }
 };
