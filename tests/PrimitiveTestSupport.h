@@ -62,8 +62,8 @@ inline std::string Text(const Z::GLVector& v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
 
-// The unit normal that a polygon's vertex order gives (counter-clockwise = towards the viewer).
-inline Z::GLVector WindingNormal(const std::vector<Z::GLVector>& poly) {
+// Twice the area vector of a polygon (Newell's method): its direction is the winding normal.
+inline Z::GLVector AreaVector(const std::vector<Z::GLVector>& poly) {
     Z::GLVector n;
     for (std::size_t i = 0; i < poly.size(); ++i) {
         const Z::GLVector& a = poly[i];
@@ -72,6 +72,12 @@ inline Z::GLVector WindingNormal(const std::vector<Z::GLVector>& poly) {
         n.y += (a.z - b.z) * (a.x + b.x);
         n.z += (a.x - b.x) * (a.y + b.y);
     }
+    return n;
+}
+
+// The unit normal that a polygon's vertex order gives (counter-clockwise = towards the viewer).
+inline Z::GLVector WindingNormal(const std::vector<Z::GLVector>& poly) {
+    Z::GLVector n = AreaVector(poly);
     n.Normalize();
     return n;
 }

@@ -79,19 +79,6 @@ inline std::vector<Poly> RecordedPolygons(const gl::CallLog& log) {
     return out;
 }
 
-// Newell's normal of a polygon, not normalised: its length is twice the area.
-inline Z::GLVector RawWindingNormal(const std::vector<Z::GLVector>& poly) {
-    Z::GLVector n;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        const Z::GLVector& a = poly[i];
-        const Z::GLVector& b = poly[(i + 1) % poly.size()];
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    return n;
-}
-
 // The polygons form closed surfaces wound consistently: with points closer than fEps taken as
 // one, every edge is run along as often in one direction as in the other.
 inline void ExpectClosedSurface(const std::vector<Poly>& polys, float fEps = 1e-4f) {
@@ -125,7 +112,7 @@ inline void ExpectNormalsFollowWinding(const std::vector<Poly>& polys) {
     int nBad = 0;
     for (std::size_t f = 0; f < polys.size(); ++f) {
         const Poly& p = polys[f];
-        Z::GLVector w = RawWindingNormal(p.v);
+        Z::GLVector w = AreaVector(p.v);
         if (w.GetLength() < 1e-7f) continue;
         w.Normalize();
         for (std::size_t i = 0; i < p.n.size(); ++i)

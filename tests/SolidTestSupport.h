@@ -60,19 +60,6 @@ inline std::vector<Face> ImmediatePolygons(const gl::CallLog& log) {
     return out;
 }
 
-// Twice the area vector of a polygon (Newell's method): its direction is the winding normal.
-inline Z::GLVector AreaVector(const std::vector<Z::GLVector>& poly) {
-    Z::GLVector n;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        const Z::GLVector& a = poly[i];
-        const Z::GLVector& b = poly[(i + 1) % poly.size()];
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    return n;
-}
-
 // For a convex solid around vInside: every polygon that is not degenerate (area above fMinArea)
 // is wound counter-clockwise seen from outside and was sent with a normal on its outer side.
 // Returns the number of polygons checked.

@@ -1,6 +1,7 @@
 // Tests of the platform bitmap (layout, row order, pixel access, locking, palettes, conversion,
 // PNG files) and of the checked colour constructor.
 #include <ZARazi/Platform/Bitmap.h>
+#include "tests/BitmapTestSupport.h"
 #include <ZARazi/Platform/Exceptions.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace Vevoror::Chart::ZARazi::Platform;
+using namespace ZARaziTest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,46 +29,12 @@ const PixelFormat kFormats[] = {PixelFormat::Format24bppRgb, PixelFormat::Format
                                 PixelFormat::Format32bppArgb, PixelFormat::Format8bppIndexed};
 const RowOrder kOrders[] = {RowOrder::TopDown, RowOrder::BottomUp};
 
-const char* Name(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::Format24bppRgb: return "24bppRgb";
-    case PixelFormat::Format32bppRgb: return "32bppRgb";
-    case PixelFormat::Format32bppArgb: return "32bppArgb";
-    case PixelFormat::Format8bppIndexed: return "8bppIndexed";
-    }
-    return "?";
-}
-const char* Name(RowOrder order) { return order == RowOrder::TopDown ? "TopDown" : "BottomUp"; }
-
-std::string Text(Color c) {
-    return "(A " + std::to_string(c.A) + ", R " + std::to_string(c.R) + ", G " + std::to_string(c.G) + ", B " +
-           std::to_string(c.B) + ")";
-}
 
 testing::AssertionResult SameColor(Color actual, Color expected) {
     if (actual == expected) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "got " << Text(actual) << ", expected " << Text(expected);
 }
 
-// The gray palette entry nearest to c, found by trying them all.
-Color NearestGray(Color c) {
-    int nBest = 0, nBestDistance = 1 << 30;
-    for (int i = 0; i < 256; ++i) {
-        const int dA = 255 - c.A, dR = i - c.R, dG = i - c.G, dB = i - c.B;
-        const int nDistance = dA * dA + dR * dR + dG * dG + dB * dB;
-        if (nDistance < nBestDistance) nBest = i, nBestDistance = nDistance;
-    }
-    return Color(255, uint8_t(nBest), uint8_t(nBest), uint8_t(nBest));
-}
-
-// What a pixel of colour c reads back as once stored in a new bitmap of the format.
-Color Stored(PixelFormat format, Color c) {
-    switch (format) {
-    case PixelFormat::Format32bppArgb: return c;
-    case PixelFormat::Format8bppIndexed: return NearestGray(c);
-    default: return Color(255, c.R, c.G, c.B);
-    }
-}
 
 // Distinct colours with partial alpha, so that every conversion shows.
 Color Pattern(int x, int y) {

@@ -1,6 +1,7 @@
 // Tests of Graphics: clearing, blending images, copying blocks, on every target format and
 // row order, under translation.
 #include <ZARazi/Platform/Graphics.h>
+#include "tests/BitmapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,10 @@
 #include <string>
 
 using namespace Vevoror::Chart::ZARazi::Platform;
+using namespace ZARaziTest;
 
 namespace {
 
-const char* Name(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::Format24bppRgb: return "24bppRgb";
-    case PixelFormat::Format32bppRgb: return "32bppRgb";
-    case PixelFormat::Format32bppArgb: return "32bppArgb";
-    case PixelFormat::Format8bppIndexed: return "8bppIndexed";
-    }
-    return "?";
-}
-const char* Name(RowOrder order) { return order == RowOrder::TopDown ? "TopDown" : "BottomUp"; }
-
-std::string Text(Color c) {
-    return "(A " + std::to_string(c.A) + ", R " + std::to_string(c.R) + ", G " + std::to_string(c.G) + ", B " +
-           std::to_string(c.B) + ")";
-}
 
 using PixelFn = std::function<Color(int, int)>;
 using ToleranceFn = std::function<int(int, int)>;
@@ -55,24 +42,6 @@ testing::AssertionResult PixelsMatch(const Bitmap& bitmap, const PixelFn& expect
     return testing::AssertionFailure() << nMismatches << " pixels differ" << sFirst;
 }
 
-Color NearestGray(Color c) {
-    int nBest = 0, nBestDistance = 1 << 30;
-    for (int i = 0; i < 256; ++i) {
-        const int dA = 255 - c.A, dR = i - c.R, dG = i - c.G, dB = i - c.B;
-        const int nDistance = dA * dA + dR * dR + dG * dG + dB * dB;
-        if (nDistance < nBestDistance) nBest = i, nBestDistance = nDistance;
-    }
-    return Color(255, uint8_t(nBest), uint8_t(nBest), uint8_t(nBest));
-}
-
-// What colour c reads back as once stored in a bitmap of the format (8-bit: gray palette).
-Color Stored(PixelFormat format, Color c) {
-    switch (format) {
-    case PixelFormat::Format32bppArgb: return c;
-    case PixelFormat::Format8bppIndexed: return NearestGray(c);
-    default: return Color(255, c.R, c.G, c.B);
-    }
-}
 
 std::unique_ptr<Bitmap> Filled(int nWidth, int nHeight, PixelFormat format, RowOrder order, Color c) {
     auto pBitmap = std::make_unique<Bitmap>(nWidth, nHeight, format, order);
