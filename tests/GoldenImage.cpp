@@ -34,22 +34,27 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
     P::Bitmap diff(w, h, P::PixelFormat::Format24bppRgb);
     int maxDelta = 0;
     double sum = 0;
+    long aboveOne = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const P::Color a = actual.GetPixel(x, y), e = expected->GetPixel(x, y);
             const int dr = std::abs(a.R - e.R), dg = std::abs(a.G - e.G), db = std::abs(a.B - e.B);
             maxDelta = std::max({maxDelta, dr, dg, db});
             sum += dr + dg + db;
+            if (std::max({dr, dg, db}) > 1) ++aboveOne;
             diff.SetPixel(x, y, P::Color::FromArgb(uint8_t(std::min(255, dr * 4)), uint8_t(std::min(255, dg * 4)),
                                                    uint8_t(std::min(255, db * 4))));
         }
     const double mean = sum / (3.0 * w * h);
-    if (maxDelta <= tolerance.maxChannelDelta && mean <= tolerance.meanDelta) return ::testing::AssertionSuccess();
+    const double share = double(aboveOne) / (double(w) * h);
+    if (maxDelta <= tolerance.maxChannelDelta && mean <= tolerance.meanDelta && share <= tolerance.maxShareAboveOne)
+        return ::testing::AssertionSuccess();
     actual.Save(name + "-actual.png");
     diff.Save(name + "-diff.png");
     std::ostringstream os;
     os << name << ": largest channel difference " << maxDelta << " (allowed " << tolerance.maxChannelDelta
-       << "), mean " << mean << " (allowed " << tolerance.meanDelta << "); wrote " << name << "-actual.png and "
+       << "), mean " << mean << " (allowed " << tolerance.meanDelta << "), " << aboveOne
+       << " pixels off by more than 1 (allowed " << tolerance.maxShareAboveOne * w * h << "); wrote " << name << "-actual.png and "
        << name << "-diff.png in " << std::filesystem::current_path().string();
     return ::testing::AssertionFailure() << os.str();
 }

@@ -12,9 +12,12 @@
 
 namespace ZARaziTest {
 
+// Reruns on the same Mesa are byte-identical; the slack only absorbs rounding differences
+// between builds (compiler, optimisation level) in the library's own arithmetic.
 struct ImageTolerance {
-    int maxChannelDelta = 24;  // no channel of any pixel further off than this
-    double meanDelta = 1.0;    // mean absolute channel difference over the whole picture
+    int maxChannelDelta = 4;         // no channel of any pixel further off than this
+    double meanDelta = 0.05;         // mean absolute channel difference over the whole picture
+    double maxShareAboveOne = 0.002; // share of pixels with some channel off by more than 1
 };
 
 ::testing::AssertionResult MatchesGolden(const Vevoror::Chart::ZARazi::Platform::Bitmap& actual, const std::string& name,

@@ -13,7 +13,14 @@ namespace {
 namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
-class SceneGolden : public ::testing::TestWithParam<const char*> {};
+class SceneGolden : public ::testing::TestWithParam<std::string> {};
+
+// Every scene of the registry has a stored picture.
+std::vector<std::string> SceneNames() {
+    std::vector<std::string> names;
+    for (const auto& s : ZARaziRender::Scenes()) names.push_back(s.name);
+    return names;
+}
 
 TEST_P(SceneGolden, MatchesItsStoredPicture) {
     const ZARaziRender::SceneInfo* scene = ZARaziRender::FindScene(GetParam());
@@ -27,7 +34,7 @@ TEST_P(SceneGolden, MatchesItsStoredPicture) {
     device->Dispose();
 }
 
-INSTANTIATE_TEST_SUITE_P(Charts, SceneGolden, ::testing::Values("bar-chart", "bar-chart-oblique", "bar-chart-pixel", "textured-bars", "pie", "smooth-bars", "doughnut"),
+INSTANTIATE_TEST_SUITE_P(Charts, SceneGolden, ::testing::ValuesIn(SceneNames()),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)
