@@ -3,7 +3,7 @@
 
 namespace Vevoror::Chart::ZARazi::gl {
 
-CallLog* g_pRecording = nullptr;
+thread_local constinit CallLog* g_pRecording = nullptr;
 
 std::size_t CallLog::Count(const std::string& name) const {
     std::size_t n = 0;

@@ -35,10 +35,11 @@ public:
     std::vector<RecordedCall> m_arrCalls;
 };
 
-// The log that receives calls, or null when recording is off (the normal state).
-extern CallLog* g_pRecording;
+// The log that receives this thread's calls, or null when recording is off (the normal state).
+// Per thread, so that a test recording one device does not see another thread's calls.
+extern thread_local constinit CallLog* g_pRecording;
 
-// Starts recording into a fresh log for the lifetime of the object.
+// Starts recording this thread's calls into a fresh log for the lifetime of the object.
 class ScopedRecording {
 public:
     ScopedRecording();

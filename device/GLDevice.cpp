@@ -22,22 +22,16 @@ namespace Vevoror::Chart::ZARazi {
 
 using namespace Platform;
 
-namespace {
-// Deselects the device's context when a bracket ends, also by an exception.
-class ContextBracket {
-public:
-    explicit ContextBracket(GLDevice& device) : m_Device(device) { m_bSelected = m_Device.SelectContext(true); }
-    ~ContextBracket() {
-        if (m_bSelected) m_Device.SelectContext(false);
-    }
-    ContextBracket(const ContextBracket&) = delete;
-    ContextBracket& operator=(const ContextBracket&) = delete;
+GLDevice::ContextSelection::ContextSelection(GLDevice& device) : ContextSelection(&device) {}
 
-private:
-    GLDevice& m_Device;
-    bool m_bSelected;
-};
-}  // namespace
+GLDevice::ContextSelection::ContextSelection(GLDevice* pDevice) {
+    GLRenderSurface* pSurface = pDevice ? pDevice->GetRenderSurface() : nullptr;
+    if (pSurface && pSurface->GetGLContext() && pDevice->SelectContext(true)) m_pDevice = pDevice;
+}
+
+GLDevice::ContextSelection::~ContextSelection() {
+    if (m_pDevice) m_pDevice->SelectContext(false);
+}
 
 GLDevice::GLDevice()
     : m_pTextureCollection(std::make_unique<GLTextureCollection>(this)),
@@ -129,7 +123,7 @@ void GLDevice::Init(bool bRenderToBitmap, Control* pOuterControl, Size SurfaceDi
     // A surface whose context could not be created renders nothing until the next Init.
     if (!m_pRenderSurface->GetGLContext()) return;
 
-    ContextBracket bracket(*this);
+    ContextSelection selection(*this);
     InitDeviceParams();
     if (!bFirst) CreateGLResources();
     SetDefaultGLStates();
@@ -173,16 +167,12 @@ void GLDevice::Render() {
     // A surface whose context could not be had renders nothing: the scene's GL calls would
     // have no context to go to.
     if (!m_pRenderSurface || !m_pRenderSurface->GetGLContext()) return;
-    GLRenderSurface* surface = m_pRenderSurface.get();
-    surface->Activate();
-    struct Deactivation {
-        GLRenderSurface* s;
+    ContextSelection selection(*this);
+    // The offsets of the last pass do not outlive the frame, also when the scene throws.
+    struct OffsetReset {
         GLDevice* d;
-        ~Deactivation() {
-            d->m_fJitterOffsetX = d->m_fJitterOffsetY = 0.0f;
-            s->Deactivate();
-        }
-    } deactivation{surface, this};
+        ~OffsetReset() { d->m_fJitterOffsetX = d->m_fJitterOffsetY = 0.0f; }
+    } offsetReset{this};
 
     // A step count of 0 or less would accumulate nothing and return a black frame: such a
     // frame is rendered once, unjittered.
@@ -251,7 +241,7 @@ void GLDevice::CreateGLResources() {
 
 void GLDevice::ClearGLResources() {
     if (!m_pRenderSurface || !m_pRenderSurface->GetGLContext()) return;
-    ContextBracket bracket(*this);
+    ContextSelection selection(*this);
     m_pTextureCollection->ClearGLResources();
     m_pFontCollection->ClearGLResources();
 }
@@ -261,7 +251,7 @@ void GLDevice::FlushArrays() { m_pVertexArray->FlushArrays(); }
 void GLDevice::SetScale2DObjects(float value) {
     if (value == m_fScale2DObjects) return;
     m_fScale2DObjects = value;
-    ContextBracket bracket(*this);
+    ContextSelection selection(*this);
     m_pFontCollection->Recreate2DFonts(value);
 }
 

@@ -7,6 +7,8 @@
 
 #include <GL/osmesa.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Vevoror::Chart::ZARazi::Platform {
@@ -23,17 +25,32 @@ struct DeviceContext::Binding {
 
 namespace {
 
-// What is current on this (the only) thread.
+// What is current on one thread. OpenGL's own binding is per thread, and so is this record:
+// devices on different threads never see each other's binding.
 struct Current {
     GLContext* pContext = nullptr;
     DeviceContext* pDC = nullptr;
     Bitmap* pBitmap = nullptr;
     bool bWorkingBuffer = false;
 };
-Current g_Current;
+thread_local Current t_Current;
 
-Size g_szScreen(1920, 1080);
-int g_nScreenBits = 32;
+// Bindings that an activation replaced, innermost last, each with the token of the activation
+// that replaced it. An entry's binding is null when nothing was current, or when its device
+// context or GL context went away while it was suspended.
+struct Suspended {
+    uint64_t nToken;
+    DeviceContext* pDC;
+    GLContext* pContext;
+};
+thread_local std::vector<Suspended> t_arrSuspended;
+thread_local uint64_t t_nNextToken = 0;
+
+// The screen is the process's display: one record for every thread, set by the host and read
+// by the surfaces.
+std::atomic<int> g_nScreenWidth{1920};
+std::atomic<int> g_nScreenHeight{1080};
+std::atomic<int> g_nScreenBits{32};
 
 constexpr uint32_t cBitmapFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL | PFD_GENERIC_FORMAT;
 
@@ -78,14 +95,21 @@ void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
 }
 
 void ReleaseCurrent() {
-    if (!g_Current.pContext) return;
-    if (g_Current.bWorkingBuffer && g_Current.pBitmap) {
+    if (!t_Current.pContext) return;
+    if (t_Current.bWorkingBuffer && t_Current.pBitmap) {
         // The frame must be complete before the working buffer is read.
         glFinish();
-        CopyWorkingToBitmap(g_Current.pDC->GetBinding()->m_arrWorking.data(), *g_Current.pBitmap);
+        CopyWorkingToBitmap(t_Current.pDC->GetBinding()->m_arrWorking.data(), *t_Current.pBitmap);
     }
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-    g_Current = Current();
+    t_Current = Current();
+}
+
+// A suspended binding must not outlive the objects it names.
+template <class F>
+void ForgetSuspended(F names) {
+    for (Suspended& s : t_arrSuspended)
+        if (names(s)) s.pDC = nullptr, s.pContext = nullptr;
 }
 
 }  // namespace
@@ -95,7 +119,8 @@ void ReleaseCurrent() {
 DeviceContext::DeviceContext() : m_pBinding(std::make_unique<Binding>()) {}
 
 DeviceContext::~DeviceContext() {
-    if (g_Current.pDC == this) ReleaseCurrent();
+    if (t_Current.pDC == this) ReleaseCurrent();
+    ForgetSuspended([this](const Suspended& s) { return s.pDC == this; });
 }
 
 std::unique_ptr<DeviceContext> DeviceContext::CreateCompatibleDC() {
@@ -105,7 +130,7 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateCompatibleDC() {
 Bitmap* DeviceContext::SelectBitmap(Bitmap* bitmap) {
     Bitmap* previous = m_pBitmap;
     if (bitmap == previous) return previous;
-    GLContext* rebind = (g_Current.pDC == this) ? g_Current.pContext : nullptr;
+    GLContext* rebind = (t_Current.pDC == this) ? t_Current.pContext : nullptr;
     if (rebind) ReleaseCurrent();
     m_pBitmap = bitmap;
     // A context that was current here follows the newly selected bitmap.
@@ -129,11 +154,14 @@ bool DeviceContext::RestoreDC(int level) {
 
 // ---- Screen ----
 
-int Screen::GetBitsPerPixel() { return g_nScreenBits; }
-Size Screen::GetSize() { return g_szScreen; }
+int Screen::GetBitsPerPixel() { return g_nScreenBits.load(std::memory_order_relaxed); }
+Size Screen::GetSize() {
+    return Size(g_nScreenWidth.load(std::memory_order_relaxed), g_nScreenHeight.load(std::memory_order_relaxed));
+}
 void Screen::Set(Size size, int bitsPerPixel) {
-    g_szScreen = size;
-    g_nScreenBits = bitsPerPixel;
+    g_nScreenWidth.store(size.Width, std::memory_order_relaxed);
+    g_nScreenHeight.store(size.Height, std::memory_order_relaxed);
+    g_nScreenBits.store(bitsPerPixel, std::memory_order_relaxed);
 }
 
 // ---- Pixel formats ----
@@ -201,7 +229,7 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
         ReleaseCurrent();
         return true;
     }
-    if (g_Current.pContext) ReleaseCurrent();
+    if (t_Current.pContext) ReleaseCurrent();
     Bitmap* bmp = dc->GetSelectedBitmap();
     if (!bmp || dc->GetPixelFormat() != context->m_nPixelFormat) return false;
 
@@ -223,28 +251,61 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     }
     if (!OSMesaMakeCurrent(context->m_hContext, buffer, GL_UNSIGNED_BYTE, w, h)) return false;
     OSMesaPixelStore(OSMESA_Y_UP, yUp ? 1 : 0);
-    g_Current.pContext = context;
-    g_Current.pDC = dc;
-    g_Current.pBitmap = bmp;
-    g_Current.bWorkingBuffer = working;
+    t_Current.pContext = context;
+    t_Current.pDC = dc;
+    t_Current.pBitmap = bmp;
+    t_Current.bWorkingBuffer = working;
     return true;
+}
+
+uint64_t PushCurrent(DeviceContext* dc, GLContext* context) {
+    const uint64_t token = ++t_nNextToken;
+    t_arrSuspended.push_back(Suspended{token, t_Current.pDC, t_Current.pContext});
+    if (!MakeCurrent(dc, context)) {
+        // Nothing was bound: what was current before comes back.
+        Suspended s = t_arrSuspended.back();
+        t_arrSuspended.pop_back();
+        if (s.pContext && s.pDC) MakeCurrent(s.pDC, s.pContext);
+        return 0;
+    }
+    return token;
+}
+
+void PopCurrent(uint64_t token) {
+    if (token == 0) return;
+    auto it = std::find_if(t_arrSuspended.begin(), t_arrSuspended.end(),
+                           [token](const Suspended& s) { return s.nToken == token; });
+    if (it == t_arrSuspended.end()) return;
+    const Suspended s = *it;
+    if (std::next(it) == t_arrSuspended.end()) {
+        // The innermost activation ends: its binding goes and the one it replaced comes back.
+        t_arrSuspended.pop_back();
+        ReleaseCurrent();
+        if (s.pContext && s.pDC) MakeCurrent(s.pDC, s.pContext);
+        return;
+    }
+    // An outer activation ends before an inner one: its own binding is already suspended, and
+    // the inner activation now restores what the outer one had replaced.
+    std::next(it)->pDC = s.pDC;
+    std::next(it)->pContext = s.pContext;
+    t_arrSuspended.erase(it);
 }
 
 bool DeleteContext(GLContext* context) {
     if (!context) return false;
-    if (g_Current.pContext == context) ReleaseCurrent();
+    if (t_Current.pContext == context) ReleaseCurrent();
+    ForgetSuspended([context](const Suspended& s) { return s.pContext == context; });
     OSMesaDestroyContext(context->m_hContext);
     delete context;
     return true;
 }
 
-GLContext* GetCurrentContext() { return g_Current.pContext; }
+GLContext* GetCurrentContext() { return t_Current.pContext; }
 
-Size GetMaxDrawableSize() {
-    static Size s_szMax;
-    if (s_szMax.Width > 0) return s_szMax;
+namespace {
+Size QueryMaxDrawableSize() {
     GLint w = 0, h = 0;
-    if (g_Current.pContext) {
+    if (t_Current.pContext) {
         OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &w);
         OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &h);
     } else if (OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr)) {
@@ -257,8 +318,14 @@ Size GetMaxDrawableSize() {
         }
         OSMesaDestroyContext(probe);
     }
-    if (w > 0 && h > 0) s_szMax = Size(w, h);
-    return s_szMax.Width > 0 ? s_szMax : Size(4096, 4096);
+    return w > 0 && h > 0 ? Size(w, h) : Size(4096, 4096);
+}
+}  // namespace
+
+Size GetMaxDrawableSize() {
+    // The renderer's limits do not change while the process runs; the first caller reads them.
+    static const Size s_szMax = QueryMaxDrawableSize();
+    return s_szMax;
 }
 
 }  // namespace Vevoror::Chart::ZARazi::Platform

@@ -94,16 +94,20 @@ bool GLBitmapRenderSurface::CreateOutputBitmap(Size size, int32_t nColorDepth) {
 }
 
 void GLBitmapRenderSurface::Activate() {
-    if (m_nActivateCount++ == 0 && m_hGLContext && m_hMemDC) MakeCurrent(m_hMemDC.get(), m_hGLContext);
+    if (m_nActivateCount++ == 0 && m_hGLContext && m_hMemDC)
+        m_nActivationToken = PushCurrent(m_hMemDC.get(), m_hGLContext);
 }
 
 void GLBitmapRenderSurface::Deactivate() {
     // An unbalanced deactivation must not leave the count below zero, or the next activation
     // would not bind the context.
     if (m_nActivateCount <= 0) return;
-    if (--m_nActivateCount == 0 && m_hGLContext) {
-        gl::Finish();
-        MakeCurrent(nullptr, nullptr);
+    if (--m_nActivateCount == 0 && m_nActivationToken != 0) {
+        // The frame is complete in the bitmap before anything else is bound; an activation of
+        // another device nested inside this one has already finished it.
+        if (GetCurrentContext() == m_hGLContext) gl::Finish();
+        PopCurrent(m_nActivationToken);
+        m_nActivationToken = 0;
     }
 }
 
@@ -156,6 +160,11 @@ void GLBitmapRenderSurface::Dispose() { Clear(); }
 
 void GLBitmapRenderSurface::Clear() {
     if (m_hGLContext) m_pDevice->ClearGLResources();
+    // A surface cleared while active gives back the binding its activation replaced.
+    if (m_nActivationToken != 0) {
+        PopCurrent(m_nActivationToken);
+        m_nActivationToken = 0;
+    }
     if (m_hMemDC) {
         if (m_hbmOutput) m_hMemDC->SelectBitmap(m_hbmOldBitmap);
         if (m_pCachedGraphicsObject) m_pCachedGraphicsObject->Dispose();

@@ -44,6 +44,9 @@ expect_error --projection fisheye
 expect_error --scene "$first" --out "$dir/missing/dir/x.png"
 expect_error --out "$dir/x.png"
 expect_error --frobnicate
+expect_error --threads 0
+expect_error --threads many
+expect_error --scene "$first" --scene "$first" --out "$dir/two.png"
 expect_error --scene textured-bars --texture "$dir/no-such-picture.png" --out "$dir/t1.png"
 printf 'not a picture' > "$dir/garbage.png"
 expect_error --scene textured-bars --texture "$dir/garbage.png" --out "$dir/t2.png"
@@ -53,6 +56,14 @@ expect_error --scene textured-bars --texture "$dir/garbage.png" --out "$dir/t2.p
 [ ! -e "$dir/t1.png" ] && [ ! -e "$dir/t2.png" ] || { echo "FAIL: a picture was written for a bad texture"; fail=1; }
 [ ! -e "$dir/missing" ] && [ ! -e "$dir/x.png" ] || { echo "FAIL: a file was left behind"; fail=1; }
 ls "$dir" | grep -q '\.tmp' && { echo "FAIL: temporary file left behind"; fail=1; }
+
+# Many scenes on many threads give the pictures of one thread, byte for byte.
+"$render" --threads 8 --size 96x72 --outdir "$dir/t8" >/dev/null || { echo "FAIL: --threads 8"; fail=1; }
+"$render" --threads 1 --size 96x72 --outdir "$dir/t1" >/dev/null || { echo "FAIL: --threads 1"; fail=1; }
+diff -r "$dir/t8" "$dir/t1" >/dev/null || { echo "FAIL: --threads 8 and --threads 1 differ"; fail=1; }
+"$render" --threads 3 --size 32x24 --scene "$first" --scene "$first" --outdir "$dir/rep" >/dev/null \
+  || { echo "FAIL: a repeated scene"; fail=1; }
+cmp -s "$dir/rep/$first.png" "$dir/rep/$first-2.png" || { echo "FAIL: a repeated scene differs"; fail=1; }
 
 if [ $fail -eq 0 ]; then echo "render command: all checks passed"; fi
 exit $fail

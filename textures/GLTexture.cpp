@@ -21,28 +21,6 @@ namespace {
 constexpr Color cWhite(255, 255, 255, 255);
 constexpr Color cBlack(255, 0, 0, 0);
 
-// Selects the device's context for a bracket of GL work when it has one, and deselects it when
-// the bracket ends, also by an exception.
-class TextureContext {
-public:
-    explicit TextureContext(GLDevice* pDevice) {
-        GLRenderSurface* pSurface = pDevice ? pDevice->GetRenderSurface() : nullptr;
-        if (pSurface && pSurface->GetGLContext()) {
-            pDevice->SelectContext(true);
-            m_pDevice = pDevice;
-        }
-    }
-    ~TextureContext() {
-        if (m_pDevice) m_pDevice->SelectContext(false);
-    }
-    TextureContext(const TextureContext&) = delete;
-    TextureContext& operator=(const TextureContext&) = delete;
-    bool IsSelected() const { return m_pDevice != nullptr; }
-
-private:
-    GLDevice* m_pDevice = nullptr;
-};
-
 int32_t CompliantDimension(int32_t nWanted, int32_t nMaximum) {
     int32_t nValue = 2;
     while (nValue < nWanted && int64_t(nValue) * 2 <= nMaximum) nValue *= 2;
@@ -179,7 +157,7 @@ void GLTexture::DeleteContents() {
 void GLTexture::GenerateTexture() {
     // Nothing to upload after Dispose; without a context the upload waits for Activate.
     if (!m_pImage) return;
-    TextureContext context(m_pDevice);
+    GLDevice::ContextSelection context(m_pDevice);
     if (!context.IsSelected()) return;
     // A name still held belongs to this context (the device clears all names before a context
     // goes away), so it is deleted rather than leaked.
@@ -212,7 +190,7 @@ void GLTexture::ClearGLResources() {
     if (m_nTextureIndex == 0) return;
     // Deleted in the device's own context: with another one current the name would be some
     // other texture's, and with none the call would do nothing.
-    TextureContext context(m_pDevice);
+    GLDevice::ContextSelection context(m_pDevice);
     if (context.IsSelected()) {
         const GLuint nName = m_nTextureIndex;
         gl::DeleteTextures(1, &nName);

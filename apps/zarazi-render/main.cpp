@@ -1,13 +1,16 @@
 // zarazi-render: renders the built-in sample scenes to PNG files.
 //
 //   zarazi-render --list
-//   zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray] [--out FILE.png | --outdir DIR]
+//   zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]
+//                 [--out FILE.png | --outdir DIR]
 #include "SamplePicture.h"
 #include "Scenes.h"
 
 #include <ZARazi/ZARazi.h>
 #include <ZARazi/Platform/DeviceContext.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +18,9 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Vevoror::Chart::ZARazi;
@@ -25,7 +30,9 @@ namespace {
 
 struct Options {
     bool list = false;
-    std::string scene;
+    // The scenes to render, in order; empty for every scene. A scene may be named twice.
+    std::vector<std::string> scenes;
+    int threads = 1;
     int width = 800;
     int height = 600;
     int jitter = 1;
@@ -44,14 +51,16 @@ struct UsageError : std::runtime_error {
 
 void PrintUsage(std::ostream& os) {
     os << "usage: zarazi-render --list\n"
-          "       zarazi-render [--scene NAME] [--size WxH] [--jitter N] [--gray]\n"
+          "       zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]\n"
           "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
           "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
           "                     [--out FILE.png | --outdir DIR]\n"
           "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
           "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
-          "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene.\n";
+          "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene.\n"
+          "--scene may be given more than once; --threads N (default 1) renders the scenes on N\n"
+          "threads at once, one device each, with the same pictures as on one thread.\n";
 }
 
 bool ParseInt(const std::string& s, long long& value) {
@@ -99,8 +108,14 @@ Options Parse(int argc, char** argv) {
         if (a == "--list") {
             o.list = true;
         } else if (a == "--scene") {
-            o.scene = value();
-            if (!FindScene(o.scene)) throw UsageError("unknown scene '" + o.scene + "' (zarazi-render --list names them)");
+            const std::string& name = value();
+            if (!FindScene(name)) throw UsageError("unknown scene '" + name + "' (zarazi-render --list names them)");
+            o.scenes.push_back(name);
+        } else if (a == "--threads") {
+            const std::string& v = value();
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 1 || n > 1024) throw UsageError("--threads expects a thread count from 1 to 1024, not '" + v + "'");
+            o.threads = int(n);
         } else if (a == "--size") {
             ParseSize(value(), o);
         } else if (a == "--jitter") {
@@ -148,7 +163,7 @@ Options Parse(int argc, char** argv) {
         }
     }
     if (!o.out.empty() && o.outdirGiven) throw UsageError("give either --out or --outdir, not both");
-    if (!o.out.empty() && o.scene.empty()) throw UsageError("--out writes one scene: name it with --scene");
+    if (!o.out.empty() && o.scenes.size() != 1) throw UsageError("--out writes one scene: name it with one --scene");
     return o;
 }
 
@@ -160,6 +175,12 @@ void ToGray(Platform::Bitmap& bmp) {
             bmp.SetPixel(x, y, Platform::Color(c.A, l, l, l));
         }
 }
+
+struct Job {
+    const SceneInfo* scene;
+    std::string path;
+    std::string error;
+};
 
 void RenderScene(const SceneInfo& scene, const Options& o, const std::string& path) {
     auto device = scene.create(o.camera);
@@ -173,7 +194,26 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
     if (o.gray) ToGray(*bmp);
     bmp->Save(path);
     device->Dispose();
-    std::cout << path << "\n";
+}
+
+// Renders the jobs on the given number of threads, one device per scene; each thread takes the
+// next job not yet taken. A failed job keeps its message and does not stop the others.
+void RenderJobs(std::vector<Job>& jobs, const Options& o) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            try {
+                RenderScene(*jobs[i].scene, o, jobs[i].path);
+            } catch (const std::exception& e) {
+                jobs[i].error = e.what();
+            }
+        }
+    };
+    const size_t n = std::min(size_t(o.threads), jobs.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < n; ++t) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
 }
 
 std::string DirectoryFor(const std::string& dir) {
@@ -197,13 +237,26 @@ int main(int argc, char** argv) {
             for (const auto& s : Scenes()) std::cout << s.name << "\n";
             return 0;
         }
-        if (!o.scene.empty()) {
-            const SceneInfo& s = *FindScene(o.scene);
-            RenderScene(s, o, o.out.empty() ? DirectoryFor(o.outdir) + "/" + s.name + ".png" : o.out);
+        std::vector<Job> jobs;
+        if (!o.out.empty()) {
+            jobs.push_back(Job{FindScene(o.scenes.front()), o.out, {}});
         } else {
             const std::string dir = DirectoryFor(o.outdir);
-            for (const auto& s : Scenes()) RenderScene(s, o, dir + "/" + s.name + ".png");
+            std::vector<const SceneInfo*> scenes;
+            for (const auto& name : o.scenes) scenes.push_back(FindScene(name));
+            if (o.scenes.empty())
+                for (const auto& s : Scenes()) scenes.push_back(&s);
+            // A scene named again is written again under a numbered name: NAME-2.png.
+            std::map<std::string, int> seen;
+            for (const SceneInfo* s : scenes) {
+                const int k = ++seen[s->name];
+                jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}});
+            }
         }
+        RenderJobs(jobs, o);
+        for (const Job& j : jobs)
+            if (!j.error.empty()) throw std::runtime_error(j.error);
+        for (const Job& j : jobs) std::cout << j.path << "\n";
         return 0;
     } catch (const UsageError& e) {
         std::cerr << "zarazi-render: " << e.what() << "\n";

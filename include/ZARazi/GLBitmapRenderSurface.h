@@ -62,6 +62,8 @@ protected:
     std::unique_ptr<Platform::DeviceContext> m_hMemDC;
     std::unique_ptr<Platform::Graphics> m_pCachedGraphicsObject;
     int32_t m_nSaveDCCookie = 0;
+    // The outermost activation's binding, which restores what was current before it.
+    uint64_t m_nActivationToken = 0;
     bool m_bUpdateBitmap = true;
 
 private:

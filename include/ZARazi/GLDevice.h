@@ -1,5 +1,10 @@
 // GLDevice: the one object through which a host chart control reaches OpenGL. The host derives
 // from it, draws its scene in OnRender, and asks for frames with Render.
+//
+// Threads: a device, its surface, its shapes and everything requested from its caches are used
+// from one thread at a time (a device may move to another thread between calls). Different
+// devices may render on different threads at the same time; they share no mutable state, and
+// the binding of each thread's current context is that thread's own.
 #pragma once
 
 #include <ZARazi/GLRenderSurface.h>
@@ -77,6 +82,25 @@ public:
     void Refresh();
     // Counted activation of the surface's context; false without a surface.
     bool SelectContext(bool bSelect);
+
+    // Selects the device's context for the lifetime of the object and deselects it when the
+    // object goes, also by an exception. Selections nest (the activation is counted), and a
+    // selection made while another device's context is current on this thread gives that
+    // context back when it ends. Without a surface or a context nothing is selected and
+    // IsSelected() is false. Fonts, textures, gradients and backgrounds use it to reach GL
+    // outside OnRender.
+    class ContextSelection {
+    public:
+        explicit ContextSelection(GLDevice& device);
+        explicit ContextSelection(GLDevice* pDevice);
+        ~ContextSelection();
+        ContextSelection(const ContextSelection&) = delete;
+        ContextSelection& operator=(const ContextSelection&) = delete;
+        bool IsSelected() const { return m_pDevice != nullptr; }
+
+    private:
+        GLDevice* m_pDevice = nullptr;
+    };
     bool IsBitmapRenderSurface() const;
 
     void CreateGLResources();

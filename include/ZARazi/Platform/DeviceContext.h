@@ -106,7 +106,8 @@ private:
 };
 
 // The screen's properties. Without a display the screen is 1920 × 1080 at 32 bits per pixel;
-// a host may set other values (a server that renders for a known display).
+// a host may set other values (a server that renders for a known display). One record for the
+// process, safe to read and set from any thread.
 struct Screen {
     static int GetBitsPerPixel();
     static Size GetSize();
@@ -128,10 +129,20 @@ class GLContext;
 // Creates a context for the memory context's pixel format; null when none is set or the
 // renderer refuses.
 GLContext* CreateContext(DeviceContext& dc);
-// Makes the context current on the memory context's selected bitmap, or with (null, null)
-// releases the current one. Releasing finishes the frame and, for a 24-bit or 8-bit bitmap,
-// converts the working buffer into the bitmap. Returns false on failure.
+// Makes the context current on this thread on the memory context's selected bitmap, or with
+// (null, null) releases the one current on this thread. Releasing finishes the frame and, for
+// a 24-bit or 8-bit bitmap, converts the working buffer into the bitmap. Returns false on
+// failure. Bindings are per thread, as OpenGL's are: contexts current on other threads are
+// never touched.
 bool MakeCurrent(DeviceContext* dc, GLContext* context);
+// An activation that restores what it replaced: makes the context current on this thread and
+// remembers the binding it replaced; PopCurrent with the returned token releases it and makes
+// the replaced binding current again. Activations may end in any order: when an outer one ends
+// first, the inner one restores what the outer one had replaced. Returns 0 (and changes
+// nothing) when the context cannot be made current. A device or GL context destroyed while
+// its binding is suspended is not restored.
+uint64_t PushCurrent(DeviceContext* dc, GLContext* context);
+void PopCurrent(uint64_t token);
 // Deletes a context (releasing it first when it is current).
 bool DeleteContext(GLContext* context);
 // The context that is current on this thread, or null.
