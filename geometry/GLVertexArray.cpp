@@ -5,6 +5,8 @@
 
 #include "device/GLCalls.h"
 
+#include <cassert>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -46,6 +48,10 @@ void GLVertexArray::CheckCount(int32_t nVertices) const {
 
 int32_t GLVertexArray::Reserve(uint32_t mode, int32_t nVertices) {
     CheckCount(nVertices);
+    // Only primitives that stand alone can share a batch: strips, fans and loops would join
+    // the vertices of different shapes. Those take the whole array with OccupyArray.
+    assert((mode == GL_POINTS || mode == GL_LINES || mode == GL_TRIANGLES || mode == GL_QUADS) &&
+           "GetVertexSpace batches points, lines, triangles and quads only; use OccupyArray for strips");
     if (mode != m_nMode) {
         if (m_nCount > 0) FlushArraysNC();
         m_nMode = mode;
@@ -83,6 +89,7 @@ void GLVertexArray::GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalV
 
 void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVector*& pV, GLInternalVector*& pN) {
     CheckCount(nVertices);
+    assert(m_nCount == 0 && "OccupyArray overwrites pending vertices: flush the batch first");
     m_nMode = mode;
     m_nCount = nVertices;
     pV = m_pVertices.get();
@@ -91,6 +98,7 @@ void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVect
 
 void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVector*& pV) {
     CheckCount(nVertices);
+    assert(m_nCount == 0 && "OccupyArray overwrites pending vertices: flush the batch first");
     m_nMode = mode;
     m_nCount = nVertices;
     pV = m_pVertices.get();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds ZARazi and runs every test twice: in a normal build, and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Tests that need a window get an Xvfb display
-# started here.
+# Builds ZARazi and runs every test twice: in a normal build with g++, and in a clang++ build
+# with AddressSanitizer and UndefinedBehaviorSanitizer; then the thread tests once more under
+# ThreadSanitizer. Both compilers must build the project without a warning. Tests that need a
+# window get an Xvfb display started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,15 +22,39 @@ if [ -n "$display" ]; then
   export DISPLAY="$display"
 fi
 
-echo "== normal build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=ON >/dev/null
-cmake --build build -j"$jobs"
+# Builds a tree and fails on any compiler warning in the project's own code.
+build_clean() {
+  local dir="$1"
+  shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs" 2>&1 | tee "$dir/build.log"
+  if grep -q "warning:" "$dir/build.log"; then
+    echo "test: the build in $dir has compiler warnings"
+    exit 1
+  fi
+}
+
+echo "== normal build (g++)"
+build_clean build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=ON \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 (cd build && ctest --output-on-failure -j"$jobs")
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
+build_clean build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+echo "== ThreadSanitizer: devices on many threads"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=ON -DZARAZI_TSAN=ON \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build build-tsan -j"$jobs" --target zarazi_tests zarazi-render
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp"
+build-tsan/bin/zarazi_tests --gtest_filter='Threads*:NestedDevices*'
+tsan_out=$(mktemp -d)
+build-tsan/bin/zarazi-render --threads 8 --size 160x120 --outdir "$tsan_out" >/dev/null
+rm -rf "$tsan_out"
+echo "test: all builds passed"

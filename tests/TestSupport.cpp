@@ -3,9 +3,24 @@
 
 #include "device/GLCalls.h"
 
+#include <gtest/gtest.h>
+
 namespace ZARaziTest {
 
 namespace gl = Vevoror::Chart::ZARazi::gl;
+
+TestDevice::~TestDevice() { ExpectNoGLError(*this); }
+
+void TestDevice::Dispose() {
+    ExpectNoGLError(*this);
+    GLDevice::Dispose();
+}
+
+void ExpectNoGLError(Z::GLDevice& device) {
+    Z::GLDevice::ContextSelection selection(device);
+    if (!selection.IsSelected()) return;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a GL error is pending at the end of the test";
+}
 
 void ClearTo(float r, float g, float b) {
     gl::ClearColor(r, g, b, 1.0f);

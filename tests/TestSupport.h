@@ -14,10 +14,14 @@ namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
 // A host device whose scene is whatever the test hands it.
+// It ends, by Dispose or its destructor, by expecting that no GL error is pending.
 class TestDevice : public Z::GLDevice {
 public:
     std::function<void(TestDevice&)> scene;
     int renders = 0;
+
+    ~TestDevice() override;
+    void Dispose() override;
 
     void OnRender() override {
         ++renders;
@@ -29,6 +33,10 @@ public:
     }
     P::Bitmap& Output() const { return *BitmapSurface()->GetOutputBitmap(); }
 };
+
+// Expects no GL error pending on the device's context (selected for the check when it is not).
+// Every GL fixture ends with it; a test that provokes an error on purpose reads it itself.
+void ExpectNoGLError(Z::GLDevice& device);
 
 // Clears the colour and depth buffers to a colour (0..1 channels).
 void ClearTo(float r, float g, float b);

@@ -87,7 +87,10 @@ protected:
         va = d.GetVertexArray();
         bar = d.Bar.get();
     }
-    void TearDown() override { d.SelectContext(false); }
+    void TearDown() override {
+        ExpectNoGLError(d);
+        d.SelectContext(false);
+    }
 
     TestDevice d;
     Z::GLVertexArray* va = nullptr;

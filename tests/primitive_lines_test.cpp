@@ -27,6 +27,7 @@ protected:
     void TearDown() override {
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl::DepthMask(GL_TRUE);
+        ExpectNoGLError(d);
         d.SelectContext(false);
     }
 
@@ -308,6 +309,8 @@ TEST_F(LinesTest, PointSizeIsPassedOnAsItIs) {
         ASSERT_EQ(v.size(), 1u);
         EXPECT_TRUE(Near(v[0], {1, 2, 3}));
     }
+    // Sizes of 0 and below are OpenGL's to refuse, which it reports on purpose here.
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
     // A size OpenGL accepts stays set afterwards.
     point.SetPointSize(3.5f);
     point.RenderBorder();

@@ -68,7 +68,10 @@ protected:
         ASSERT_TRUE(d.SelectContext(true));
         bar.Init(&d);
     }
-    void TearDown() override { d.SelectContext(false); }
+    void TearDown() override {
+        ExpectNoGLError(d);
+        d.SelectContext(false);
+    }
 
     TestDevice d;
     ProbeBar bar;

@@ -54,7 +54,10 @@ protected:
         d.Init(true, nullptr, P::Size(64, 64), -1);
         ASSERT_TRUE(d.SelectContext(true));
     }
-    void TearDown() override { d.SelectContext(false); }
+    void TearDown() override {
+        ExpectNoGLError(d);
+        d.SelectContext(false);
+    }
 
     TestDevice d;
 };

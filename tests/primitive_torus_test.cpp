@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override {
         d.SetTextureNF(nullptr, nullptr);
+        ExpectNoGLError(d);
         d.SelectContext(false);
     }
 

@@ -46,7 +46,10 @@ protected:
         m_sPng = m_Dir.PathOf("picture.png");
         m_pPicture->Save(m_sPng);
     }
-    void TearDown() override { d.Dispose(); }
+    void TearDown() override {
+        ExpectNoGLError(d);
+        d.Dispose();
+    }
 
     Z::GLTextureCollection& Textures() { return *d.GetTextureCollection(); }
 

@@ -18,7 +18,10 @@ protected:
         ASSERT_TRUE(d.SelectContext(true));
         va = d.GetVertexArray();
     }
-    void TearDown() override { d.SelectContext(false); }
+    void TearDown() override {
+        ExpectNoGLError(d);
+        d.SelectContext(false);
+    }
 
     // Reserves n vertices and marks them so that a test can see where they landed.
     Z::GLInternalVector* Reserve(uint32_t mode, int n, float mark) {
@@ -109,6 +112,7 @@ TEST_F(VertexArrayTest, TwoStageLineFlush) {
 
 TEST_F(VertexArrayTest, OccupyArraySetsCountOutright) {
     Reserve(GL_QUADS, 100, 1.0f);
+    va->FlushArrays();
     Z::GLInternalVector* v = nullptr;
     Z::GLInternalVector* n = nullptr;
     va->OccupyArray(GL_TRIANGLE_STRIP, 12, v, n);
@@ -117,6 +121,17 @@ TEST_F(VertexArrayTest, OccupyArraySetsCountOutright) {
     EXPECT_EQ(v, va->GetVertices());
     EXPECT_EQ(n, va->GetNormals());
 }
+
+#ifndef NDEBUG
+// The batching rules are checked in debug builds.
+TEST_F(VertexArrayTest, DebugBuildsRefuseToBreakTheBatchingRules) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Z::GLInternalVector* v = nullptr;
+    EXPECT_DEATH(va->GetVertexSpace(GL_TRIANGLE_STRIP, 4, v), "OccupyArray for strips");
+    Reserve(GL_QUADS, 4, 1.0f);
+    EXPECT_DEATH(va->OccupyArray(GL_LINE_STRIP, 4, v), "flush the batch first");
+}
+#endif
 
 TEST_F(VertexArrayTest, RequestsBeyondCapacityAreRefused) {
     Reserve(GL_QUADS, 10, 1.0f);
