@@ -149,6 +149,7 @@ TEST_F(VertexArrayTest, RequestsBeyondCapacityAreRefused) {
     EXPECT_EQ(va->GetCount(), 10);
     EXPECT_EQ(va->GetMode(), uint32_t(GL_QUADS));
     // The whole capacity is a legal request.
+    va->FlushArrays();
     va->OccupyArray(GL_LINES, 1024, v);
     EXPECT_EQ(va->GetCount(), 1024);
 }
