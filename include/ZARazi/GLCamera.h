@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 class GLBoundCube;
@@ -237,3 +239,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // Blend factors of GLInternalColor::MergeColor. Unlike OpenGL's blend factors, the
@@ -55,3 +57,4 @@ static_assert(sizeof(GLInternalColor) == 4 * sizeof(float));
 static_assert(std::is_standard_layout_v<GLInternalColor> && std::is_trivially_copyable_v<GLInternalColor>);
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // What the upright and the inverted cone share: everything but which end the apex is at.
@@ -93,3 +95,4 @@ protected:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 class GL2SidedQuad;
@@ -294,3 +296,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

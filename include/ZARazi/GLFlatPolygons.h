@@ -6,6 +6,8 @@
 #include <ZARazi/GLPrimitive.h>
 #include <ZARazi/Platform/Types.h>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // A quadrilateral v1, v2, v3, v4; counter-clockwise seen from the front gives front-facing
@@ -64,3 +66,4 @@ public:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include <ZARazi/GLSharedObjectCollection.h>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 class GLFontCollection : public GLSharedObjectCollection {
@@ -16,3 +18,4 @@ public:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 class GLJitterOffsetManager {
@@ -17,3 +19,4 @@ public:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

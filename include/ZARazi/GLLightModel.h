@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 class GLDevice;
@@ -70,3 +72,4 @@ protected:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

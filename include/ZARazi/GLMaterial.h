@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // The index of a channel inside a four-float colour array.
@@ -91,3 +93,4 @@ private:
 static_assert(std::is_standard_layout_v<GLMaterial> && std::is_trivially_copyable_v<GLMaterial>);
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

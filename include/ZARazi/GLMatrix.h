@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 class GLMatrix {
@@ -67,3 +69,4 @@ protected:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 class GLNamedTexture : public GLTexture {
@@ -26,3 +28,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

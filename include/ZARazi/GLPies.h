@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // A slice in the x–y plane around Center, counter-clockwise seen from +z from the begin to the
@@ -93,3 +95,4 @@ protected:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include <ZARazi/GLVector.h>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // Four consecutive floats a, b, c, d; left uninitialised until DefinePlane or an assignment.
@@ -24,3 +26,4 @@ static_assert(sizeof(GLPlane) == 4 * sizeof(float));
 static_assert(std::is_standard_layout_v<GLPlane> && std::is_trivial_v<GLPlane>);
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

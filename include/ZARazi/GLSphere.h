@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // A patch of the ellipsoid centre + radius ⊙ n, where the unit direction at azimuth β (in the
@@ -104,3 +106,4 @@ protected:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // The tube point at sweep angle α and elevation e is
@@ -59,3 +61,4 @@ protected:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

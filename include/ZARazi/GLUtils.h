@@ -6,6 +6,8 @@
 #include <ZARazi/GLVector.h>
 #include <ZARazi/Platform/Types.h>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 inline constexpr float fRad0 = 0.0f;
@@ -33,3 +35,4 @@ struct GLUtils {
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

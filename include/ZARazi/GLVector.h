@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // Position, size, direction or normal passed in by the host.
@@ -108,3 +110,4 @@ static_assert(std::is_standard_layout_v<GLInternal2DVector> && std::is_trivial_v
 static_assert(std::is_standard_layout_v<GLVector> && std::is_trivially_copyable_v<GLVector>);
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi::Platform {
 
 // Memory layouts, little-endian, as device-independent bitmaps store them:
@@ -119,3 +121,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
+#pragma GCC visibility pop

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi::Platform {
 
 // A multicast event. Add returns a token that Remove takes back; handlers may add or remove
@@ -183,3 +185,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi::Platform {
 
 // Pixel-format flags.
@@ -151,3 +153,4 @@ GLContext* GetCurrentContext();
 Size GetMaxDrawableSize();
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi::Platform {
 
 class Graphics {
@@ -43,3 +45,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
+#pragma GCC visibility pop

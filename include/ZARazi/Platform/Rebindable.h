@@ -3,6 +3,8 @@
 // pointers and its unsaved members when it is attached, restored or copied.
 #pragma once
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi::Platform {
 
 // The owner of rebindable children. Carries nothing itself; a child asks it, by converting it
@@ -28,3 +30,4 @@ public:
 };
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
+#pragma GCC visibility pop

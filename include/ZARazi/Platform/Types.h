@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi::Platform {
 
 // An 8-bit-per-channel colour with alpha (A, R, G, B).
@@ -99,3 +101,4 @@ struct RectangleF {
 };
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
-// A host in another project: one red bar on white, written to the PNG file named first.
+// A host outside the project (built by add_subdirectory, or against an installed copy): one red
+// bar on white, written to the PNG file named first; exits 1 when the picture is wrong.
 #include <ZARazi/ZARazi.h>
 
 #include <GL/gl.h>
