@@ -26,7 +26,11 @@ SerializationInfo::SerializationInfo(const SerializationInfo& other) { *this = o
 SerializationInfo& SerializationInfo::operator=(const SerializationInfo& other) {
     if (this == &other) return *this;
     std::map<std::string, Value> entries;
-    for (const auto& [key, value] : other.m_mapEntries) {
+    // Named fields, not a structured binding: the lambda below captures the key, which C++20
+    // does not allow for a binding.
+    for (const auto& entry : other.m_mapEntries) {
+        const std::string& key = entry.first;
+        const Value& value = entry.second;
         if (const Record* r = std::get_if<Record>(&value))
             entries.emplace(key, std::make_unique<SerializationInfo>(**r));
         else

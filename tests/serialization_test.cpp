@@ -127,7 +127,8 @@ TEST(SerializationInfoTest, CopiesAreDeep) {
     assigned = info;
     EXPECT_FALSE(assigned.Contains("old"));
     EXPECT_EQ(assigned.GetKeys(), info.GetKeys());
-    assigned = assigned;  // self-assignment keeps everything
+    const SerializationInfo& self = assigned;  // through a reference, as self-assignment happens
+    assigned = self;                           // self-assignment keeps everything
     EXPECT_EQ(assigned.GetRecord("r").GetSingle("x"), 1.0f);
 
     SerializationInfo moved(std::move(copy));
@@ -163,7 +164,9 @@ TEST(SerializationInfoTest, EveryGetterRejectsEveryOtherTypeNamingTheKey) {
         {"float[]", [&](const std::string& k) { info.GetSingleArray(k); }},
         {"record", [&](const std::string& k) { info.GetRecord(k); }},
     };
-    for (const auto& [sGetterType, get] : getters) {
+    for (const auto& getter : getters) {
+        const std::string& sGetterType = getter.first;
+        const auto& get = getter.second;
         for (const std::string& sKey : info.GetKeys()) {
             SCOPED_TRACE("getter " + sGetterType + " on entry " + sKey);
             if (sKey == sGetterType) {
