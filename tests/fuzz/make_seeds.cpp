@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "tests/JpegTestSupport.h"
 
 using namespace Vevoror::Chart::ZARazi::Platform;
 namespace fs = std::filesystem;
@@ -30,37 +30,14 @@ void WriteFile(const fs::path& path, const void* pData, size_t nSize) {
     }
 }
 
-// A 16 × 16 picture of four colours; nComponents 1 (gray) or 3.
-void WriteJpeg(const fs::path& path, int nComponents, bool bProgressive, bool bArithmetic, int nRestart) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* pBuffer = nullptr;
-    unsigned long nSize = 0;
-    jpeg_mem_dest(&info, &pBuffer, &nSize);
-    info.image_width = 16;
-    info.image_height = 16;
-    info.input_components = nComponents;
-    info.in_color_space = nComponents == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
-    if (bProgressive) jpeg_simple_progression(&info);
-    info.arith_code = bArithmetic ? TRUE : FALSE;
-    info.restart_interval = unsigned(nRestart);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> arrRow(size_t(16 * nComponents));
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < 16; ++x)
-            for (int c = 0; c < nComponents; ++c)
-                arrRow[size_t(x * nComponents + c)] = JSAMPLE((x < 8) == (info.next_scanline < 8) ? 40 + 60 * c : 220 - 50 * c);
-        JSAMPROW pRow = arrRow.data();
-        jpeg_write_scanlines(&info, &pRow, 1);
-    }
-    jpeg_finish_compress(&info);
-    WriteFile(path, pBuffer, nSize);
-    jpeg_destroy_compress(&info);
-    std::free(pBuffer);
+// A 16 × 16 picture of four colours.
+void WriteJpeg(const fs::path& path, const ZARaziTest::JpegSettings& settings) {
+    const std::vector<uint8_t> arrBytes = ZARaziTest::EncodeJpeg(16, 16, settings, [&](int x, int y) {
+        std::vector<uint8_t> arrPixel;
+        for (int c = 0; c < settings.nComponents; ++c) arrPixel.push_back(uint8_t((x < 8) == (y < 8) ? 40 + 60 * c : 220 - 50 * c));
+        return arrPixel;
+    });
+    WriteFile(path, arrBytes.data(), arrBytes.size());
 }
 
 }  // namespace
@@ -80,12 +57,12 @@ int main(int argc, char** argv) {
             for (int x = 0; x < 8; ++x) bitmap.SetPixel(x, y, Color(uint8_t(128 + 16 * y), uint8_t(32 * x), 90, uint8_t(200 - 20 * y)));
         bitmap.Save((images / (format == PixelFormat::Format24bppRgb ? "rgb.png" : "argb.png")).string());
     }
-    WriteJpeg(images / "baseline.jpg", 3, false, false, 0);
-    WriteJpeg(images / "gray.jpg", 1, false, false, 0);
-    WriteJpeg(images / "progressive.jpg", 3, true, false, 0);
-    WriteJpeg(images / "restart.jpg", 3, false, false, 1);
-    WriteJpeg(images / "arithmetic.jpg", 3, false, true, 0);
-    WriteJpeg(images / "arithmetic-progressive.jpg", 3, true, true, 1);
+    WriteJpeg(images / "baseline.jpg", {3, false, 75, false, 0});
+    WriteJpeg(images / "gray.jpg", {1, false, 75, false, 0});
+    WriteJpeg(images / "progressive.jpg", {3, true, 75, false, 0});
+    WriteJpeg(images / "restart.jpg", {3, false, 75, false, 1});
+    WriteJpeg(images / "arithmetic.jpg", {3, false, 75, true, 0});
+    WriteJpeg(images / "arithmetic-progressive.jpg", {3, true, 75, true, 1});
 
     SerializationInfo inner;
     inner.AddValue("depth", 2.5);
