@@ -4,21 +4,18 @@
 #include <ZARazi/Platform/Exceptions.h>
 
 #include "platform/ImageFiles.h"
+#include "platform/OutputFile.h"
 #include "platform/PixelCodec.h"
 
 #include <png.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
@@ -72,6 +69,16 @@ void OnPngError(png_structp pPng, png_const_charp pMessage) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng reads on past damage that it only warns of (a bad checksum, more image data than the
+// header promises, data after the compressed stream): when reading, every warning is an error.
+void OnPngReadWarning(png_structp pPng, png_const_charp pMessage) { OnPngError(pPng, pMessage); }
+
+// The ancillary chunks that a reader of pixels has no use for: they are skipped unread (their
+// checksums still checked), so that a damaged colour profile or text, which libpng would only
+// warn of, is neither read nor an error. tRNS is read: it holds transparency.
+constexpr png_byte c_arrUnusedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+                                          "sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+
 void ReadPngData(png_structp pPng, png_bytep pData, size_t nLength) {
     auto* pFile = static_cast<std::FILE*>(png_get_io_ptr(pPng));
     if (std::fread(pData, 1, nLength, pFile) == nLength) return;
@@ -97,6 +104,9 @@ bool ReadPngHeader(png_structp pPng, png_infop pInfo, std::FILE* pFile, png_uint
     if (setjmp(png_jmpbuf(pPng))) return false;
     png_set_read_fn(pPng, pFile, ReadPngData);
     png_set_sig_bytes(pPng, 8);
+    png_set_crc_action(pPng, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_benign_errors(pPng, 0);
+    png_set_keep_unknown_chunks(pPng, PNG_HANDLE_CHUNK_NEVER, c_arrUnusedChunks, int(sizeof c_arrUnusedChunks / 5));
     // libpng's own limit is a million pixels per side; cMaxPixelBytes bounds the size instead.
     png_set_user_limits(pPng, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(pPng, pInfo);
@@ -143,9 +153,17 @@ void PackPngRow(const Bitmap& bitmap, int32_t y, bool bAlpha, png_bytep pOut) {
     }
 }
 
-bool WritePng(png_structp pPng, png_infop pInfo, std::FILE* pFile, const Bitmap& bitmap, png_bytep pRowBuffer) {
+void WritePngData(png_structp pPng, png_bytep pData, size_t nLength) {
+    auto* pOutput = static_cast<Internal::OutputFile*>(png_get_io_ptr(pPng));
+    if (!pOutput->Write(pData, nLength)) png_error(pPng, std::strerror(errno));
+}
+
+void FlushPngData(png_structp) {}
+
+bool WritePng(png_structp pPng, png_infop pInfo, Internal::OutputFile* pOutput, const Bitmap& bitmap,
+              png_bytep pRowBuffer) {
     if (setjmp(png_jmpbuf(pPng))) return false;
-    png_init_io(pPng, pFile);
+    png_set_write_fn(pPng, pOutput, WritePngData, FlushPngData);
     png_set_user_limits(pPng, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     const bool bAlpha = bitmap.GetPixelFormat() == PixelFormat::Format32bppArgb;
     png_set_IHDR(pPng, pInfo, png_uint_32(bitmap.GetWidth()), png_uint_32(bitmap.GetHeight()), 8,
@@ -160,56 +178,6 @@ bool WritePng(png_structp pPng, png_infop pInfo, std::FILE* pFile, const Bitmap&
     return true;
 }
 
-// A new file beside the target, removed again unless Commit() renamed it into place.
-class TempFileBeside {
-public:
-    explicit TempFileBeside(const std::string& sTarget) : m_sTarget(sTarget) {
-        static std::atomic<unsigned> s_nCounter{0};
-        for (int nTry = 0; nTry < 100; ++nTry) {
-            m_sPath = sTarget + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_nCounter++);
-            m_nFd = ::open(m_sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_nFd >= 0) break;
-            m_nError = errno;
-            if (m_nError != EEXIST) break;
-        }
-        m_bCreated = m_nFd >= 0;
-        if (m_bCreated) m_nError = 0;
-    }
-    ~TempFileBeside() {
-        if (m_nFd >= 0) ::close(m_nFd);
-        if (m_bCreated && !m_bCommitted) ::unlink(m_sPath.c_str());
-    }
-    TempFileBeside(const TempFileBeside&) = delete;
-    TempFileBeside& operator=(const TempFileBeside&) = delete;
-
-    // 0, or the errno of the failed creation.
-    int Error() const { return m_nError; }
-    // Hands the descriptor to a stream, which closes it from then on; null on failure.
-    FilePtr Open() {
-        std::FILE* pFile = ::fdopen(m_nFd, "wb");
-        if (pFile) {
-            m_nFd = -1;
-        } else {
-            m_nError = errno;
-        }
-        return FilePtr(pFile);
-    }
-    // 0, or the errno of the failed rename.
-    int Commit() {
-        if (::rename(m_sPath.c_str(), m_sTarget.c_str()) != 0) return errno;
-        m_bCommitted = true;
-        return 0;
-    }
-
-private:
-    std::string m_sTarget;
-    std::string m_sPath;
-    int m_nFd = -1;
-    int m_nError = 0;
-    bool m_bCreated = false;
-    bool m_bCommitted = false;
-};
-
 // Reads the PNG file whose signature has just been read.
 std::unique_ptr<Bitmap> ReadPng(std::FILE* pFile, const std::string& path, uint64_t nMaxPixelBytes) {
     const auto fail = [&path](const std::string& sWhy) {
@@ -217,7 +185,7 @@ std::unique_ptr<Bitmap> ReadPng(std::FILE* pFile, const std::string& path, uint6
     };
     PngErrorSink sink{};
     PngReadStructs png;
-    png.m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+    png.m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngReadWarning);
     if (png.m_pPng) png.m_pInfo = png_create_info_struct(png.m_pPng);
     if (!png.m_pInfo) throw OutOfMemoryException("Cannot allocate the PNG decoder in Bitmap::FromFile");
 
@@ -414,28 +382,18 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const std::string& path, uint64_t nMaxP
 }
 
 void Bitmap::Save(const std::string& path) const {
-    const auto fail = [&path](const std::string& sWhy) {
-        return IOException("Cannot write PNG file '" + path + "': " + sWhy);
-    };
     const bool bAlpha = m_nFormat == PixelFormat::Format32bppArgb;
     std::vector<png_byte> arrRow(size_t(m_nWidth) * (bAlpha ? 4 : 3));
-
-    TempFileBeside temp(path);
-    if (temp.Error()) throw fail(std::strerror(temp.Error()));
-    FilePtr pFile = temp.Open();
-    if (!pFile) throw fail(std::strerror(temp.Error()));
 
     PngErrorSink sink{};
     PngWriteStructs png;
     png.m_pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
     if (png.m_pPng) png.m_pInfo = png_create_info_struct(png.m_pPng);
     if (!png.m_pInfo) throw OutOfMemoryException("Cannot allocate the PNG encoder in Bitmap::Save");
-    if (!WritePng(png.m_pPng, png.m_pInfo, pFile.get(), *this, arrRow.data())) throw fail(sink.m_szText);
 
-    // Flushed to the disk before the rename, so that the name never points at a partial file.
-    if (std::fflush(pFile.get()) != 0 || ::fsync(::fileno(pFile.get())) != 0) throw fail(std::strerror(errno));
-    if (std::fclose(pFile.release()) != 0) throw fail(std::strerror(errno));
-    if (const int nError = temp.Commit()) throw fail(std::strerror(nError));
+    Internal::OutputFile output(path, "Cannot write PNG file");
+    if (!WritePng(png.m_pPng, png.m_pInfo, &output, *this, arrRow.data())) throw output.Failure(sink.m_szText);
+    output.Commit();
 }
 
 }  // namespace Vevoror::Chart::ZARazi::Platform

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 namespace Vevoror::Chart::ZARazi::Platform::Internal {
@@ -46,28 +47,104 @@ void OnJpegMessage(j_common_ptr pInfo, int nLevel) {
     if (nLevel < 0) OnJpegError(pInfo);
 }
 
+// Zero bytes an arithmetic-coded scan may take from beyond its end (see JpegFileSource). The
+// encoder leaves out the zero bytes that end a scan, as many as the coded data ends with: a
+// few, more where a large flat area adds almost nothing per block (measured: 8 bytes for a
+// flat 3000 × 3000 picture, one per 8000 blocks or fewer), and one bit per block in a
+// refinement scan, whose raw bits are all zero in a flat area. A scan cut short and decoded on
+// from zeros takes far more: a tenth of a byte to bytes per block left.
+uint64_t AllowedArithmeticPadding(j_decompress_ptr pInfo) {
+    const uint64_t nBlocks = uint64_t(pInfo->MCUs_per_row) * pInfo->MCU_rows_in_scan * uint64_t(pInfo->blocks_in_MCU);
+    return 64 + (pInfo->Ah != 0 ? nBlocks / 8 : nBlocks / 4096);
+}
+
 // Reads from the open file; running out of bytes is an error, where libjpeg's own file source
 // would invent an end-of-image marker and return a partly gray picture.
+//
+// The bytes are handed over in pieces that end before every marker, so that a marker met in
+// the middle of an arithmetic-coded scan is seen here. The Huffman decoder warns of such a
+// marker itself, but the arithmetic decoder takes it for the end of the coded data and decodes
+// the rest of the scan from zero bits: a file cut short would read as a picture. Some zeros
+// are due, as the encoder leaves out the zero bytes that end a scan; they are handed over here
+// in the marker's place, and a scan that wants more of them than AllowedArithmeticPadding is
+// refused as cut short.
 struct JpegFileSource {
     jpeg_source_mgr m_Base;
     std::FILE* m_pFile;
     int m_nReadError;
+    size_t m_nStart;  // read from the file, not yet handed to libjpeg: [m_nStart, m_nEnd)
+    size_t m_nEnd;
+    uint64_t m_nPadding;  // zeros handed over in place of the marker now due
+    JOCTET m_nZero;
     JOCTET m_arrBuffer[16384];
 };
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 
+[[noreturn]] void FailDecoding(j_decompress_ptr pInfo, int nCode) {
+    pInfo->err->msg_code = nCode;
+    (*pInfo->err->error_exit)(reinterpret_cast<j_common_ptr>(pInfo));
+    std::abort();  // error_exit does not return
+}
+
+// Reads more of the file behind the bytes not yet handed over; false at the end of the file.
+bool ReadMore(j_decompress_ptr pInfo, JpegFileSource* pSource) {
+    if (pSource->m_nStart > 0) {
+        std::memmove(pSource->m_arrBuffer, pSource->m_arrBuffer + pSource->m_nStart, pSource->m_nEnd - pSource->m_nStart);
+        pSource->m_nEnd -= pSource->m_nStart;
+        pSource->m_nStart = 0;
+    }
+    if (pSource->m_nEnd == sizeof pSource->m_arrBuffer) return true;
+    const size_t nRead = std::fread(pSource->m_arrBuffer + pSource->m_nEnd, 1, sizeof pSource->m_arrBuffer - pSource->m_nEnd,
+                                    pSource->m_pFile);
+    if (nRead == 0 && std::ferror(pSource->m_pFile)) {
+        pSource->m_nReadError = errno ? errno : EIO;
+        FailDecoding(pInfo, JERR_INPUT_EOF);
+    }
+    pSource->m_nEnd += nRead;
+    return nRead > 0;
+}
+
+// The code of the marker at byte i (after any fill bytes 0xFF), 0 for coded data (a byte
+// other than 0xFF, or a stuffed 0xFF 0x00), or -1 when the file ends within the 0xFF run.
+int MarkerAt(j_decompress_ptr pInfo, JpegFileSource* pSource, size_t i) {
+    for (;;) {
+        if (pSource->m_arrBuffer[i] != 0xFF) return 0;
+        if (i + 1 == pSource->m_nEnd) {
+            const size_t nOffset = i - pSource->m_nStart;
+            if (!ReadMore(pInfo, pSource) || pSource->m_nStart + nOffset + 1 == pSource->m_nEnd) return -1;
+            i = pSource->m_nStart + nOffset;
+        }
+        const JOCTET nNext = pSource->m_arrBuffer[i + 1];
+        if (nNext != 0xFF) return nNext;
+        ++i;
+    }
+}
+
 boolean FillInputBuffer(j_decompress_ptr pInfo) {
     auto* pSource = reinterpret_cast<JpegFileSource*>(pInfo->src);
-    const size_t nRead = std::fread(pSource->m_arrBuffer, 1, sizeof pSource->m_arrBuffer, pSource->m_pFile);
-    if (nRead == 0) {
-        if (std::ferror(pSource->m_pFile)) pSource->m_nReadError = errno ? errno : EIO;
-        pInfo->err->msg_code = JERR_INPUT_EOF;
-        (*pInfo->err->error_exit)(reinterpret_cast<j_common_ptr>(pInfo));
+    if (pSource->m_nStart == pSource->m_nEnd && !ReadMore(pInfo, pSource)) FailDecoding(pInfo, JERR_INPUT_EOF);
+    const int nMarker = MarkerAt(pInfo, pSource, pSource->m_nStart);
+    const bool bRestart = nMarker >= JPEG_RST0 && nMarker <= JPEG_RST0 + 7;
+    // Scan data comes after the first start-of-scan and until every row of the scan is decoded.
+    const bool bInArithmeticScan = pInfo->arith_code && pInfo->input_iMCU_row < pInfo->total_iMCU_rows;
+    if (nMarker > 0 && !bRestart && bInArithmeticScan) {
+        if (++pSource->m_nPadding > AllowedArithmeticPadding(pInfo)) FailDecoding(pInfo, JWRN_HIT_MARKER);
+        pSource->m_Base.next_input_byte = &pSource->m_nZero;
+        pSource->m_Base.bytes_in_buffer = 1;
+        return TRUE;
     }
-    pSource->m_Base.next_input_byte = pSource->m_arrBuffer;
-    pSource->m_Base.bytes_in_buffer = nRead;
+    if (nMarker != 0) pSource->m_nPadding = 0;
+    // Up to the next byte 0xFF not followed by a stuffed zero.
+    size_t nStop = pSource->m_nStart + 1;
+    while (nStop < pSource->m_nEnd &&
+           !(pSource->m_arrBuffer[nStop] == 0xFF && (nStop + 1 == pSource->m_nEnd || pSource->m_arrBuffer[nStop + 1] != 0))) {
+        ++nStop;
+    }
+    pSource->m_Base.next_input_byte = pSource->m_arrBuffer + pSource->m_nStart;
+    pSource->m_Base.bytes_in_buffer = nStop - pSource->m_nStart;
+    pSource->m_nStart = nStop;
     return TRUE;
 }
 
@@ -76,6 +153,7 @@ void SkipInputData(j_decompress_ptr pInfo, long nCount) {
     jpeg_source_mgr* pSource = pInfo->src;
     while (nCount > long(pSource->bytes_in_buffer)) {
         nCount -= long(pSource->bytes_in_buffer);
+        pSource->bytes_in_buffer = 0;
         FillInputBuffer(pInfo);
     }
     pSource->next_input_byte += nCount;
@@ -122,6 +200,9 @@ bool CreateDecoder(JpegDecoder* pDecoder, std::FILE* pFile) {
     source.m_Base.bytes_in_buffer = 0;
     source.m_pFile = pFile;
     source.m_nReadError = 0;
+    source.m_nStart = source.m_nEnd = 0;
+    source.m_nPadding = 0;
+    source.m_nZero = 0;
     pDecoder->m_Info.src = &source.m_Base;
     pDecoder->m_Progress.progress_monitor = OnProgress;
     pDecoder->m_Info.progress = &pDecoder->m_Progress;

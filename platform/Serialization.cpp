@@ -3,9 +3,10 @@
 
 #include <ZARazi/Platform/Exceptions.h>
 
+#include "platform/OutputFile.h"
+
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -248,47 +249,15 @@ std::string FileError(const char* what, const std::string& path, int error) {
     return std::string("cannot ") + what + " '" + path + "': " + std::strerror(error);
 }
 
-// Writes all of a buffer; false with errno set on failure.
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 void SerializationInfo::SaveToFile(const std::string& path) const {
     // The text first: a record that cannot be written fails before any file is touched.
     const std::string text = ToJson() + "\n";
 
-    // A new file beside the target with a name nobody else uses (a host's own "x.tmp" is never
-    // overwritten), renamed over the target once it is complete and on the disk.
-    static std::atomic<unsigned> s_nCounter{0};
-    std::string temp;
-    int fd = -1;
-    for (int nTry = 0; nTry < 100 && fd < 0; ++nTry) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_nCounter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw IOException(FileError("write", path, errno));
-    auto fail = [&](int error) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        return IOException(FileError("write", path, error));
-    };
-    if (!WriteAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) throw fail(errno);
-    const int nClosed = ::close(fd);
-    fd = -1;
-    if (nClosed != 0) throw fail(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) throw fail(errno);
+    Internal::OutputFile output(path, "cannot write");
+    if (!output.Write(text.data(), text.size())) throw output.Failure(std::strerror(errno));
+    output.Commit();
 }
 
 SerializationInfo SerializationInfo::LoadFromFile(const std::string& path) {

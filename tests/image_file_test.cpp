@@ -1,6 +1,7 @@
 // Image files: JPEG pictures written here with libjpeg, the choice of decoder by content, and bad
 // or oversized PNG and JPEG files refused with an error naming them while the texture cache
 // stays as it was.
+#include "tests/JpegTestSupport.h"
 #include "tests/TestSupport.h"
 #include "tests/TextureTestSupport.h"
 
@@ -25,48 +26,6 @@ using P::PixelFormat;
 using P::Size;
 
 namespace {
-
-struct JpegSettings {
-    int nComponents = 3;  // 3 RGB, 1 gray, 4 CMYK
-    bool bProgressive = false;
-    int nQuality = 100;
-};
-
-// A JPEG file's bytes; samples(x, y) gives the pixel's components.
-std::vector<uint8_t> EncodeJpeg(int nWidth, int nHeight, const JpegSettings& settings,
-                                const std::function<std::vector<uint8_t>(int, int)>& samples) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* pBuffer = nullptr;
-    unsigned long nSize = 0;
-    jpeg_mem_dest(&info, &pBuffer, &nSize);
-    info.image_width = JDIMENSION(nWidth);
-    info.image_height = JDIMENSION(nHeight);
-    info.input_components = settings.nComponents;
-    info.in_color_space = settings.nComponents == 1 ? JCS_GRAYSCALE : settings.nComponents == 4 ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, settings.nQuality, TRUE);
-    // No chroma subsampling, so that flat colours come back within a step or two.
-    for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-    if (settings.bProgressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> arrRow(size_t(nWidth) * size_t(settings.nComponents));
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < nWidth; ++x) {
-            const std::vector<uint8_t> arrPixel = samples(x, int(info.next_scanline));
-            std::copy(arrPixel.begin(), arrPixel.end(), arrRow.begin() + ptrdiff_t(x) * settings.nComponents);
-        }
-        JSAMPROW pRow = arrRow.data();
-        jpeg_write_scanlines(&info, &pRow, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> arrBytes(pBuffer, pBuffer + nSize);
-    jpeg_destroy_compress(&info);
-    std::free(pBuffer);
-    return arrBytes;
-}
 
 // Four flat 8 × 8 blocks: red, green / blue, a light gray.
 std::vector<uint8_t> Quadrants(int x, int y) {
@@ -104,7 +63,7 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
 // The JPEG with another size in its frame header.
 std::vector<uint8_t> JpegWithSize(std::vector<uint8_t> arr, unsigned nWidth, unsigned nHeight) {
     for (size_t i = 2; i + 9 < arr.size(); ++i) {
-        if (arr[i] == 0xff && (arr[i + 1] == 0xc0 || arr[i + 1] == 0xc2)) {
+        if (arr[i] == 0xff && (arr[i + 1] == 0xc0 || arr[i + 1] == 0xc2 || arr[i + 1] == 0xc9 || arr[i + 1] == 0xca)) {
             PutBigEndian16(arr, i + 5, nHeight);
             PutBigEndian16(arr, i + 7, nWidth);
             return arr;
@@ -120,6 +79,42 @@ std::vector<uint8_t> PngWithSize(std::vector<uint8_t> arr, uint32_t nWidth, uint
     PutBigEndian32(arr, 20, nHeight);
     PutBigEndian32(arr, 29, Crc32(&arr[12], 17));
     return arr;
+}
+
+// Where the PNG's chunks start.
+std::vector<size_t> PngChunks(const std::vector<uint8_t>& arr) {
+    std::vector<size_t> arrStarts;
+    for (size_t i = 8; i + 12 <= arr.size(); i += 12 + (size_t(arr[i]) << 24 | size_t(arr[i + 1]) << 16 | size_t(arr[i + 2]) << 8 | arr[i + 3]))
+        arrStarts.push_back(i);
+    return arrStarts;
+}
+
+// The PNG with a tEXt chunk whose checksum is wrong after its header.
+std::vector<uint8_t> PngWithDamagedText(std::vector<uint8_t> arr) {
+    const std::string sChunk("\0\0\0\7tEXtTitle\0x\0\0\0\0", 19);
+    arr.insert(arr.begin() + ptrdiff_t(PngChunks(arr)[1]), sChunk.begin(), sChunk.end());
+    return arr;
+}
+
+// The PNG with bytes after the compressed stream in its last IDAT chunk.
+std::vector<uint8_t> PngWithDataAfterItsStream(std::vector<uint8_t> arr) {
+    const std::vector<size_t> arrStarts = PngChunks(arr);
+    const size_t nIdat = arrStarts[arrStarts.size() - 2];
+    const size_t nLength = size_t(arr[nIdat]) << 24 | size_t(arr[nIdat + 1]) << 16 | size_t(arr[nIdat + 2]) << 8 | arr[nIdat + 3];
+    const uint8_t arrExtra[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    arr.insert(arr.begin() + ptrdiff_t(nIdat + 8 + nLength), std::begin(arrExtra), std::end(arrExtra));
+    PutBigEndian32(arr, nIdat, uint32_t(nLength + sizeof arrExtra));
+    PutBigEndian32(arr, nIdat + 8 + nLength + sizeof arrExtra, Crc32(&arr[nIdat + 4], 4 + nLength + sizeof arrExtra));
+    return arr;
+}
+
+// The first n bytes of the file, then an end-of-image marker.
+std::vector<uint8_t> JpegCutThenEnded(const std::vector<uint8_t>& arr, size_t n) {
+    std::vector<uint8_t> arrCut(arr.begin(), arr.begin() + ptrdiff_t(n));
+    if (arrCut.back() == 0xff) arrCut.pop_back();
+    arrCut.push_back(0xff);
+    arrCut.push_back(0xd9);
+    return arrCut;
 }
 
 // The JPEG with bytes of its first scan's data flipped.
@@ -152,6 +147,8 @@ TEST(JpegFile, ColourGrayProgressiveAndCmykPicturesLoad) {
     const Case arrCases[] = {
         {"colour", {3, false, 100}, Quadrants, rgb},
         {"progressive", {3, true, 100}, Quadrants, rgb},
+        {"arithmetic", {3, false, 100, true}, Quadrants, rgb},
+        {"arithmetic progressive", {3, true, 100, true}, Quadrants, rgb},
         {"gray", {1, false, 100},
          [](int x, int y) { return std::vector<uint8_t>{uint8_t(x < 8 ? 40 : 180 + y)}; },
          [](int x, int y) {
@@ -171,6 +168,26 @@ TEST(JpegFile, ColourGrayProgressiveAndCmykPicturesLoad) {
         EXPECT_EQ(pLoaded->GetPixelFormat(), PixelFormat::Format24bppRgb);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) EXPECT_TRUE(Near(pLoaded->GetPixel(x, y), c.expected(x, y), 4)) << x << ", " << y;
+    }
+}
+
+// An arithmetic-coded scan ends early on purpose: its encoder leaves out the zero bytes at the
+// end, as many as there are, which in a large flat area is many (the refinement scan of a flat
+// picture holds nothing but them). Such pictures are whole and load.
+TEST(JpegFile, ArithmeticCodedFlatPicturesLoad) {
+    ScratchDirectory dir;
+    const auto flat = [](int, int) { return std::vector<uint8_t>{40, 160, 90}; };
+    const auto flatBelowNoise = [](int x, int y) {
+        const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
+        return y < 16 ? std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)} : std::vector<uint8_t>{40, 160, 90};
+    };
+    for (const bool bProgressive : {false, true}) {
+        for (const auto& samples : {std::function<std::vector<uint8_t>(int, int)>(flat), std::function<std::vector<uint8_t>(int, int)>(flatBelowNoise)}) {
+            SCOPED_TRACE(bProgressive ? "progressive" : "sequential");
+            const std::string sPath = dir.Write("flat.jpg", EncodeJpeg(512, 512, {3, bProgressive, 90, true}, samples));
+            const std::unique_ptr<Bitmap> pLoaded = Bitmap::FromFile(sPath);
+            EXPECT_TRUE(Near(pLoaded->GetPixel(300, 500), Color(255, 40, 160, 90), 4));
+        }
     }
 }
 
@@ -219,6 +236,8 @@ TEST(ImageFile, BadFilesAreRefusedNamingTheFileAndLeaveTheCacheAlone) {
     };
     const std::vector<uint8_t> arrJpeg = EncodeJpeg(64, 64, {3, false, 90}, noise);
     const std::vector<uint8_t> arrProgressive = EncodeJpeg(64, 64, {3, true, 90}, noise);
+    const std::vector<uint8_t> arrArithmetic = EncodeJpeg(64, 64, {3, false, 90, true}, noise);
+    const std::vector<uint8_t> arrArithmeticProgressive = EncodeJpeg(64, 64, {3, true, 90, true}, noise);
     const auto pNoise = MakeBitmap(64, 64, PixelFormat::Format24bppRgb, [&](int x, int y) {
         const std::vector<uint8_t> v = noise(x, y);
         return Color(255, v[0], v[1], v[2]);
@@ -256,6 +275,24 @@ TEST(ImageFile, BadFilesAreRefusedNamingTheFileAndLeaveTheCacheAlone) {
         {"jpeg absurd size", JpegWithSize(arrJpeg, 65000, 65000), "size limit"},
         {"jpeg too large for a texture", JpegWithSize(arrJpeg, 15000, 15000), "size limit"},
         {"jpeg of no width", JpegWithSize(arrJpeg, 0, 64), "JPEG"},
+        // Cut short in a scan, then an end marker: refused in every coding, with the message
+        // the Huffman decoder gives.
+        {"jpeg cut, then ended", JpegCutThenEnded(arrJpeg, arrJpeg.size() / 2), "premature end of data segment"},
+        {"progressive jpeg cut, then ended", JpegCutThenEnded(arrProgressive, arrProgressive.size() / 2),
+         "premature end of data segment"},
+        {"arithmetic jpeg cut, then ended", JpegCutThenEnded(arrArithmetic, arrArithmetic.size() / 2),
+         "premature end of data segment"},
+        {"arithmetic progressive jpeg cut, then ended",
+         JpegCutThenEnded(arrArithmeticProgressive, arrArithmeticProgressive.size() / 5), "premature end of data segment"},
+        // A small file whose frame header claims a large picture: its data ends long before.
+        {"arithmetic jpeg grown in its header", JpegWithSize(arrArithmetic, 3000, 3000), "premature end of data segment"},
+        {"arithmetic jpeg cut in its last rows", JpegCutThenEnded(arrArithmetic, arrArithmetic.size() - 200),
+         "premature end of data segment"},
+        // Image data that disagrees with the header, and damage libpng would only warn of.
+        {"png with fewer rows than its header", PngWithSize(arrPng, 64, 65), "Not enough image data"},
+        {"png with more rows than its header", PngWithSize(arrPng, 64, 63), "PNG"},
+        {"png with data after its compressed stream", PngWithDataAfterItsStream(arrPng), "Extra compressed data"},
+        {"png with a damaged text chunk", PngWithDamagedText(arrPng), "CRC"},
     };
     const auto expectRefused = [&](const std::string& sPath, const char* pWhy) {
         try {
@@ -278,13 +315,6 @@ TEST(ImageFile, BadFilesAreRefusedNamingTheFileAndLeaveTheCacheAlone) {
     {
         SCOPED_TRACE("a directory");
         expectRefused(dir.PathOf(""), "");
-    }
-    // Without the texture's cap, the loader's own limit still refuses the absurd JPEG unread.
-    try {
-        Bitmap::FromFile(dir.PathOf("jpeg absurd size"));
-        ADD_FAILURE() << "no exception";
-    } catch (const P::IOException& e) {
-        EXPECT_NE(std::string(e.what()).find("65000x65000"), std::string::npos) << e.what();
     }
     // Without the texture's cap, the loader's own limit still refuses the absurd JPEG unread.
     try {

@@ -3,6 +3,7 @@
 #include <ZARazi/Platform/Bitmap.h>
 #include "tests/BitmapTestSupport.h"
 #include <ZARazi/Platform/Exceptions.h>
+#include <ZARazi/Platform/Serialization.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -18,6 +19,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace Vevoror::Chart::ZARazi::Platform;
 using namespace ZARaziTest;
@@ -416,6 +423,94 @@ TEST_F(BitmapPngTest, SaveFailureNamesTheFileAndLeavesNothing) {
     const std::string sBesideDir = fs::path(m_sDir).filename().string() + ".tmp";
     for (const auto& e : fs::directory_iterator(fs::path(m_sDir).parent_path())) {
         EXPECT_NE(e.path().filename().string().rfind(sBesideDir, 0), 0u) << "left behind: " << e.path();
+    }
+}
+
+// The file's permission bits, or -1 when it is missing.
+int ModeOf(const std::string& sPath) {
+    struct stat st {};
+    return ::stat(sPath.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST_F(BitmapPngTest, SaveFollowsLinksAndKeepsModes) {
+    Bitmap bitmap(4, 3, PixelFormat::Format24bppRgb);
+    FillPattern(bitmap);
+    // A link to a file: the link stays, the file receives the picture and keeps its mode.
+    WriteBytes(PathOf("real.png"), {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(PathOf("real.png").c_str(), 0640), 0);
+    fs::create_symlink("real.png", PathOf("link.png"));
+    bitmap.Save(PathOf("link.png"));
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.png")));
+    EXPECT_TRUE(SameColor(Bitmap::FromFile(PathOf("real.png"))->GetPixel(3, 2), bitmap.GetPixel(3, 2)));
+    EXPECT_EQ(ModeOf(PathOf("real.png")), 0640);
+    // A link to a name not taken yet: the file is made where the link points.
+    fs::create_directory(PathOf("sub"));
+    fs::create_symlink("sub/made.png", PathOf("dangling.png"));
+    bitmap.Save(PathOf("dangling.png"));
+    EXPECT_TRUE(fs::is_symlink(PathOf("dangling.png")));
+    EXPECT_EQ(fs::file_size(PathOf("sub/made.png")), fs::file_size(PathOf("real.png")));
+    // A new file gets 0666 less the umask, as files made by any program.
+    const mode_t nOldMask = ::umask(027);
+    bitmap.Save(PathOf("new.png"));
+    ::umask(nOldMask);
+    EXPECT_EQ(ModeOf(PathOf("new.png")), 0640);
+    std::vector<std::string> arrEntries = DirectoryEntries();
+    std::sort(arrEntries.begin(), arrEntries.end());
+    EXPECT_EQ(arrEntries, (std::vector<std::string>{"dangling.png", "link.png", "new.png", "real.png", "sub"}));
+    EXPECT_EQ(fs::directory_iterator(PathOf("sub"))->path().filename(), "made.png");
+}
+
+// A write that fails half-way (here at the file size limit) leaves the old file and nothing
+// beside it.
+TEST_F(BitmapPngTest, SaveFailingHalfWayLeavesTheOldFile) {
+    const std::string sPath = PathOf("kept.png");
+    WriteBytes(sPath, {'o', 'l', 'd'});
+    Bitmap bitmap(300, 300, PixelFormat::Format24bppRgb);
+    FillPattern(bitmap);
+    rlimit oldLimit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit limit = oldLimit;
+    limit.rlim_cur = 100;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string sError;
+    try {
+        bitmap.Save(sPath);
+    } catch (const IOException& e) {
+        sError = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(sError.find("'" + sPath + "': File too large"), std::string::npos) << sError;
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(fs::file_size(sPath), 3u);
+}
+
+// Devices are written in place and stay devices, with either saver; a device that refuses the
+// data fails with the system's reason.
+TEST_F(BitmapPngTest, SavesWriteDevicesInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
+    const std::string sNull = PathOf("null"), sFull = PathOf("full");
+    ASSERT_EQ(::mknod(sNull.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod(sFull.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    Bitmap bitmap(8, 8, PixelFormat::Format32bppArgb);
+    SerializationInfo record;
+    record.AddValue("n", int32_t(1));
+    const std::function<void(const std::string&)> arrSavers[] = {
+        [&](const std::string& sPath) { bitmap.Save(sPath); },
+        [&](const std::string& sPath) { record.SaveToFile(sPath); },
+    };
+    for (const auto& save : arrSavers) {
+        EXPECT_NO_THROW(save(sNull));
+        try {
+            save(sFull);
+            ADD_FAILURE() << "no exception";
+        } catch (const IOException& e) {
+            EXPECT_NE(std::string(e.what()).find("'" + sFull + "': No space left on device"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_character_file(sNull));
+        EXPECT_TRUE(fs::is_character_file(sFull));
+        EXPECT_EQ(DirectoryEntries().size(), 2u) << "a file was left behind";
     }
 }
 

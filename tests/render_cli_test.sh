@@ -57,6 +57,25 @@ expect_error --scene textured-bars --texture "$dir/garbage.png" --out "$dir/t2.p
 [ ! -e "$dir/missing" ] && [ ! -e "$dir/x.png" ] || { echo "FAIL: a file was left behind"; fail=1; }
 ls "$dir" | grep -q '\.tmp' && { echo "FAIL: temporary file left behind"; fail=1; }
 
+# --out - writes the picture to standard output, and the message line to stderr.
+"$render" --scene "$first" --size 32x32 --out - >"$dir/stdout.png" 2>"$dir/stdout.err" || { echo "FAIL: --out -"; fail=1; }
+head -c 8 "$dir/stdout.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a" || { echo "FAIL: --out - wrote no PNG"; fail=1; }
+[ "$(wc -l <"$dir/stdout.err")" -eq 1 ] || { echo "FAIL: --out - printed to stderr:"; cat "$dir/stdout.err"; fail=1; }
+"$render" --scene "$first" --size 32x32 --out - 2>/dev/null | cmp -s - "$dir/stdout.png" || { echo "FAIL: --out - into a pipe"; fail=1; }
+
+# A device given to --out is written in place and stays a device (device nodes need root).
+if [ "$(id -u)" -eq 0 ]; then
+  mknod "$dir/full" c 1 7 && mknod "$dir/null" c 1 3
+  expect_error --scene "$first" --size 32x32 --out "$dir/full"
+  grep -q "No space left on device" "$dir/err.txt" || { echo "FAIL: --out onto a full device:"; cat "$dir/err.txt"; fail=1; }
+  "$render" --scene "$first" --size 32x32 --out "$dir/null" >/dev/null || { echo "FAIL: --out onto a null device"; fail=1; }
+  [ -c "$dir/full" ] && [ -c "$dir/null" ] || { echo "FAIL: --out replaced a device node"; fail=1; }
+  ls "$dir" | grep -q '\.tmp' && { echo "FAIL: temporary file left behind by a device"; fail=1; }
+  rm -f "$dir/full" "$dir/null"
+else
+  echo "render command: not root, device nodes not checked"
+fi
+
 # Many scenes on many threads give the pictures of one thread, byte for byte.
 "$render" --threads 8 --size 96x72 --outdir "$dir/t8" >/dev/null || { echo "FAIL: --threads 8"; fail=1; }
 "$render" --threads 1 --size 96x72 --outdir "$dir/t1" >/dev/null || { echo "FAIL: --threads 1"; fail=1; }

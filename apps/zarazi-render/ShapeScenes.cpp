@@ -207,13 +207,11 @@ public:
             for (int i = 0; i < 14; ++i) {
                 Point3 p;
                 p.cluster = cluster;
-                // One draw per statement: the order in which arguments are evaluated is the
-                // compiler's choice.
-                const float dx = next() - 0.5f;
-                const float dy = next() - 0.5f;
-                const float dz = next() - 0.5f;
-                p.position = Z::GLVector(centres[cluster][0] + dx * 1.6f, centres[cluster][1] + dy * 1.4f,
-                                         centres[cluster][2] + dz * 1.6f);
+                // One draw per statement: the order of a call's arguments is the compiler's choice.
+                const float fZ = centres[cluster][2] + (next() - 0.5f) * 1.6f;
+                const float fY = centres[cluster][1] + (next() - 0.5f) * 1.4f;
+                const float fX = centres[cluster][0] + (next() - 0.5f) * 1.6f;
+                p.position = Z::GLVector(fX, fY, fZ);
                 p.size = 0.15f + 0.2f * next();
                 m_arrPoints.push_back(p);
             }

@@ -2,7 +2,7 @@
 //
 //   zarazi-render --list
 //   zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]
-//                 [--out FILE.png | --outdir DIR]
+//                 [--out FILE.png | --out - | --outdir DIR]
 #include "SamplePicture.h"
 #include "Scenes.h"
 
@@ -54,11 +54,12 @@ void PrintUsage(std::ostream& os) {
           "       zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]\n"
           "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
           "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
-          "                     [--out FILE.png | --outdir DIR]\n"
+          "                     [--out FILE.png | --out - | --outdir DIR]\n"
           "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
           "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
-          "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene.\n"
+          "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene; --out -\n"
+          "writes the PNG to standard output.\n"
           "--scene may be given more than once; --threads N (default 1) renders the scenes on N\n"
           "threads at once, one device each, with the same pictures as on one thread.\n";
 }
@@ -239,7 +240,8 @@ int main(int argc, char** argv) {
         }
         std::vector<Job> jobs;
         if (!o.out.empty()) {
-            jobs.push_back(Job{FindScene(o.scenes.front()), o.out, {}});
+            // "-" is standard output, which then carries the picture alone.
+            jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}});
         } else {
             const std::string dir = DirectoryFor(o.outdir);
             std::vector<const SceneInfo*> scenes;
@@ -256,7 +258,7 @@ int main(int argc, char** argv) {
         RenderJobs(jobs, o);
         for (const Job& j : jobs)
             if (!j.error.empty()) throw std::runtime_error(j.error);
-        for (const Job& j : jobs) std::cout << j.path << "\n";
+        for (const Job& j : jobs) (o.out == "-" ? std::cerr : std::cout) << (o.out == "-" ? o.out : j.path) << "\n";
         return 0;
     } catch (const UsageError& e) {
         std::cerr << "zarazi-render: " << e.what() << "\n";

@@ -66,9 +66,11 @@ public:
     // which is refused from its header, before its pixels are decoded.
     static std::unique_ptr<Bitmap> FromFile(const std::string& path);
     static std::unique_ptr<Bitmap> FromFile(const std::string& path, uint64_t nMaxPixelBytes);
-    // Writes the bitmap as PNG (8-bit RGB, or RGBA for Format32bppArgb). The file appears whole
-    // or not at all: it is written beside the target and renamed into place. Failure throws
-    // IOException naming the file.
+    // Writes the bitmap as PNG (8-bit RGB, or RGBA for Format32bppArgb). A file appears whole
+    // or not at all: it is written beside the target and renamed into place, keeping the
+    // replaced file's permissions; a symbolic link is followed and stays a link. What is not a
+    // regular file (a device, a pipe, /dev/stdout) is written in place. Failure throws
+    // IOException naming the file, and leaves no new file behind.
     void Save(const std::string& path) const;
 
     int32_t GetWidth() const { return m_nWidth; }

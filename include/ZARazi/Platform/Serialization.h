@@ -73,7 +73,9 @@ public:
     std::string ToJson() const;
     static SerializationInfo FromJson(const std::string& text);
     // Whole-file forms; failures throw IOException naming the file. Saving writes beside the
-    // target and renames, so a failed save leaves the old file as it was.
+    // target and renames, so a failed save leaves the old file as it was; a symbolic link is
+    // followed and stays a link, and what is not a regular file (a device, a pipe) is written
+    // in place.
     void SaveToFile(const std::string& path) const;
     static SerializationInfo LoadFromFile(const std::string& path);
 

@@ -1,0 +1,47 @@
+// Whole-file saves for the platform layer: a picture or a record file appears whole or not at
+// all, and a save never turns a device or a link into a plain file.
+#pragma once
+
+#include <ZARazi/Platform/Exceptions.h>
+
+#include <cstddef>
+#include <string>
+
+namespace Vevoror::Chart::ZARazi::Platform::Internal {
+
+// The output of one save. A regular file, or a name not taken yet, is written to a new file
+// beside it that Commit renames into place, so the name shows the old content or the new,
+// never part of one; a replaced file keeps its permission bits, a new one gets 0666 less the
+// umask. A symbolic link is followed and stays a link: the file it names is replaced. Anything
+// else that exists (a device, a pipe, a terminal, /dev/stdout) is written in place. A save that
+// fails or is abandoned removes its new file.
+class OutputFile {
+public:
+    // sAction begins every message, e.g. "Cannot write PNG file"; the file's name follows it.
+    // Failing to open throws IOException.
+    OutputFile(const std::string& sPath, std::string sAction);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Writes all of the bytes; false on failure, with the system's error in errno.
+    bool Write(const void* pData, std::size_t nSize);
+    // Puts the written content in place (flushed to the disk first when it replaces a file);
+    // failure throws IOException.
+    void Commit();
+    // "<action> '<path>': <why>".
+    IOException Failure(const std::string& sWhy) const;
+
+private:
+    void OpenInPlace();
+    void CreateBeside(const std::string& sTarget, bool bKeepMode, unsigned nMode);
+
+    std::string m_sPath;
+    std::string m_sAction;
+    std::string m_sTarget;  // the file the temporary one replaces; empty when writing in place
+    std::string m_sTemp;
+    int m_nFd = -1;
+    bool m_bCommitted = false;
+};
+
+}  // namespace Vevoror::Chart::ZARazi::Platform::Internal
