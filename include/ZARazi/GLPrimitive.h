@@ -127,6 +127,37 @@ public:
     }
 
 protected:
+    // The box's planes and the sizes of its cuts as both edged bars measure them, written into
+    // a record with the fields fLeft .. fBack, fEdge, fTopEdge and fBottomEdge. The cut is
+    // EdgePercent of the smaller horizontal dimension; rims that do not fit the height take
+    // half of it each, and the horizontal cut is never reduced.
+    template <class Info>
+    void InitEdgeMeasures(Info& r) const {
+        const float fSmaller = Dimensions.x < Dimensions.z ? Dimensions.x : Dimensions.z;
+        r.fEdge = float(m_nEdgePercent) * fSmaller * 0.01f;
+        float fTopEdge = m_bHasTopEdge ? r.fEdge : 0.0f;
+        float fBottomEdge = m_bHasBottomEdge ? r.fEdge : 0.0f;
+        if (fTopEdge + fBottomEdge > Dimensions.y) {
+            if (fTopEdge > 0.0f) fTopEdge = Dimensions.y * 0.5f;
+            if (fBottomEdge > 0.0f) fBottomEdge = Dimensions.y * 0.5f;
+        }
+        r.fTopEdge = fTopEdge;
+        r.fBottomEdge = fBottomEdge;
+
+        r.fLeft = Center.x - Dimensions.x * 0.5f;
+        r.fRight = Center.x + Dimensions.x * 0.5f;
+        r.fBottom = Center.y - Dimensions.y * 0.5f;
+        r.fTop = Center.y + Dimensions.y * 0.5f;
+        r.fFront = Center.z + Dimensions.z * 0.5f;
+        r.fBack = Center.z - Dimensions.z * 0.5f;
+        r.fLeftInner = r.fLeft + r.fEdge;
+        r.fRightInner = r.fRight - r.fEdge;
+        r.fBottomInner = r.fBottom + r.fBottomEdge;
+        r.fTopInner = r.fTop - r.fTopEdge;
+        r.fFrontInner = r.fFront - r.fEdge;
+        r.fBackInner = r.fBack + r.fEdge;
+    }
+
     int32_t m_nEdgePercent = 0;
 };
 
