@@ -185,9 +185,11 @@ void GLCutEdgeBar::DrawBackTopEdge(const R& r) {
                  Vector(r.fRightInner, r.fTopInner, r.fBack), Vector(r.fRight, r.fTopInner, r.fBackInner));
 }
 
+// S lies on the back face's lower edge, like Q; a point on the inner planes there would leave
+// the strip along the back face open.
 void GLCutEdgeBar::DrawBackBottomEdge(const R& r) {
     DrawRimStrip(false, Vector(r.fLeft, r.fBottomInner, r.fBackInner), Vector(r.fLeftInner, r.fBottomInner, r.fBack),
-                 Vector(r.fLeftInner, r.fBottom, r.fBackInner), Vector(r.fRightInner, r.fBottomInner, r.fBackInner),
+                 Vector(r.fLeftInner, r.fBottom, r.fBackInner), Vector(r.fRightInner, r.fBottomInner, r.fBack),
                  Vector(r.fRightInner, r.fBottom, r.fBackInner), Vector(r.fRight, r.fBottomInner, r.fBackInner));
 }
 
