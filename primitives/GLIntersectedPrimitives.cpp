@@ -266,18 +266,18 @@ void GLIntersectedCone::Render() {
                                              Vector(cx + r, ri.fLowY, 0.0f));
     }
     DrawCone(ri);
-    if (ri.CanRenderHiPolygons()) {
+    // A cap takes the picture from above over its cross-section's bounding rectangle.
+    const auto setCapPlanes = [&](float rx, float rz) {
         if (pTexture != nullptr)
-            pTexture->SetTextureGenerationPlanes(Vector(cx - ri.fHiRadiusX, 0.0f, cz + ri.fHiRadiusZ),
-                                                 Vector(cx - ri.fHiRadiusX, 0.0f, cz - ri.fHiRadiusZ),
-                                                 Vector(cx + ri.fHiRadiusX, 0.0f, cz + ri.fHiRadiusZ));
+            pTexture->SetTextureGenerationPlanes(Vector(cx - rx, 0.0f, cz + rz), Vector(cx - rx, 0.0f, cz - rz),
+                                                 Vector(cx + rx, 0.0f, cz + rz));
+    };
+    if (ri.CanRenderHiPolygons()) {
+        setCapPlanes(ri.fHiRadiusX, ri.fHiRadiusZ);
         DrawHiTap(ri);
     }
     if (ri.CanRenderLowPolygons()) {
-        if (pTexture != nullptr)
-            pTexture->SetTextureGenerationPlanes(Vector(cx - ri.fLowRadiusX, 0.0f, cz + ri.fLowRadiusZ),
-                                                 Vector(cx - ri.fLowRadiusX, 0.0f, cz - ri.fLowRadiusZ),
-                                                 Vector(cx + ri.fLowRadiusX, 0.0f, cz + ri.fLowRadiusZ));
+        setCapPlanes(ri.fLowRadiusX, ri.fLowRadiusZ);
         DrawLowTap(ri);
     }
 }

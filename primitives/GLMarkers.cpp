@@ -64,6 +64,14 @@ void DrawOutline(GLVertexArray* pArray, uint32_t mode, int32_t n, Fill&& fill) {
     fill(pV);
 }
 
+// The corners of the extent round the rectangle, from x0, y0 along x first.
+void RectangleLoop(const Extent& e, GLInternalVector* pV) {
+    pV[0].SetXYZ(e.x0, e.y0, e.z);
+    pV[1].SetXYZ(e.x1, e.y0, e.z);
+    pV[2].SetXYZ(e.x1, e.y1, e.z);
+    pV[3].SetXYZ(e.x0, e.y1, e.z);
+}
+
 }  // namespace
 
 // ---- GLRectangle ----
@@ -74,10 +82,7 @@ void GLRectangle::Render() {
     GLInternalVector* pV = nullptr;
     GLInternalVector* pN = nullptr;
     m_pArray->GetVertexSpace(GL_QUADS, 8, pV, pN);
-    pV[0].SetXYZ(e.x0, e.y0, e.z);
-    pV[1].SetXYZ(e.x1, e.y0, e.z);
-    pV[2].SetXYZ(e.x1, e.y1, e.z);
-    pV[3].SetXYZ(e.x0, e.y1, e.z);
+    RectangleLoop(e, pV);
     pV[4].SetXYZ(e.x0, e.y0, e.z);
     pV[5].SetXYZ(e.x0, e.y1, e.z);
     pV[6].SetXYZ(e.x1, e.y1, e.z);
@@ -87,12 +92,7 @@ void GLRectangle::Render() {
 
 void GLRectangle::RenderBorder() {
     const Extent e = ExtentOf(*this);
-    DrawOutline(m_pArray, GL_LINE_LOOP, 4, [&](GLInternalVector* pV) {
-        pV[0].SetXYZ(e.x0, e.y0, e.z);
-        pV[1].SetXYZ(e.x1, e.y0, e.z);
-        pV[2].SetXYZ(e.x1, e.y1, e.z);
-        pV[3].SetXYZ(e.x0, e.y1, e.z);
-    });
+    DrawOutline(m_pArray, GL_LINE_LOOP, 4, [&](GLInternalVector* pV) { RectangleLoop(e, pV); });
     FlushLines();
 }
 
@@ -317,12 +317,7 @@ void GLRectangle2D::Render(const Platform::RectangleF& rcDraw, float fZ) {
 
 void GLRectangle2D::RenderBorder() {
     const Extent e = ExtentOf(*this);
-    DrawOutline(m_pArray, GL_LINE_LOOP, 4, [&](GLInternalVector* pV) {
-        pV[0].SetXYZ(e.x0, e.y0, e.z);
-        pV[1].SetXYZ(e.x1, e.y0, e.z);
-        pV[2].SetXYZ(e.x1, e.y1, e.z);
-        pV[3].SetXYZ(e.x0, e.y1, e.z);
-    });
+    DrawOutline(m_pArray, GL_LINE_LOOP, 4, [&](GLInternalVector* pV) { RectangleLoop(e, pV); });
     m_pArray->LineStage2Flush();
 }
 

@@ -1,5 +1,5 @@
 // GLCutEdgeBar, the chart bar with bevelled vertical edges and, on request, bevelled top and
-// bottom rims; and GLEdgeBarRenderInfo, the measures one Render works from.
+// bottom rims.
 #pragma once
 
 #include <ZARazi/GLPrimitive.h>
@@ -7,29 +7,6 @@
 #include <cstdint>
 
 namespace Vevoror::Chart::ZARazi {
-
-// The planes and cut sizes of one cut-edge bar, rebuilt by every Render; the same measures,
-// field for field, as the first fifteen of GLSmoothBarRenderInfo. The inner planes are where
-// the bevels begin.
-struct GLEdgeBarRenderInfo {
-    float fLeft;
-    float fLeftInner;
-    float fRightInner;
-    float fRight;
-    float fBottom;
-    float fBottomInner;
-    float fTopInner;
-    float fTop;
-    float fFront;
-    float fFrontInner;
-    float fBackInner;
-    float fBack;
-    // Horizontal size of the cut.
-    float fEdge;
-    // Vertical sizes of the top and bottom cuts; 0 for a flat rim.
-    float fTopEdge;
-    float fBottomEdge;
-};
 
 // An axis-parallel box standing along y whose four vertical edges are cut at 45° in plan, and
 // whose top and bottom rims are bevelled too when m_bHasTopEdge / m_bHasBottomEdge are set; a

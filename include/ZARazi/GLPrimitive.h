@@ -114,6 +114,28 @@ protected:
     float m_fEndAngle = 0.0f;
 };
 
+// The planes and cut sizes of one edged bar, rebuilt by every Render. The inner planes are
+// where the cut or the rounding begins.
+struct GLEdgeBarRenderInfo {
+    float fLeft;
+    float fLeftInner;
+    float fRightInner;
+    float fRight;
+    float fBottom;
+    float fBottomInner;
+    float fTopInner;
+    float fTop;
+    float fFront;
+    float fFrontInner;
+    float fBackInner;
+    float fBack;
+    // Horizontal size of the cut or radius of the rounding.
+    float fEdge;
+    // Vertical sizes of the top and bottom rims; 0 for a flat rim.
+    float fTopEdge;
+    float fBottomEdge;
+};
+
 // Base of the bars whose top and bottom edges are cut or rounded.
 class GLEdgeBar : public GLAxisParallelPrimitive {
 public:
@@ -127,12 +149,10 @@ public:
     }
 
 protected:
-    // The box's planes and the sizes of its cuts as both edged bars measure them, written into
-    // a record with the fields fLeft .. fBack, fEdge, fTopEdge and fBottomEdge. The cut is
+    // The box's planes and the sizes of its cuts as both edged bars measure them. The cut is
     // EdgePercent of the smaller horizontal dimension; rims that do not fit the height take
     // half of it each, and the horizontal cut is never reduced.
-    template <class Info>
-    void InitEdgeMeasures(Info& r) const {
+    void InitEdgeMeasures(GLEdgeBarRenderInfo& r) const {
         const float fSmaller = Dimensions.x < Dimensions.z ? Dimensions.x : Dimensions.z;
         r.fEdge = float(m_nEdgePercent) * fSmaller * 0.01f;
         float fTopEdge = m_bHasTopEdge ? r.fEdge : 0.0f;
