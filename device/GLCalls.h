@@ -21,10 +21,21 @@ struct RecordedCall {
     std::vector<double> args;
 };
 
+// What one recorded glDrawArrays drew: its index in the log's calls, and x, y, z of every
+// vertex it read, with the normals when the normal array was on (empty otherwise).
+struct RecordedArrays {
+    std::size_t nCall;
+    std::vector<float> vertices;
+    std::vector<float> normals;
+};
+
 class CallLog {
 public:
     const std::vector<RecordedCall>& Calls() const { return m_arrCalls; }
-    void Clear() { m_arrCalls.clear(); }
+    void Clear() {
+        m_arrCalls.clear();
+        m_arrArrays.clear();
+    }
     // Number of calls of the named function ("glDrawArrays").
     std::size_t Count(const std::string& name) const;
     // The recorded calls of one function, in order.
@@ -33,6 +44,8 @@ public:
     std::vector<std::string> Names() const;
 
     std::vector<RecordedCall> m_arrCalls;
+    // The arrays behind every glDrawArrays, in order.
+    std::vector<RecordedArrays> m_arrArrays;
 };
 
 // The log that receives this thread's calls, or null when recording is off (the normal state).
@@ -70,6 +83,10 @@ inline void Record(const char* name, A... a) {
     (Append(call.args, a), ...);
     g_pRecording->m_arrCalls.push_back(std::move(call));
 }
+
+// Copies the vertices and normals that a draw of count entries from first reads into the
+// recording, so that a test can see the geometry drawn from client arrays as well.
+void RecordArrays(GLint first, GLsizei count);
 }  // namespace detail
 
 #define ZGL_FN(ret, name, glname, params, args)                       \
@@ -82,6 +99,14 @@ inline void Record(const char* name, A... a) {
 #include "device/GLFunctions.inc"
 #undef ZGL_FN
 #undef ZGL_EXPAND_ARGS
+
+inline void DrawArrays(GLenum mode, GLint first, GLsizei count) {
+    if (__builtin_expect(g_pRecording != nullptr, 0)) {
+        detail::Record("glDrawArrays", mode, first, count);
+        detail::RecordArrays(first, count);
+    }
+    ::glDrawArrays(mode, first, count);
+}
 
 // Mesa's off-screen renderer (22.x) accumulates a stale colour buffer when glAccum follows a
 // glFlush or glFinish; reading one pixel back first brings the buffer up to date. The read is

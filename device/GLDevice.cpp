@@ -4,12 +4,16 @@
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmapRenderSurface.h>
 #include <ZARazi/GLCones.h>
+#include <ZARazi/GLCutEdgeBar.h>
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLFlatPolygons.h>
 #include <ZARazi/GLFontCollection.h>
+#include <ZARazi/GLIntersectedPrimitives.h>
 #include <ZARazi/GLJitterOffsetManager.h>
 #include <ZARazi/GLLines.h>
+#include <ZARazi/GLMarkers.h>
 #include <ZARazi/GLPies.h>
+#include <ZARazi/GLPyramids.h>
 #include <ZARazi/GLSmoothEdgeBar.h>
 #include <ZARazi/GLSphere.h>
 #include <ZARazi/GLTextureCollection.h>
@@ -86,8 +90,12 @@ std::unique_ptr<T> MakePrimitive(GLDevice* pDevice) {
 void GLDevice::InitPrimitives() {
     // Every chart shape the library offers gets one instance here, in a fixed order.
     Bar = MakePrimitive<GLBar>(this);
+    Pyramid = MakePrimitive<GLPyramid>(this);
+    InvertedPyramid = MakePrimitive<GLInvertedPyramid>(this);
+    IntersectedPyramid = MakePrimitive<GLIntersectedPyramid>(this);
     Cone = MakePrimitive<GLCone>(this);
     InvertedCone = MakePrimitive<GLInvertedCone>(this);
+    IntersectedCone = MakePrimitive<GLIntersectedCone>(this);
     Quad = MakePrimitive<GLQuad>(this);
     Pie = MakePrimitive<GLPie>(this);
     Line = MakePrimitive<GLLine>(this);
@@ -96,6 +104,19 @@ void GLDevice::InitPrimitives() {
     Sphere->Init(this, 4);
     Triangle = MakePrimitive<GLTriangle>(this);
     TorusSegment = MakePrimitive<GLTorusSegment>(this);
+    Diamond2D = MakePrimitive<GLDiamond2D>(this);
+    Triangle2D = MakePrimitive<GLTriangle2D>(this);
+    InvertedTriangle2D = MakePrimitive<GLInvertedTriangle2D>(this);
+    Rectangle = MakePrimitive<GLRectangle>(this);
+    Rectangle2D = MakePrimitive<GLRectangle2D>(this);
+    Ellipse = MakePrimitive<GLEllipse>(this);
+    Ellipse2D = MakePrimitive<GLEllipse2D>(this);
+    CutEdgeRect = MakePrimitive<GLCutEdgeRect>(this);
+    CutEdgeRect2D = MakePrimitive<GLCutEdgeRect2D>(this);
+    SmoothEdgeRect2D = MakePrimitive<GLSmoothEdgeRect2D>(this);
+    Star = MakePrimitive<GLStar>(this);
+    Cross = MakePrimitive<GLCross>(this);
+    DiagonalCross = MakePrimitive<GLDiagonalCross>(this);
     Quad2S = MakePrimitive<GL2SidedQuad>(this);
     Triangle2S = MakePrimitive<GL2SidedTriangle>(this);
     LineArray = std::make_unique<GLLineArray>();
@@ -105,6 +126,7 @@ void GLDevice::InitPrimitives() {
     Point = MakePrimitive<GLPoint>(this);
     SmoothEdgePie = MakePrimitive<GLSmoothEdgePie>(this);
     SmoothEdgeBar = MakePrimitive<GLSmoothEdgeBar>(this);
+    CutEdgeBar = MakePrimitive<GLCutEdgeBar>(this);
     SurfacePolygon = MakePrimitive<GLSurfacePolygon>(this);
 }
 

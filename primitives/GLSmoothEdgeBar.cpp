@@ -163,30 +163,7 @@ GLSmoothEdgeBar::GLSmoothEdgeBar() {
 
 void GLSmoothEdgeBar::InitRenderInfo(GLSmoothBarRenderInfo& r) const {
     r.fIncrementAngle = GetIncrementAngleFromLOD();
-    const float fSmaller = Dimensions.x < Dimensions.z ? Dimensions.x : Dimensions.z;
-    r.fEdge = float(m_nEdgePercent) * fSmaller * 0.01f;
-    float fTopEdge = m_bHasTopEdge ? r.fEdge : 0.0f;
-    float fBottomEdge = m_bHasBottomEdge ? r.fEdge : 0.0f;
-    // Rims that do not fit the height share it.
-    if (fTopEdge + fBottomEdge > Dimensions.y) {
-        if (fTopEdge > 0.0f) fTopEdge = Dimensions.y * 0.5f;
-        if (fBottomEdge > 0.0f) fBottomEdge = Dimensions.y * 0.5f;
-    }
-    r.fTopEdge = fTopEdge;
-    r.fBottomEdge = fBottomEdge;
-
-    r.fLeft = Center.x - Dimensions.x * 0.5f;
-    r.fRight = Center.x + Dimensions.x * 0.5f;
-    r.fBottom = Center.y - Dimensions.y * 0.5f;
-    r.fTop = Center.y + Dimensions.y * 0.5f;
-    r.fFront = Center.z + Dimensions.z * 0.5f;
-    r.fBack = Center.z - Dimensions.z * 0.5f;
-    r.fLeftInner = r.fLeft + r.fEdge;
-    r.fRightInner = r.fRight - r.fEdge;
-    r.fBottomInner = r.fBottom + r.fBottomEdge;
-    r.fTopInner = r.fTop - r.fTopEdge;
-    r.fFrontInner = r.fFront - r.fEdge;
-    r.fBackInner = r.fBack + r.fEdge;
+    InitEdgeMeasures(r);
 }
 
 void GLSmoothEdgeBar::Render() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/PrimitiveTestSupport.h"
+#include "tests/SolidTestSupport.h"
 
 namespace ZARaziTest {
 
@@ -26,12 +27,9 @@ struct Poly {
     std::vector<Z::GLVector> n;
 };
 
-// The polygons of every glBegin/glEnd block of a recording, in the order OpenGL assembles them.
-inline std::vector<Poly> RecordedPolygons(const gl::CallLog& log) {
-    std::vector<Poly> out;
-    Z::GLVector normal(0, 0, 1);
-    GLenum mode = 0;
-    std::vector<std::pair<Z::GLVector, Z::GLVector>> block;
+// The polygons OpenGL assembles from a block of vertices (each with its normal) drawn in mode.
+inline void AppendPolygons(GLenum mode, const std::vector<std::pair<Z::GLVector, Z::GLVector>>& block,
+                           std::vector<Poly>& out) {
     const auto take = [&](std::initializer_list<std::size_t> idx) {
         Poly p;
         for (std::size_t i : idx) {
@@ -40,7 +38,44 @@ inline std::vector<Poly> RecordedPolygons(const gl::CallLog& log) {
         }
         out.push_back(p);
     };
-    for (const auto& c : log.Calls()) {
+    const std::size_t n = block.size();
+    switch (mode) {
+        case GL_TRIANGLES:
+            for (std::size_t i = 0; i + 2 < n; i += 3) take({i, i + 1, i + 2});
+            break;
+        case GL_TRIANGLE_FAN:
+            for (std::size_t i = 1; i + 1 < n; ++i) take({0, i, i + 1});
+            break;
+        case GL_TRIANGLE_STRIP:
+            for (std::size_t i = 0; i + 2 < n; ++i)
+                if (i % 2 == 0)
+                    take({i, i + 1, i + 2});
+                else
+                    take({i + 1, i, i + 2});
+            break;
+        case GL_QUADS:
+            for (std::size_t i = 0; i + 3 < n; i += 4) take({i, i + 1, i + 2, i + 3});
+            break;
+        case GL_QUAD_STRIP:
+            for (std::size_t i = 0; i + 3 < n; i += 2) take({i, i + 1, i + 3, i + 2});
+            break;
+        default:
+            break;
+    }
+}
+
+// The polygons of every glBegin/glEnd block of a recording, in the order OpenGL assembles them;
+// with bArrays also those of every glDrawArrays, from the arrays the recording copied (a draw
+// without the normal array takes the current normal).
+inline std::vector<Poly> RecordedPolygons(const gl::CallLog& log, bool bArrays = false) {
+    std::vector<Poly> out;
+    Z::GLVector normal(0, 0, 1);
+    GLenum mode = 0;
+    std::vector<std::pair<Z::GLVector, Z::GLVector>> block;
+    std::size_t nArrays = 0;
+    const auto& calls = log.Calls();
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        const auto& c = calls[k];
         const std::string name = c.name;
         if (name == "glNormal3f") {
             normal = Z::GLVector(float(c.args[0]), float(c.args[1]), float(c.args[2]));
@@ -50,34 +85,27 @@ inline std::vector<Poly> RecordedPolygons(const gl::CallLog& log) {
         } else if (name == "glVertex3f") {
             block.emplace_back(Z::GLVector(float(c.args[0]), float(c.args[1]), float(c.args[2])), normal);
         } else if (name == "glEnd") {
-            const std::size_t n = block.size();
-            switch (mode) {
-                case GL_TRIANGLES:
-                    for (std::size_t i = 0; i + 2 < n; i += 3) take({i, i + 1, i + 2});
-                    break;
-                case GL_TRIANGLE_FAN:
-                    for (std::size_t i = 1; i + 1 < n; ++i) take({0, i, i + 1});
-                    break;
-                case GL_TRIANGLE_STRIP:
-                    for (std::size_t i = 0; i + 2 < n; ++i)
-                        if (i % 2 == 0)
-                            take({i, i + 1, i + 2});
-                        else
-                            take({i + 1, i, i + 2});
-                    break;
-                case GL_QUADS:
-                    for (std::size_t i = 0; i + 3 < n; i += 4) take({i, i + 1, i + 2, i + 3});
-                    break;
-                case GL_QUAD_STRIP:
-                    for (std::size_t i = 0; i + 3 < n; i += 2) take({i, i + 1, i + 3, i + 2});
-                    break;
-                default:
-                    break;
+            AppendPolygons(mode, block, out);
+        } else if (name == "glDrawArrays" && bArrays) {
+            while (nArrays < log.m_arrArrays.size() && log.m_arrArrays[nArrays].nCall < k) ++nArrays;
+            if (nArrays == log.m_arrArrays.size() || log.m_arrArrays[nArrays].nCall != k) continue;
+            const gl::RecordedArrays& a = log.m_arrArrays[nArrays];
+            std::vector<std::pair<Z::GLVector, Z::GLVector>> drawn;
+            for (std::size_t i = 0; i + 2 < a.vertices.size(); i += 3) {
+                const Z::GLVector v(a.vertices[i], a.vertices[i + 1], a.vertices[i + 2]);
+                const Z::GLVector nv = a.normals.size() == a.vertices.size()
+                                           ? Z::GLVector(a.normals[i], a.normals[i + 1], a.normals[i + 2])
+                                           : normal;
+                drawn.emplace_back(v, nv);
             }
+            AppendPolygons(GLenum(c.args[0]), drawn, out);
         }
     }
     return out;
 }
+
+// Everything a recording drew, from glBegin/glEnd and from arrays alike.
+inline std::vector<Poly> DrawnPolygons(const gl::CallLog& log) { return RecordedPolygons(log, true); }
 
 // The polygons form closed surfaces wound consistently: with points closer than fEps taken as
 // one, every edge is run along as often in one direction as in the other.
@@ -121,6 +149,16 @@ inline void ExpectNormalsFollowWinding(const std::vector<Poly>& polys) {
                               << " has the normal " << Text(p.n[i]);
     }
     EXPECT_EQ(nBad, 0);
+}
+
+// The polygons close a convex solid around vInside: closed and wound consistently, every
+// polygon of some area facing away from vInside and, with bNormals, lit from its outer side.
+inline void ExpectClosedConvexSolid(const std::vector<Poly>& polys, const Z::GLVector& vInside, bool bNormals = true) {
+    ExpectClosedSurface(polys);
+    std::vector<Face> faces;
+    for (const Poly& p : polys) faces.push_back({p.v, bNormals ? p.n[0] : AreaVector(p.v)});
+    EXPECT_GE(ExpectConvexWoundOutward(faces, vInside), 4);
+    if (bNormals) ExpectNormalsFollowWinding(polys);
 }
 
 // Largest count of any glDrawArrays in a recording.

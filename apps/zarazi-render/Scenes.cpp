@@ -2,7 +2,9 @@
 #include "Scenes.h"
 
 #include "BarScenes.h"
+#include "MarkerScenes.h"
 #include "ShapeScenes.h"
+#include "SliceScenes.h"
 #include "TexturedScenes.h"
 
 namespace ZARaziRender {
@@ -27,6 +29,11 @@ const std::vector<SceneInfo>& Scenes() {
         {"cylinders", "a bar chart of cylinders with outlines", MakeCylinderChart},
         {"smooth-bars", "a bar chart of bars with rounded edges", MakeSmoothBarChart},
         {"spheres", "a scatter of spheres in three clusters with drop lines", MakeSphereScatter},
+        {"cut-edge-bars", "a bar chart of bars with bevelled edges", MakeCutEdgeBarChart},
+        {"pyramids", "a bar chart of pyramids with outlines", MakePyramidBarChart},
+        {"funnel", "a funnel chart of stacked cone slices with outlines", MakeFunnelChart},
+        {"pyramid-chart", "a pyramid chart of stacked pyramid slices with outlines", MakePyramidChart},
+        {"markers", "a scatter chart of every scene marker with a legend of the overlay markers", MakeMarkerScatter},
     };
     return scenes;
 }

@@ -1,12 +1,15 @@
-// Sample charts of the rounded shapes: pies (exploded, smooth-edged, a doughnut of torus
-// segments), bar charts of cones, cylinders and smooth-edge bars, and a scatter of spheres.
+// Sample charts of the chart shapes: pies (exploded, smooth-edged, a doughnut of torus
+// segments), bar charts of cones, cylinders, smooth-edge and cut-edge bars and pyramids, and a
+// scatter of spheres.
 #include "ShapeScenes.h"
 
-#include "ChartScene.h"
+#include "FittedChart.h"
 
 #include <ZARazi/GLCones.h>
+#include <ZARazi/GLCutEdgeBar.h>
 #include <ZARazi/GLLines.h>
 #include <ZARazi/GLPies.h>
+#include <ZARazi/GLPyramids.h>
 #include <ZARazi/GLSmoothEdgeBar.h>
 #include <ZARazi/GLSphere.h>
 #include <ZARazi/GLTorusSegment.h>
@@ -19,29 +22,6 @@
 namespace ZARaziRender {
 
 namespace {
-
-const std::array<Z::GLMaterial, 5>& Palette() {
-    static const std::array<Z::GLMaterial, 5> p = {SolidMaterial(0.85f, 0.25f, 0.2f), SolidMaterial(0.95f, 0.7f, 0.15f),
-                                                   SolidMaterial(0.2f, 0.45f, 0.85f), SolidMaterial(0.3f, 0.7f, 0.35f),
-                                                   SolidMaterial(0.6f, 0.35f, 0.75f)};
-    return p;
-}
-
-// A chart whose scene is fitted into the picture with small margins.
-class FittedChart : public ChartScene {
-public:
-    FittedChart(float rotation, float elevation, const CameraOptions& o, Z::GLVector dimensions, Z::GLVector offset)
-        : ChartScene(Z::GLProjectionType::Perspective, rotation, elevation, o) {
-        m_vecDimensions = dimensions;
-        m_vecOffset = offset;
-        m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
-        m_Camera.SetPerspectiveAngle(30.0f);
-        m_Camera.SetLeftMargin(4.0f);
-        m_Camera.SetRightMargin(96.0f);
-        m_Camera.SetTopMargin(4.0f);
-        m_Camera.SetBottomMargin(96.0f);
-    }
-};
 
 // ---- pies ----
 
@@ -143,7 +123,7 @@ constexpr int cCategories = 5;
 constexpr float c_Values[cSeries][cCategories] = {
     {1.6f, 2.4f, 1.9f, 3.0f, 2.2f}, {1.1f, 1.8f, 2.6f, 1.5f, 2.9f}, {2.3f, 1.2f, 1.7f, 2.5f, 1.9f}};
 
-enum class Shape { Cone, Cylinder, SmoothBar };
+enum class Shape { Cone, Cylinder, SmoothBar, CutEdgeBar, Pyramid };
 
 class ShapeBarChart : public FittedChart {
 public:
@@ -158,8 +138,8 @@ public:
             for (int c = 0; c < cCategories; ++c) Element(s, c).Render();
         }
         DeactivatePolygonRendering();
-        // Smooth-edge bars have no outline; cones and cylinders do.
-        if (m_nShape == Shape::SmoothBar) return;
+        // The edged bars have no outline; the other shapes do.
+        if (m_nShape == Shape::SmoothBar || m_nShape == Shape::CutEdgeBar) return;
         ActivateLineRendering();
         SetColor(0.15f, 0.15f, 0.18f, 0.8f);
         for (int s = 0; s < cSeries; ++s)
@@ -181,6 +161,13 @@ private:
                 SmoothEdgeBar->SetLevelOfDetail(6);
                 p = SmoothEdgeBar.get();
                 break;
+            case Shape::CutEdgeBar:
+                CutEdgeBar->SetEdgePercent(22);
+                CutEdgeBar->m_bHasTopEdge = true;
+                CutEdgeBar->m_bHasBottomEdge = false;
+                p = CutEdgeBar.get();
+                break;
+            case Shape::Pyramid: p = Pyramid.get(); break;
         }
         p->Center = centre;
         p->Dimensions = size;
@@ -259,6 +246,12 @@ std::unique_ptr<Z::GLDevice> MakeCylinderChart(const CameraOptions& o) {
 }
 std::unique_ptr<Z::GLDevice> MakeSmoothBarChart(const CameraOptions& o) {
     return std::make_unique<ShapeBarChart>(Shape::SmoothBar, o);
+}
+std::unique_ptr<Z::GLDevice> MakeCutEdgeBarChart(const CameraOptions& o) {
+    return std::make_unique<ShapeBarChart>(Shape::CutEdgeBar, o);
+}
+std::unique_ptr<Z::GLDevice> MakePyramidBarChart(const CameraOptions& o) {
+    return std::make_unique<ShapeBarChart>(Shape::Pyramid, o);
 }
 std::unique_ptr<Z::GLDevice> MakeSphereScatter(const CameraOptions& o) { return std::make_unique<SphereScatter>(o); }
 

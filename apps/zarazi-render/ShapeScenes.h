@@ -1,4 +1,4 @@
-// Factories of the sample scenes built from the rounded chart shapes.
+// Factories of the sample scenes built from the solid chart shapes.
 #pragma once
 
 #include "Scenes.h"
@@ -11,6 +11,8 @@ std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeDoughnutChart(const Camera
 std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeConeChart(const CameraOptions& options);
 std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeCylinderChart(const CameraOptions& options);
 std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeSmoothBarChart(const CameraOptions& options);
+std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeCutEdgeBarChart(const CameraOptions& options);
+std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakePyramidBarChart(const CameraOptions& options);
 std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeSphereScatter(const CameraOptions& options);
 
 }  // namespace ZARaziRender

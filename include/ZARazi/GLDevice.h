@@ -24,25 +24,43 @@ class GL2SidedQuad;
 class GL2SidedTriangle;
 class GLBar;
 class GLCone;
+class GLCross;
+class GLCutEdgeBar;
+class GLCutEdgeRect;
+class GLCutEdgeRect2D;
 class GLCylinder;
+class GLDiagonalCross;
+class GLDiamond2D;
+class GLEllipse;
+class GLEllipse2D;
 class GLFontCollection;
+class GLIntersectedCone;
+class GLIntersectedPyramid;
 class GLInvertedCone;
+class GLInvertedPyramid;
+class GLInvertedTriangle2D;
 class GLLine;
 class GLLineArray;
 class GLLineStrip;
 class GLMaterial;
 class GLPie;
 class GLPoint;
+class GLPyramid;
 class GLQuad;
+class GLRectangle;
+class GLRectangle2D;
 class GLSmoothEdgeBar;
 class GLSmoothEdgePie;
+class GLSmoothEdgeRect2D;
 class GLSphere;
+class GLStar;
 class GLSurfacePolygon;
 class GLTexture;
 class GLTextureCollection;
 class GLTextureMapper;
 class GLTorusSegment;
 class GLTriangle;
+class GLTriangle2D;
 class GLVertexArray;
 
 enum GLRenderMode : int32_t {
@@ -242,8 +260,12 @@ public:
     // ---- the chart shapes, one instance each, created by the first Init; the host sets a
     // shape's fields and calls its Render or RenderBorder ----
     std::unique_ptr<GLBar> Bar;
+    std::unique_ptr<GLPyramid> Pyramid;
+    std::unique_ptr<GLInvertedPyramid> InvertedPyramid;
+    std::unique_ptr<GLIntersectedPyramid> IntersectedPyramid;
     std::unique_ptr<GLCone> Cone;
     std::unique_ptr<GLInvertedCone> InvertedCone;
+    std::unique_ptr<GLIntersectedCone> IntersectedCone;
     std::unique_ptr<GLQuad> Quad;
     std::unique_ptr<GLPie> Pie;
     std::unique_ptr<GLLine> Line;
@@ -252,6 +274,20 @@ public:
     std::unique_ptr<GLSphere> Sphere;
     std::unique_ptr<GLTriangle> Triangle;
     std::unique_ptr<GLTorusSegment> TorusSegment;
+    // The flat markers; the 2D ones are drawn in the 2D phase, in pixels with y down.
+    std::unique_ptr<GLDiamond2D> Diamond2D;
+    std::unique_ptr<GLTriangle2D> Triangle2D;
+    std::unique_ptr<GLInvertedTriangle2D> InvertedTriangle2D;
+    std::unique_ptr<GLRectangle> Rectangle;
+    std::unique_ptr<GLRectangle2D> Rectangle2D;
+    std::unique_ptr<GLEllipse> Ellipse;
+    std::unique_ptr<GLEllipse2D> Ellipse2D;
+    std::unique_ptr<GLCutEdgeRect> CutEdgeRect;
+    std::unique_ptr<GLCutEdgeRect2D> CutEdgeRect2D;
+    std::unique_ptr<GLSmoothEdgeRect2D> SmoothEdgeRect2D;
+    std::unique_ptr<GLStar> Star;
+    std::unique_ptr<GLCross> Cross;
+    std::unique_ptr<GLDiagonalCross> DiagonalCross;
     std::unique_ptr<GL2SidedQuad> Quad2S;
     std::unique_ptr<GL2SidedTriangle> Triangle2S;
     // At most 64 lines pending.
@@ -261,6 +297,7 @@ public:
     std::unique_ptr<GLPoint> Point;
     std::unique_ptr<GLSmoothEdgePie> SmoothEdgePie;
     std::unique_ptr<GLSmoothEdgeBar> SmoothEdgeBar;
+    std::unique_ptr<GLCutEdgeBar> CutEdgeBar;
     std::unique_ptr<GLSurfacePolygon> SurfacePolygon;
 
 protected:

@@ -116,6 +116,28 @@ protected:
     float m_fEndAngle = 0.0f;
 };
 
+// The planes and cut sizes of one edged bar, rebuilt by every Render. The inner planes are
+// where the cut or the rounding begins.
+struct GLEdgeBarRenderInfo {
+    float fLeft;
+    float fLeftInner;
+    float fRightInner;
+    float fRight;
+    float fBottom;
+    float fBottomInner;
+    float fTopInner;
+    float fTop;
+    float fFront;
+    float fFrontInner;
+    float fBackInner;
+    float fBack;
+    // Horizontal size of the cut or radius of the rounding.
+    float fEdge;
+    // Vertical sizes of the top and bottom rims; 0 for a flat rim.
+    float fTopEdge;
+    float fBottomEdge;
+};
+
 // Base of the bars whose top and bottom edges are cut or rounded.
 class GLEdgeBar : public GLAxisParallelPrimitive {
 public:
@@ -129,6 +151,35 @@ public:
     }
 
 protected:
+    // The box's planes and the sizes of its cuts as both edged bars measure them. The cut is
+    // EdgePercent of the smaller horizontal dimension; rims that do not fit the height take
+    // half of it each, and the horizontal cut is never reduced.
+    void InitEdgeMeasures(GLEdgeBarRenderInfo& r) const {
+        const float fSmaller = Dimensions.x < Dimensions.z ? Dimensions.x : Dimensions.z;
+        r.fEdge = float(m_nEdgePercent) * fSmaller * 0.01f;
+        float fTopEdge = m_bHasTopEdge ? r.fEdge : 0.0f;
+        float fBottomEdge = m_bHasBottomEdge ? r.fEdge : 0.0f;
+        if (fTopEdge + fBottomEdge > Dimensions.y) {
+            if (fTopEdge > 0.0f) fTopEdge = Dimensions.y * 0.5f;
+            if (fBottomEdge > 0.0f) fBottomEdge = Dimensions.y * 0.5f;
+        }
+        r.fTopEdge = fTopEdge;
+        r.fBottomEdge = fBottomEdge;
+
+        r.fLeft = Center.x - Dimensions.x * 0.5f;
+        r.fRight = Center.x + Dimensions.x * 0.5f;
+        r.fBottom = Center.y - Dimensions.y * 0.5f;
+        r.fTop = Center.y + Dimensions.y * 0.5f;
+        r.fFront = Center.z + Dimensions.z * 0.5f;
+        r.fBack = Center.z - Dimensions.z * 0.5f;
+        r.fLeftInner = r.fLeft + r.fEdge;
+        r.fRightInner = r.fRight - r.fEdge;
+        r.fBottomInner = r.fBottom + r.fBottomEdge;
+        r.fTopInner = r.fTop - r.fTopEdge;
+        r.fFrontInner = r.fFront - r.fEdge;
+        r.fBackInner = r.fBack + r.fEdge;
+    }
+
     int32_t m_nEdgePercent = 0;
 };
 

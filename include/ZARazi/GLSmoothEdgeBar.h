@@ -10,26 +10,9 @@
 
 namespace Vevoror::Chart::ZARazi {
 
-// The planes and radii of one smooth-edge bar, rebuilt by every Render. The inner planes are
-// where the rounding begins.
-struct GLSmoothBarRenderInfo {
-    float fLeft;
-    float fLeftInner;
-    float fRightInner;
-    float fRight;
-    float fBottom;
-    float fBottomInner;
-    float fTopInner;
-    float fTop;
-    float fFront;
-    float fFrontInner;
-    float fBackInner;
-    float fBack;
-    // Horizontal radius of the rounding.
-    float fEdge;
-    // Vertical radii of the top and bottom rims; 0 for a flat rim.
-    float fTopEdge;
-    float fBottomEdge;
+// The measures of one smooth-edge bar, rebuilt by every Render: those of every edged bar and
+// the angle step of its curved pieces.
+struct GLSmoothBarRenderInfo : GLEdgeBarRenderInfo {
     float fIncrementAngle;
 };
 

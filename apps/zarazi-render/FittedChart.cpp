@@ -1,0 +1,26 @@
+// What the sample charts of the chart shapes share.
+#include "FittedChart.h"
+
+namespace ZARaziRender {
+
+const std::array<Z::GLMaterial, 6>& Palette() {
+    static const std::array<Z::GLMaterial, 6> p = {SolidMaterial(0.85f, 0.25f, 0.2f), SolidMaterial(0.95f, 0.7f, 0.15f),
+                                                   SolidMaterial(0.2f, 0.45f, 0.85f), SolidMaterial(0.3f, 0.7f, 0.35f),
+                                                   SolidMaterial(0.6f, 0.35f, 0.75f), SolidMaterial(0.15f, 0.65f, 0.7f)};
+    return p;
+}
+
+FittedChart::FittedChart(float rotation, float elevation, const CameraOptions& o, Z::GLVector dimensions,
+                         Z::GLVector offset)
+    : ChartScene(Z::GLProjectionType::Perspective, rotation, elevation, o) {
+    m_vecDimensions = dimensions;
+    m_vecOffset = offset;
+    m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
+    m_Camera.SetPerspectiveAngle(30.0f);
+    m_Camera.SetLeftMargin(4.0f);
+    m_Camera.SetRightMargin(96.0f);
+    m_Camera.SetTopMargin(4.0f);
+    m_Camera.SetBottomMargin(96.0f);
+}
+
+}  // namespace ZARaziRender

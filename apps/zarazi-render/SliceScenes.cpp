@@ -1,0 +1,73 @@
+// A funnel chart (slices of a cone standing on its apex) and a pyramid chart (slices of a
+// pyramid), each stage one colour with a small gap to the next and an outline.
+#include "SliceScenes.h"
+
+#include "FittedChart.h"
+
+#include <ZARazi/GLIntersectedPrimitives.h>
+
+namespace ZARaziRender {
+
+namespace {
+
+// Stages of a sales funnel, from the top: each stage's share of the shape's height.
+constexpr int cStages = 5;
+constexpr float c_StageShares[cStages] = {0.26f, 0.22f, 0.2f, 0.17f, 0.15f};
+
+class SliceChart : public FittedChart {
+public:
+    // bFunnel: a cone on its apex cut off above the apex; otherwise an upright pyramid.
+    SliceChart(bool bFunnel, const CameraOptions& o)
+        : FittedChart(bFunnel ? 0.0f : 28.0f, bFunnel ? 20.0f : 16.0f, o, Z::GLVector(bFunnel ? 3.4f : 4.3f, bFunnel ? 3.8f : 4.3f, bFunnel ? 3.4f : 4.3f),
+                      Z::GLVector(0.0f, -1.9f, 0.0f)),
+          m_bFunnel(bFunnel) {}
+
+    void OnRender() override {
+        BeginFrame();
+        ActivatePolygonRendering();
+        ForEachStage([&](int i, Z::GLIntersectedPrimitive& s) {
+            SetMaterial(Palette()[size_t(i)]);
+            s.Render();
+        });
+        DeactivatePolygonRendering();
+        ActivateLineRendering();
+        SetColor(0.15f, 0.15f, 0.18f, 0.7f);
+        ForEachStage([&](int, Z::GLIntersectedPrimitive& s) { s.RenderBorder(); });
+        DeactivateLineRendering();
+    }
+
+private:
+    // Calls f(i, shape) with the slice of stage i placed, from the top stage down.
+    template <class F>
+    void ForEachStage(F&& f) {
+        // The funnel's spout: the lowest stage ends a little above the apex.
+        const float fHeight = 3.6f, fBottom = m_bFunnel ? 0.45f : 0.0f, fGap = 0.06f;
+        Z::GLIntersectedPrimitive* s = nullptr;
+        if (m_bFunnel) {
+            IntersectedCone->SetLevelOfDetail(48);
+            s = IntersectedCone.get();
+        } else {
+            s = IntersectedPyramid.get();
+        }
+        s->Center = Z::GLVector(0.0f, fHeight * 0.5f, 0.0f);
+        s->Dimensions = Z::GLVector(3.2f, fHeight, 3.2f);
+        s->m_bInverted = m_bFunnel;
+        float fTop = fHeight;
+        for (int i = 0; i < cStages; ++i) {
+            const float fLow = fTop - c_StageShares[i] * (fHeight - fBottom);
+            s->m_fIntersectCoord1 = fTop - (i == 0 ? 0.0f : fGap * 0.5f);
+            s->m_fIntersectCoord2 = fLow + (i == cStages - 1 ? 0.0f : fGap * 0.5f);
+            f(i, *s);
+            fTop = fLow;
+        }
+    }
+
+    bool m_bFunnel;
+};
+
+}  // namespace
+
+std::unique_ptr<Z::GLDevice> MakeFunnelChart(const CameraOptions& o) { return std::make_unique<SliceChart>(true, o); }
+std::unique_ptr<Z::GLDevice> MakePyramidChart(const CameraOptions& o) { return std::make_unique<SliceChart>(false, o); }
+
+}  // namespace ZARaziRender
