@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // An axis-parallel box standing along y whose four vertical edges are cut at 45° in plan, and
@@ -63,3 +65,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // The two cuts of one slice, clamped into the box, and the half-extents of the shape's
@@ -110,3 +112,4 @@ private:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // A rectangle, front and back as batched quads with their normals (always written); the
@@ -170,3 +172,4 @@ public:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include <ZARazi/GLPrimitive.h>
 
+#pragma GCC visibility push(default)
+
 namespace Vevoror::Chart::ZARazi {
 
 // What the upright and the inverted pyramid share: everything but which end the apex is at.
@@ -42,3 +44,4 @@ public:
 };
 
 }  // namespace Vevoror::Chart::ZARazi
+#pragma GCC visibility pop
