@@ -9,6 +9,7 @@
 #include <ZARazi/Platform/Rebindable.h>
 #include <ZARazi/Platform/Serialization.h>
 #include <ZARazi/Platform/Types.h>
+#include <ZARazi/Platform/Window.h>
 
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmap.h>
@@ -22,6 +23,7 @@
 #include <ZARazi/GLFlatPolygons.h>
 #include <ZARazi/GLFontCollection.h>
 #include <ZARazi/GLImageTexture.h>
+#include <ZARazi/GLInteractivityOperation.h>
 #include <ZARazi/GLJitterOffsetManager.h>
 #include <ZARazi/GLLightModel.h>
 #include <ZARazi/GLLightSource.h>
@@ -29,6 +31,7 @@
 #include <ZARazi/GLMaterial.h>
 #include <ZARazi/GLMatrix.h>
 #include <ZARazi/GLNamedTexture.h>
+#include <ZARazi/GLPaletteManager.h>
 #include <ZARazi/GLPies.h>
 #include <ZARazi/GLPlane.h>
 #include <ZARazi/GLPrimitive.h>
@@ -44,3 +47,4 @@
 #include <ZARazi/GLUtils.h>
 #include <ZARazi/GLVector.h>
 #include <ZARazi/GLVertexArray.h>
+#include <ZARazi/GLWindowRenderSurface.h>
