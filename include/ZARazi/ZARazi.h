@@ -18,6 +18,7 @@
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLColor.h>
 #include <ZARazi/GLCones.h>
+#include <ZARazi/GLDragOperation.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLFlatPolygons.h>
