@@ -6,6 +6,8 @@
 // → WM_MOUSEENTER and WM_MOUSELEAVE, a rest of the pointer → WM_MOUSEHOVER, the window
 // manager's close request → WM_CLOSE. WM_DESTROY is sent while the window still exists, before
 // the server is asked to destroy it, so that whatever renders into it can let go first.
+//
+// Xlib defines None as a macro, so the empty set of mouse buttons is written MouseButtons() here.
 #include "platform/X11Internal.h"
 
 #include <X11/cursorfont.h>

@@ -4,6 +4,8 @@
 
 #include "tests/TestSupport.h"
 
+#include "platform/testing/X11Testing.h"
+
 #include <ZARazi/GLInteractivityOperation.h>
 #include <ZARazi/GLWindowRenderSurface.h>
 #include <ZARazi/Platform/Window.h>
@@ -60,6 +62,7 @@ protected:
     void SetUp() override {
         const char* env = std::getenv("DISPLAY");
         if (!env || !*env) GTEST_SKIP() << "DISPLAY is not set: no X server to show a window on";
+        Vevoror::Chart::ZARazi::Platform::Testing::KeepGLDriverLoaded();
         display = std::make_unique<P::X11Display>();
         if (!display->Open()) GTEST_SKIP() << display->GetError();
         control = std::make_unique<P::X11Control>(*display, P::Size(200, 150));

@@ -5,11 +5,18 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <dlfcn.h>
+
 namespace Vevoror::Chart::ZARazi::Platform::Testing {
 
 namespace {
 Display* Dpy(NativeWindow& w) { return static_cast<Display*>(w.GetDisplay().GetNativeHandle()); }
 }  // namespace
+
+void KeepGLDriverLoaded() {
+    for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
 
 std::unique_ptr<Bitmap> CaptureWindow(NativeWindow& window) {
     if (!window.IsWindow()) return nullptr;
