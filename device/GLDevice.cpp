@@ -19,6 +19,7 @@
 #include <ZARazi/GLTextureCollection.h>
 #include <ZARazi/GLTorusSegment.h>
 #include <ZARazi/GLVertexArray.h>
+#include <ZARazi/GLWindowRenderSurface.h>
 
 #include "device/GLCalls.h"
 
@@ -131,7 +132,6 @@ void GLDevice::InitPrimitives() {
 }
 
 void GLDevice::Init(bool bRenderToBitmap, Control* pOuterControl, Size SurfaceDimensions, int32_t ColorDepth) {
-    if (!bRenderToBitmap) throw GLException("GLDevice::Init: window render surfaces are not available");
     const bool bFirst = !m_pRenderSurface;
     if (bFirst) {
         InitPrimitives();
@@ -140,7 +140,10 @@ void GLDevice::Init(bool bRenderToBitmap, Control* pOuterControl, Size SurfaceDi
         m_pRenderSurface->Dispose();
         m_pRenderSurface.reset();
     }
-    m_pRenderSurface = std::make_unique<GLBitmapRenderSurface>(this);
+    if (bRenderToBitmap)
+        m_pRenderSurface = std::make_unique<GLBitmapRenderSurface>(this);
+    else
+        m_pRenderSurface = std::make_unique<GLWindowRenderSurface>(this);
     m_pRenderSurface->Init(pOuterControl, SurfaceDimensions, ColorDepth);
     // A surface whose context could not be created renders nothing until the next Init.
     if (!m_pRenderSurface->GetGLContext()) return;
@@ -293,12 +296,24 @@ Graphics* GLDevice::GetCachedGraphicsObject() const {
 
 // Mouse input reaches the interactivity operations once a collection is attached; until then
 // the device has nothing to forward it to.
-void GLDevice::OnMouseDown(const MouseEventArgs&, bool&) {}
-void GLDevice::OnMouseUp(const MouseEventArgs&, bool&) {}
-void GLDevice::OnMouseMove(const MouseEventArgs&, bool&) {}
-void GLDevice::OnMouseLeave(const EventArgs&, bool&) {}
-void GLDevice::OnMouseEnter(const EventArgs&, bool&) {}
-void GLDevice::OnMouseHover(const EventArgs&, bool&) {}
-void GLDevice::OnMouseWheel(const MouseEventArgs&, bool&) {}
+void GLDevice::AttachInteractivity(GLInteractivityOperationsCollection* pInteractOp) {
+    if (!pInteractOp) return;
+    m_pInteractivityOperations = pInteractOp;
+    pInteractOp->Rebind(this, m_pFormControlCallback);
+}
+
+namespace {
+void Forward(GLInteractivityOperationsCollection* ops, MouseAction action, const EventArgs& e, bool& relay) {
+    if (ops) ops->ProcessMouseAction(action, &e, relay);
+}
+}  // namespace
+
+void GLDevice::OnMouseDown(const MouseEventArgs& e, bool& r) { Forward(m_pInteractivityOperations, maMouseDown, e, r); }
+void GLDevice::OnMouseUp(const MouseEventArgs& e, bool& r) { Forward(m_pInteractivityOperations, maMouseUp, e, r); }
+void GLDevice::OnMouseMove(const MouseEventArgs& e, bool& r) { Forward(m_pInteractivityOperations, maMouseMove, e, r); }
+void GLDevice::OnMouseLeave(const EventArgs& e, bool& r) { Forward(m_pInteractivityOperations, maMouseLeave, e, r); }
+void GLDevice::OnMouseEnter(const EventArgs& e, bool& r) { Forward(m_pInteractivityOperations, maMouseEnter, e, r); }
+void GLDevice::OnMouseHover(const EventArgs& e, bool& r) { Forward(m_pInteractivityOperations, maMouseHover, e, r); }
+void GLDevice::OnMouseWheel(const MouseEventArgs& e, bool& r) { Forward(m_pInteractivityOperations, maMouseWheel, e, r); }
 
 }  // namespace Vevoror::Chart::ZARazi

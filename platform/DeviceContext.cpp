@@ -1,9 +1,17 @@
-// Memory device contexts, pixel formats and OpenGL contexts on Mesa's off-screen renderer.
+// Memory device contexts, pixel formats and OpenGL contexts on Mesa's off-screen renderer, and
+// the device contexts of X11 windows with their GLX contexts.
 //
-// The renderer draws only 4-byte pixels (B, G, R, A in memory). A 32-bit bitmap is handed to
-// it as the colour buffer itself; a 24-bit bitmap gets a 32-bit working buffer that is filled
-// from the bitmap when the context is bound and written back when it is released.
+// The off-screen renderer draws only 4-byte pixels (B, G, R, A in memory). A 32-bit bitmap is
+// handed to it as the colour buffer itself; a 24-bit or 8-bit bitmap gets a 32-bit working
+// buffer that is filled from the bitmap when the context is bound and written back when it is
+// released.
+//
+// Both renderers reach OpenGL through the same entry points (Mesa's shared dispatch): whichever
+// context was made current last on a thread receives the calls, so a binding always releases
+// the previous one, of either kind, first.
 #include <ZARazi/Platform/DeviceContext.h>
+
+#include "platform/X11Internal.h"
 
 #include <GL/osmesa.h>
 
@@ -16,6 +24,9 @@ namespace Vevoror::Chart::ZARazi::Platform {
 class GLContext {
 public:
     OSMesaContext m_hContext = nullptr;
+    // A window context: the GLX context and its display.
+    GLXContext m_hGLXContext = nullptr;
+    Display* m_pDisplay = nullptr;
     int m_nPixelFormat = 0;
 };
 
@@ -32,6 +43,8 @@ struct Current {
     DeviceContext* pDC = nullptr;
     Bitmap* pBitmap = nullptr;
     bool bWorkingBuffer = false;
+    // The display of a window context that is current.
+    Display* pDisplay = nullptr;
 };
 thread_local Current t_Current;
 
@@ -54,20 +67,43 @@ std::atomic<int> g_nScreenBits{32};
 
 constexpr uint32_t cBitmapFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL | PFD_GENERIC_FORMAT;
 
-// The formats a memory context offers: 32-bit and 24-bit RGBA with a 24-bit depth buffer and
+// The formats a memory context offers: 32-, 24- and 8-bit RGBA with a 24-bit depth buffer and
 // a 16-bit-per-channel accumulation buffer.
-constexpr int cFormatCount = 2;
+constexpr int cFormatCount = 3;
 constexpr int cDepthBits = 24;
 constexpr int cAccumChannelBits = 16;
 
-int FormatColorBits(int index) { return index == 1 ? 32 : 24; }
+int FormatColorBits(int index) { return index == 1 ? 32 : index == 2 ? 24 : 8; }
+
+// The 8-bit pixel values: 3 bits of red (bits 0-2), 3 of green (3-5), 2 of blue (6-7).
+constexpr uint8_t c_ThreeTo8[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+constexpr uint8_t c_TwoTo8[4] = {0, 85, 170, 255};
+inline uint8_t PackRGB332(uint8_t r, uint8_t g, uint8_t b) {
+    // Nearest level of each channel, as OpenGL converts colours to fixed point.
+    return uint8_t(((r * 7 + 127) / 255) | (((g * 7 + 127) / 255) << 3) | (((b * 3 + 127) / 255) << 6));
+}
+
+X11Display::Impl* DisplayOf(const DeviceContext& dc) {
+    return dc.GetWindow() ? dc.GetWindow()->GetDisplay().GetImpl() : nullptr;
+}
 
 void CopyBitmapToWorking(const Bitmap& bmp, uint8_t* working) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
+    const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
     // The working buffer is bottom-up, as OpenGL reads it.
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = bmp.GetRow(h - 1 - y);
         uint8_t* dst = working + size_t(y) * size_t(w) * 4;
+        if (indexed) {
+            for (int x = 0; x < w; ++x, dst += 4) {
+                const uint8_t v = src[x];
+                dst[0] = c_TwoTo8[(v >> 6) & 3];
+                dst[1] = c_ThreeTo8[(v >> 3) & 7];
+                dst[2] = c_ThreeTo8[v & 7];
+                dst[3] = 255;
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             dst[0] = src[0];
             dst[1] = src[1];
@@ -81,9 +117,14 @@ void CopyBitmapToWorking(const Bitmap& bmp, uint8_t* working) {
 
 void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
+    const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = working + size_t(y) * size_t(w) * 4;
         uint8_t* dst = bmp.GetRow(h - 1 - y);
+        if (indexed) {
+            for (int x = 0; x < w; ++x, src += 4) dst[x] = PackRGB332(src[2], src[1], src[0]);
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             dst[0] = src[0];
             dst[1] = src[1];
@@ -96,6 +137,11 @@ void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
 
 void ReleaseCurrent() {
     if (!t_Current.pContext) return;
+    if (t_Current.pDisplay) {
+        glXMakeCurrent(t_Current.pDisplay, None, nullptr);
+        t_Current = Current();
+        return;
+    }
     if (t_Current.bWorkingBuffer && t_Current.pBitmap) {
         // The frame must be complete before the working buffer is read.
         glFinish();
@@ -125,6 +171,12 @@ DeviceContext::~DeviceContext() {
 
 std::unique_ptr<DeviceContext> DeviceContext::CreateCompatibleDC() {
     return std::unique_ptr<DeviceContext>(new DeviceContext());
+}
+
+std::unique_ptr<DeviceContext> DeviceContext::CreateWindowDC(NativeWindow& window) {
+    std::unique_ptr<DeviceContext> dc(new DeviceContext());
+    dc->m_pWindow = &window;
+    return dc;
 }
 
 Bitmap* DeviceContext::SelectBitmap(Bitmap* bitmap) {
@@ -166,7 +218,8 @@ void Screen::Set(Size size, int bitsPerPixel) {
 
 // ---- Pixel formats ----
 
-int ChoosePixelFormat(DeviceContext&, const PixelFormatDescriptor& request) {
+int ChoosePixelFormat(DeviceContext& dc, const PixelFormatDescriptor& request) {
+    if (X11Display::Impl* d = DisplayOf(dc)) return d->ChooseWindowFormat(request);
     if (request.iPixelType != PFD_TYPE_RGBA) return 0;
     if (!(request.dwFlags & PFD_SUPPORT_OPENGL)) return 0;
     // A memory context has no window formats.
@@ -174,11 +227,53 @@ int ChoosePixelFormat(DeviceContext&, const PixelFormatDescriptor& request) {
     switch (request.cColorBits) {
         case 32: return 1;
         case 24: return 2;
+        case 8: return 3;
         default: return 0;
     }
 }
 
-int DescribePixelFormat(DeviceContext&, int index, unsigned bytes, PixelFormatDescriptor* description) {
+namespace {
+int DescribeWindowFormat(X11Display::Impl& d, int index, unsigned bytes, PixelFormatDescriptor* description) {
+    const auto& formats = d.Formats();
+    if (index < 1 || index > int(formats.size())) return 0;
+    if (description && bytes >= sizeof(PixelFormatDescriptor)) {
+        const GLXFormat& f = formats[size_t(index - 1)];
+        auto shiftOf = [](unsigned long mask) {
+            uint8_t n = 0;
+            while (mask && !(mask & 1)) mask >>= 1, ++n;
+            return n;
+        };
+        PixelFormatDescriptor p;
+        std::memset(&p, 0, sizeof p);
+        p.nSize = sizeof(PixelFormatDescriptor);
+        p.nVersion = 1;
+        p.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (f.bDoubleBuffer ? PFD_DOUBLEBUFFER : 0);
+        p.iPixelType = PFD_TYPE_RGBA;
+        p.cColorBits = uint8_t(f.vi.depth);
+        p.cRedBits = uint8_t(f.nRedBits);
+        p.cGreenBits = uint8_t(f.nGreenBits);
+        p.cBlueBits = uint8_t(f.nBlueBits);
+        p.cAlphaBits = uint8_t(f.nAlphaBits);
+        p.cRedShift = shiftOf(f.vi.red_mask);
+        p.cGreenShift = shiftOf(f.vi.green_mask);
+        p.cBlueShift = shiftOf(f.vi.blue_mask);
+        p.cAccumRedBits = uint8_t(f.nAccumRed);
+        p.cAccumGreenBits = uint8_t(f.nAccumGreen);
+        p.cAccumBlueBits = uint8_t(f.nAccumBlue);
+        p.cAccumAlphaBits = uint8_t(f.nAccumAlpha);
+        p.cAccumBits = uint8_t(f.nAccumRed + f.nAccumGreen + f.nAccumBlue + f.nAccumAlpha);
+        p.cDepthBits = uint8_t(f.nDepthBits);
+        p.cStencilBits = uint8_t(f.nStencilBits);
+        p.cAuxBuffers = uint8_t(f.nAuxBuffers);
+        p.iLayerType = PFD_MAIN_PLANE;
+        *description = p;
+    }
+    return int(formats.size());
+}
+}  // namespace
+
+int DescribePixelFormat(DeviceContext& dc, int index, unsigned bytes, PixelFormatDescriptor* description) {
+    if (X11Display::Impl* d = DisplayOf(dc)) return DescribeWindowFormat(*d, index, bytes, description);
     if (index < 1 || index > cFormatCount) return 0;
     if (description && bytes >= sizeof(PixelFormatDescriptor)) {
         PixelFormatDescriptor d;
@@ -188,10 +283,16 @@ int DescribePixelFormat(DeviceContext&, int index, unsigned bytes, PixelFormatDe
         d.dwFlags = cBitmapFlags;
         d.iPixelType = PFD_TYPE_RGBA;
         d.cColorBits = uint8_t(FormatColorBits(index));
-        d.cRedBits = d.cGreenBits = d.cBlueBits = 8;
-        d.cRedShift = 16;
-        d.cGreenShift = 8;
-        d.cBlueShift = 0;
+        if (index == 3) {
+            d.cRedBits = 3, d.cRedShift = 0;
+            d.cGreenBits = 3, d.cGreenShift = 3;
+            d.cBlueBits = 2, d.cBlueShift = 6;
+        } else {
+            d.cRedBits = d.cGreenBits = d.cBlueBits = 8;
+            d.cRedShift = 16;
+            d.cGreenShift = 8;
+            d.cBlueShift = 0;
+        }
         d.cAlphaBits = index == 1 ? 8 : 0;
         d.cAlphaShift = index == 1 ? 24 : 0;
         d.cAccumRedBits = d.cAccumGreenBits = d.cAccumBlueBits = d.cAccumAlphaBits = cAccumChannelBits;
@@ -204,6 +305,13 @@ int DescribePixelFormat(DeviceContext&, int index, unsigned bytes, PixelFormatDe
 }
 
 bool SetPixelFormat(DeviceContext& dc, int index, const PixelFormatDescriptor&) {
+    if (NativeWindow* w = dc.GetWindow()) {
+        // A window can only take the visual it was created on.
+        if (!w->IsWindow() || index != w->GetImpl()->nFormat) return false;
+        if (dc.m_nPixelFormat != 0) return dc.m_nPixelFormat == index;
+        dc.m_nPixelFormat = index;
+        return true;
+    }
     if (index < 1 || index > cFormatCount) return false;
     if (dc.m_nPixelFormat != 0) return dc.m_nPixelFormat == index;
     const Bitmap* bmp = dc.GetSelectedBitmap();
@@ -216,6 +324,17 @@ bool SetPixelFormat(DeviceContext& dc, int index, const PixelFormatDescriptor&) 
 
 GLContext* CreateContext(DeviceContext& dc) {
     if (dc.GetPixelFormat() == 0) return nullptr;
+    if (X11Display::Impl* d = DisplayOf(dc)) {
+        if (!dc.GetWindow()->IsWindow()) return nullptr;
+        XVisualInfo vi = d->Formats()[size_t(dc.GetPixelFormat() - 1)].vi;
+        GLXContext h = glXCreateContext(d->pDisplay, &vi, nullptr, True);
+        if (!h) return nullptr;
+        auto* ctx = new GLContext();
+        ctx->m_hGLXContext = h;
+        ctx->m_pDisplay = d->pDisplay;
+        ctx->m_nPixelFormat = dc.GetPixelFormat();
+        return ctx;
+    }
     OSMesaContext h = OSMesaCreateContextExt(OSMESA_BGRA, cDepthBits, 0, cAccumChannelBits, nullptr);
     if (!h) return nullptr;
     auto* ctx = new GLContext();
@@ -230,6 +349,15 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
         return true;
     }
     if (t_Current.pContext) ReleaseCurrent();
+    if (NativeWindow* w = dc->GetWindow()) {
+        if (!context->m_hGLXContext || !w->IsWindow() || dc->GetPixelFormat() != context->m_nPixelFormat) return false;
+        if (!glXMakeCurrent(context->m_pDisplay, ::Window(w->GetHandle()), context->m_hGLXContext)) return false;
+        t_Current.pContext = context;
+        t_Current.pDC = dc;
+        t_Current.pDisplay = context->m_pDisplay;
+        return true;
+    }
+    if (!context->m_hContext) return false;
     Bitmap* bmp = dc->GetSelectedBitmap();
     if (!bmp || dc->GetPixelFormat() != context->m_nPixelFormat) return false;
 
@@ -240,7 +368,8 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     if (bmp->GetPixelFormat() == PixelFormat::Format32bppRgb || bmp->GetPixelFormat() == PixelFormat::Format32bppArgb) {
         buffer = bmp->GetBits();
         yUp = bmp->GetRowOrder() == RowOrder::BottomUp;
-    } else if (bmp->GetPixelFormat() == PixelFormat::Format24bppRgb) {
+    } else if (bmp->GetPixelFormat() == PixelFormat::Format24bppRgb ||
+               bmp->GetPixelFormat() == PixelFormat::Format8bppIndexed) {
         auto& arr = dc->GetBinding()->m_arrWorking;
         arr.resize(size_t(w) * size_t(h) * 4);
         CopyBitmapToWorking(*bmp, arr.data());
@@ -295,8 +424,19 @@ bool DeleteContext(GLContext* context) {
     if (!context) return false;
     if (t_Current.pContext == context) ReleaseCurrent();
     ForgetSuspended([context](const Suspended& s) { return s.pContext == context; });
-    OSMesaDestroyContext(context->m_hContext);
+    if (context->m_hGLXContext)
+        glXDestroyContext(context->m_pDisplay, context->m_hGLXContext);
+    else
+        OSMesaDestroyContext(context->m_hContext);
     delete context;
+    return true;
+}
+
+bool SwapBuffers(DeviceContext& dc) {
+    NativeWindow* w = dc.GetWindow();
+    if (!w || !w->IsWindow()) return false;
+    glXSwapBuffers(w->GetImpl()->Dpy(), ::Window(w->GetHandle()));
+    ++w->GetImpl()->nSwapCount;
     return true;
 }
 
@@ -305,7 +445,7 @@ GLContext* GetCurrentContext() { return t_Current.pContext; }
 namespace {
 Size QueryMaxDrawableSize() {
     GLint w = 0, h = 0;
-    if (t_Current.pContext) {
+    if (t_Current.pContext && t_Current.pContext->m_hContext) {
         OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &w);
         OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &h);
     } else if (OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr)) {
@@ -326,6 +466,44 @@ Size GetMaxDrawableSize() {
     // The renderer's limits do not change while the process runs; the first caller reads them.
     static const Size s_szMax = QueryMaxDrawableSize();
     return s_szMax;
+}
+
+}  // namespace Vevoror::Chart::ZARazi::Platform
+
+namespace Vevoror::Chart::ZARazi::Platform {
+
+std::unique_ptr<Palette> CreatePalette(const LogPalette& logPalette) {
+    std::vector<PaletteEntry> entries(logPalette.palPalEntry.begin(),
+                                      logPalette.palPalEntry.begin() +
+                                          std::min<size_t>(logPalette.palNumEntries, logPalette.palPalEntry.size()));
+    return std::make_unique<Palette>(std::move(entries));
+}
+
+Palette* SelectPalette(DeviceContext& dc, Palette* palette, bool) {
+    Palette* previous = dc.m_pPalette;
+    dc.m_pPalette = palette;
+    return previous;
+}
+
+int RealizePalette(DeviceContext& dc) { return dc.GetSelectedPalette() ? int(dc.GetSelectedPalette()->GetEntries().size()) : 0; }
+
+int GetPaletteEntries(const Palette& palette, int start, int count, PaletteEntry* entries) {
+    const auto& e = palette.GetEntries();
+    int n = 0;
+    for (int i = start; i < start + count && i >= 0 && i < int(e.size()); ++i) entries[n++] = e[size_t(i)];
+    return n;
+}
+
+int SetDIBColorTable(DeviceContext& dc, int start, int count, const RGBQuad* colors) {
+    Bitmap* bmp = dc.GetSelectedBitmap();
+    if (!bmp || bmp->GetPixelFormat() != PixelFormat::Format8bppIndexed || start < 0) return 0;
+    std::vector<Color> table = bmp->GetPalette();
+    table.resize(256);
+    int n = 0;
+    for (int i = start; i < start + count && i < 256; ++i, ++n)
+        table[size_t(i)] = Color::FromArgb(colors[n].rgbRed, colors[n].rgbGreen, colors[n].rgbBlue);
+    bmp->SetPalette(table);
+    return n;
 }
 
 }  // namespace Vevoror::Chart::ZARazi::Platform

@@ -90,12 +90,16 @@ bool GLBitmapRenderSurface::CreateOutputBitmap(Size size, int32_t nColorDepth) {
         m_pCachedGraphicsObject.reset();
     }
     m_nBitsPerPixel = depth;
+    InitPaletteManager();
+    if (m_pPaletteManager) m_pPaletteManager->SetBitmapColorTable(*m_hMemDC);
     return true;
 }
 
 void GLBitmapRenderSurface::Activate() {
-    if (m_nActivateCount++ == 0 && m_hGLContext && m_hMemDC)
+    if (m_nActivateCount++ == 0 && m_hGLContext && m_hMemDC) {
+        if (m_pPaletteManager) m_pPaletteManager->ApplyPalette(*m_hMemDC, false);
         m_nActivationToken = PushCurrent(m_hMemDC.get(), m_hGLContext);
+    }
 }
 
 void GLBitmapRenderSurface::Deactivate() {

@@ -36,6 +36,15 @@ void GLRenderSurface::Clear() {
     }
 }
 
+void GLRenderSurface::InitPaletteManager() {
+    if (m_nBitsPerPixel != 8) {
+        m_pPaletteManager.reset();
+        return;
+    }
+    m_pPaletteManager = std::make_unique<GLPaletteManager>();
+    m_pPaletteManager->InitPalette(false);
+}
+
 int32_t GLRenderSurface::GetBitsPerPixel() { return Screen::GetBitsPerPixel(); }
 
 void GLRenderSurface::InitPixelFormatDescriptor(uint32_t dwFlags) {

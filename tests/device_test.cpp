@@ -135,7 +135,11 @@ TEST(DeviceLifecycle, ExceptionFromSceneReleasesContextAndOffsets) {
 TEST(DeviceLifecycle, WindowSurfaceRequestIsRefusedClearly) {
     TestDevice d;
     EXPECT_THROW(d.Init(false, nullptr, P::Size(16, 16), -1), Z::GLException);
-    EXPECT_EQ(d.GetRenderSurface(), nullptr);
+    // The new surface stays, without a context, and renders nothing.
+    ASSERT_NE(d.GetRenderSurface(), nullptr);
+    EXPECT_EQ(d.GetRenderSurface()->GetGLContext(), nullptr);
+    d.Render();
+    EXPECT_EQ(d.renders, 0);
 }
 
 TEST(DeviceSettings, DefaultsAndSelectionCache) {

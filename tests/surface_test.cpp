@@ -55,7 +55,7 @@ TEST(Surface, ColorDepths) {
         int bits;
     };
     for (const Case& c : {Case{-1, P::PixelFormat::Format24bppRgb, 24}, Case{24, P::PixelFormat::Format24bppRgb, 24},
-                          Case{32, P::PixelFormat::Format32bppRgb, 32}}) {
+                          Case{32, P::PixelFormat::Format32bppRgb, 32}, Case{8, P::PixelFormat::Format8bppIndexed, 8}}) {
         TestDevice d;
         d.Init(true, nullptr, P::Size(20, 10), c.depth);
         auto* s = d.BitmapSurface();
@@ -91,7 +91,7 @@ TEST(Surface, ColorDepths) {
 }
 
 TEST(Surface, UnavailableDepthsFailToChooseAFormat) {
-    for (int depth : {16, 15, 8, 1, 0}) {
+    for (int depth : {16, 15, 1, 0}) {
         TestDevice d;
         try {
             d.Init(true, nullptr, P::Size(10, 10), depth);

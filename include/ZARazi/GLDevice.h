@@ -7,6 +7,7 @@
 // the binding of each thread's current context is that thread's own.
 #pragma once
 
+#include <ZARazi/GLInteractivityOperation.h>
 #include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/GLVector.h>
 #include <ZARazi/Platform/Control.h>
@@ -20,6 +21,9 @@
 
 namespace Vevoror::Chart::ZARazi {
 
+namespace Platform {
+class X11Display;
+}
 class GL2SidedQuad;
 class GL2SidedTriangle;
 class GLBar;
@@ -95,6 +99,11 @@ public:
     void Init(const GLRenderSurfaceInfo& rRenderSurfaceInfo);
     // Builds a surface like the current one.
     void RecreateRenderSurface();
+
+    // The class of the window surface's inner windows, "ZGLWindow", registered with a display
+    // (the class table is the display's). False when the class exists already.
+    static bool RegisterGLWindowClass(Platform::X11Display& hInstance);
+    static const char* GetGLWindowClassName();
 
     // One frame: a single pass, or with jittering one pass per step accumulated.
     void Render();
@@ -236,6 +245,12 @@ public:
     // The surface's 2D drawing object on the rendered image; null without a surface.
     Platform::Graphics* GetCachedGraphicsObject() const;
 
+    // Stores a non-null collection (not owned) and binds it to the device and the callback.
+    void AttachInteractivity(GLInteractivityOperationsCollection* pInteractOp);
+    GLInteractivityOperationsCollection* GetInteractivityOperations() const { return m_pInteractivityOperations; }
+    IFormControlCallback* GetFormControlCallback() const { return m_pFormControlCallback; }
+    void SetFormControlCallback(IFormControlCallback* p) { m_pFormControlCallback = p; }
+
     // ---- mouse entry points; forwarded to the attached interactivity operations ----
     void OnMouseDown(const Platform::MouseEventArgs& e, bool& bRelayToParent);
     void OnMouseUp(const Platform::MouseEventArgs& e, bool& bRelayToParent);
@@ -330,6 +345,8 @@ private:
     Platform::RectangleF m_CameraViewportMargin;
     GLRenderMode m_nRenderMode = rmImage;
     std::unique_ptr<GLRenderSurface> m_pRenderSurface;
+    GLInteractivityOperationsCollection* m_pInteractivityOperations = nullptr;
+    IFormControlCallback* m_pFormControlCallback = nullptr;
 };
 
 }  // namespace Vevoror::Chart::ZARazi

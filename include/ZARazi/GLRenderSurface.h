@@ -2,6 +2,7 @@
 // offsets, and the description record of a surface.
 #pragma once
 
+#include <ZARazi/GLPaletteManager.h>
 #include <ZARazi/Platform/Control.h>
 #include <ZARazi/Platform/DeviceContext.h>
 #include <ZARazi/Platform/Graphics.h>
@@ -76,12 +77,17 @@ public:
     // The surface size less the device's camera margins.
     Platform::Size GetCameraSurfaceDimensions() const;
     Platform::GLContext* GetGLContext() const { return m_hGLContext; }
+    // The palette of an 8-bit surface; null at other depths.
+    GLPaletteManager* GetPaletteManager() const { return m_pPaletteManager.get(); }
 
 protected:
     virtual void Clear();
     void InitPixelFormatDescriptor(uint32_t dwFlags);
+    // Gives an 8-bit surface its palette; other depths have none.
+    void InitPaletteManager();
 
     Platform::PixelFormatDescriptor m_PixelFormatDescriptor{};
+    std::unique_ptr<GLPaletteManager> m_pPaletteManager;
     Platform::Control* m_pOuterControl = nullptr;
     GLDevice* m_pDevice;
     Platform::GLContext* m_hGLContext = nullptr;

@@ -9,6 +9,7 @@
 #include <ZARazi/Platform/Rebindable.h>
 #include <ZARazi/Platform/Serialization.h>
 #include <ZARazi/Platform/Types.h>
+#include <ZARazi/Platform/Window.h>
 
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmap.h>
@@ -18,11 +19,13 @@
 #include <ZARazi/GLColor.h>
 #include <ZARazi/GLCones.h>
 #include <ZARazi/GLCutEdgeBar.h>
+#include <ZARazi/GLDragOperation.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLFlatPolygons.h>
 #include <ZARazi/GLFontCollection.h>
 #include <ZARazi/GLImageTexture.h>
+#include <ZARazi/GLInteractivityOperation.h>
 #include <ZARazi/GLIntersectedPrimitives.h>
 #include <ZARazi/GLJitterOffsetManager.h>
 #include <ZARazi/GLLightModel.h>
@@ -32,6 +35,7 @@
 #include <ZARazi/GLMaterial.h>
 #include <ZARazi/GLMatrix.h>
 #include <ZARazi/GLNamedTexture.h>
+#include <ZARazi/GLPaletteManager.h>
 #include <ZARazi/GLPies.h>
 #include <ZARazi/GLPlane.h>
 #include <ZARazi/GLPrimitive.h>
@@ -48,3 +52,4 @@
 #include <ZARazi/GLUtils.h>
 #include <ZARazi/GLVector.h>
 #include <ZARazi/GLVertexArray.h>
+#include <ZARazi/GLWindowRenderSurface.h>

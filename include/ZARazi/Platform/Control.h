@@ -17,6 +17,8 @@
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
+class NativeWindow;
+
 // A multicast event. Add returns a token that Remove takes back; handlers may add or remove
 // handlers (their own included) while the event is being raised.
 template <class... Args>
@@ -123,6 +125,8 @@ public:
 
     const Cursor* GetCursor() const { return m_pCursor; }
     virtual void SetCursor(const Cursor* cursor) { m_pCursor = cursor ? cursor : Cursors::Default(); }
+    // The window behind the control, or null for a control that has none.
+    virtual NativeWindow* GetNativeWindow() { return nullptr; }
 
 protected:
     const Cursor* m_pCursor = Cursors::Default();

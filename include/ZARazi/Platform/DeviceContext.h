@@ -1,6 +1,7 @@
-// The off-screen OpenGL binding of the platform layer: memory device contexts that hold a
-// selected bitmap, pixel-format negotiation, and OpenGL contexts that render into the selected
-// bitmap (Mesa's off-screen renderer underneath).
+// The OpenGL binding of the platform layer: memory device contexts that hold a selected bitmap
+// (Mesa's off-screen renderer draws into it), the own device contexts of windows on an X11
+// display (GLX draws into them), pixel-format negotiation on both, OpenGL contexts, and
+// palettes for 8-bit surfaces.
 #pragma once
 
 #include <ZARazi/Platform/Bitmap.h>
@@ -13,6 +14,9 @@
 #pragma GCC visibility push(default)
 
 namespace Vevoror::Chart::ZARazi::Platform {
+
+class NativeWindow;
+class Palette;
 
 // Pixel-format flags.
 constexpr uint32_t PFD_DOUBLEBUFFER = 0x01;
@@ -64,6 +68,9 @@ class DeviceContext {
 public:
     // A memory context compatible with the screen; it starts with no bitmap selected.
     static std::unique_ptr<DeviceContext> CreateCompatibleDC();
+    // The own device context of a window; windows of a CS_OWNDC class make theirs with this
+    // and keep it for their lifetime (NativeWindow::GetDC).
+    static std::unique_ptr<DeviceContext> CreateWindowDC(NativeWindow& window);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
@@ -85,6 +92,10 @@ public:
 
     // Index of the pixel format set on this context, 0 when none.
     int GetPixelFormat() const { return m_nPixelFormat; }
+    // The window of a window's device context; null for a memory context.
+    NativeWindow* GetWindow() const { return m_pWindow; }
+    // The palette selected into the context (SelectPalette), or null.
+    Palette* GetSelectedPalette() const { return m_pPalette; }
 
     // Binding internals: the context and the 32-bit working buffer that a 24-bit or 8-bit
     // bitmap needs, since the renderer writes only 4-byte pixels.
@@ -94,6 +105,7 @@ public:
 private:
     DeviceContext();
     friend bool SetPixelFormat(DeviceContext&, int, const PixelFormatDescriptor&);
+    friend Palette* SelectPalette(DeviceContext&, Palette*, bool);
 
     struct SavedState {
         Point ptWindowOrg;
@@ -104,6 +116,8 @@ private:
     Point m_ptViewportOrg;
     std::vector<SavedState> m_arrSaved;
     int m_nPixelFormat = 0;
+    NativeWindow* m_pWindow = nullptr;
+    Palette* m_pPalette = nullptr;
     std::unique_ptr<Binding> m_pBinding;
 };
 
@@ -116,7 +130,10 @@ struct Screen {
     static void Set(Size size, int bitsPerPixel);
 };
 
-// Pixel formats on a memory context. Formats are numbered from 1. ChoosePixelFormat returns the
+// Pixel formats. On a memory context the formats are 32-, 24- and 8-bit RGBA (the 8-bit one
+// stores 3 bits of red in bits 0-2, 3 of green in bits 3-5 and 2 of blue in bits 6-7); on a
+// window's context they are the OpenGL visuals of the window's screen, and the one a window
+// can take is the visual it was created on. Formats are numbered from 1. ChoosePixelFormat returns the
 // best format for the request, or 0 when none fits; DescribePixelFormat fills the description
 // of a format and returns the number of formats (0 for an unknown index); SetPixelFormat binds
 // a format to the context once (setting another format later fails, as does a format whose
@@ -128,12 +145,17 @@ bool SetPixelFormat(DeviceContext& dc, int index, const PixelFormatDescriptor& d
 // An OpenGL context; opaque to the library.
 class GLContext;
 
-// Creates a context for the memory context's pixel format; null when none is set or the
+// Creates a context for the device context's pixel format; null when none is set or the
 // renderer refuses.
 GLContext* CreateContext(DeviceContext& dc);
-// Makes the context current on this thread on the memory context's selected bitmap, or with
-// (null, null) releases the one current on this thread. Releasing finishes the frame and, for
-// a 24-bit or 8-bit bitmap, converts the working buffer into the bitmap. Returns false on
+// Presents the back buffer of a window's device context; false for a memory context or a
+// destroyed window. NativeWindow::GetSwapCount counts the presentations.
+bool SwapBuffers(DeviceContext& dc);
+// Makes the context current on this thread on the memory context's selected bitmap or on the
+// window, or with (null, null) releases the one current on this thread. Off-screen and window
+// contexts may take turns on one thread. Releasing an off-screen context finishes the frame
+// and, for a 24-bit or 8-bit bitmap, converts the working buffer into the bitmap (an 8-bit
+// bitmap receives the 3-3-2 pixel values). Returns false on
 // failure. Bindings are per thread, as OpenGL's are: contexts current on other threads are
 // never touched.
 bool MakeCurrent(DeviceContext* dc, GLContext* context);
@@ -151,6 +173,49 @@ bool DeleteContext(GLContext* context);
 GLContext* GetCurrentContext();
 // The largest bitmap the renderer can draw into, per side.
 Size GetMaxDrawableSize();
+
+// ---- palettes ----
+struct PaletteEntry {
+    uint8_t peRed = 0;
+    uint8_t peGreen = 0;
+    uint8_t peBlue = 0;
+    uint8_t peFlags = 0;
+};
+
+// A logical palette: version 0x300 and its entries.
+struct LogPalette {
+    uint16_t palVersion = 0x300;
+    uint16_t palNumEntries = 0;
+    std::vector<PaletteEntry> palPalEntry;
+};
+
+// A colour-table entry of an 8-bit bitmap, in the table's own order.
+struct RGBQuad {
+    uint8_t rgbBlue = 0;
+    uint8_t rgbGreen = 0;
+    uint8_t rgbRed = 0;
+    uint8_t rgbReserved = 0;
+};
+
+class Palette {
+public:
+    explicit Palette(std::vector<PaletteEntry> entries) : m_arrEntries(std::move(entries)) {}
+    const std::vector<PaletteEntry>& GetEntries() const { return m_arrEntries; }
+
+private:
+    std::vector<PaletteEntry> m_arrEntries;
+};
+
+std::unique_ptr<Palette> CreatePalette(const LogPalette& logPalette);
+// Selects a palette (not owned) into the context and returns the one selected before. There is
+// no hardware palette here: realising maps nothing and reports the number of entries.
+Palette* SelectPalette(DeviceContext& dc, Palette* palette, bool bForceBackground);
+int RealizePalette(DeviceContext& dc);
+// Copies entries [start, start + count) into entries; returns how many were copied.
+int GetPaletteEntries(const Palette& palette, int start, int count, PaletteEntry* entries);
+// Sets entries of the colour table of the 8-bit bitmap selected in the context; returns how many
+// were set (0 without such a bitmap).
+int SetDIBColorTable(DeviceContext& dc, int start, int count, const RGBQuad* colors);
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
 #pragma GCC visibility pop
