@@ -76,6 +76,9 @@ P::Color SwatchColor(const Z::GLMaterial& material) {
 
 void ChartOverlay::Begin() {
     const P::Size s = m_Device.GetRenderSurface()->GetSurfaceDimensions();
+    // Labels grow and shrink with the picture (full size at 1024 × 768), within limits that
+    // keep them readable; the device rebuilds its fonts when the scale changes.
+    m_Device.SetScale2DObjects(std::clamp(std::min(float(s.Width) / 1024.0f, float(s.Height) / 768.0f), 0.5f, 2.0f));
     glViewport(0, 0, s.Width, s.Height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -143,7 +146,7 @@ void ChartOverlay::Lines(const std::vector<std::pair<P::PointF, P::PointF>>& lin
 void ChartOverlay::Title(const std::string& title) {
     if (title.empty()) return;
     const P::Size s = m_Device.GetRenderSurface()->GetSurfaceDimensions();
-    Text(Font(18.0f, true), std::floor(s.Width * 0.5f), 10.0f, title, Z::HorizontalAlign::Center,
+    Text(Font(18.0f, true), std::floor(s.Width * 0.5f), std::floor(10.0f * m_Device.GetScale2DObjects()), title, Z::HorizontalAlign::Center,
          Z::VerticalAlign::Top, P::Color::FromArgb(30, 32, 38));
 }
 
@@ -153,16 +156,18 @@ float ChartOverlay::Legend(const std::vector<std::string>& names, const std::vec
     Z::GL2DFont* pFont = Font(12.0f);
     float fWidest = 0.0f;
     for (const std::string& n : names) fWidest = std::max(fWidest, pFont->MeasureString(n).Width);
-    const float fRow = float(pFont->GetHeight()) + 6.0f, fSwatch = 12.0f, fPad = 8.0f;
-    const float fWidth = fPad + fSwatch + 6.0f + fWidest + fPad, fHeight = fPad * 2 + fRow * float(names.size()) - 6.0f;
-    const float x = std::floor(float(s.Width) - fWidth - 12.0f), y = 44.0f;
+    // Gaps and swatches follow the labels' scale.
+    const float k = m_Device.GetScale2DObjects(), fGap = std::floor(6.0f * k);
+    const float fRow = float(pFont->GetHeight()) + fGap, fSwatch = std::floor(12.0f * k), fPad = std::floor(8.0f * k);
+    const float fWidth = fPad + fSwatch + fGap + fWidest + fPad, fHeight = fPad * 2 + fRow * float(names.size()) - fGap;
+    const float x = std::floor(float(s.Width) - fWidth - 12.0f * k), y = std::floor(44.0f * k);
     Box(x, y, fWidth, fHeight, P::Color::FromArgb(255, 255, 255), P::Color::FromArgb(180, 182, 190));
     for (size_t i = 0; i < names.size(); ++i) {
         const float top = y + fPad + fRow * float(i);
-        const float mid = std::floor(top + 0.5f * (fRow - 6.0f));
+        const float mid = std::floor(top + 0.5f * (fRow - fGap));
         Box(x + fPad, mid - fSwatch * 0.5f, fSwatch, fSwatch, i < colors.size() ? colors[i] : P::Color::FromArgb(0, 0, 0),
             P::Color::FromArgb(70, 70, 80));
-        Text(pFont, x + fPad + fSwatch + 6.0f, mid, names[i], Z::HorizontalAlign::Left, Z::VerticalAlign::Center,
+        Text(pFont, x + fPad + fSwatch + fGap, mid, names[i], Z::HorizontalAlign::Left, Z::VerticalAlign::Center,
              P::Color::FromArgb(40, 42, 48));
     }
     return x;

@@ -3,6 +3,7 @@
 
 #include "BarScenes.h"
 #include "ShapeScenes.h"
+#include "TextScene.h"
 #include "TexturedScenes.h"
 
 namespace ZARaziRender {
@@ -27,6 +28,8 @@ const std::vector<SceneInfo>& Scenes() {
         {"cylinders", "a bar chart of cylinders with outlines", MakeCylinderChart},
         {"smooth-bars", "a bar chart of bars with rounded edges", MakeSmoothBarChart},
         {"spheres", "a scatter of spheres in three clusters with drop lines", MakeSphereScatter},
+        {"text", "kerned text, the nine alignments, turned labels, Latin, Greek and Cyrillic, and multi-line text",
+         MakeTextScene},
     };
     return scenes;
 }

@@ -36,12 +36,27 @@ public:
         m_vecOffset = offset;
         m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
         m_Camera.SetPerspectiveAngle(30.0f);
-        m_Camera.SetLeftMargin(4.0f);
-        m_Camera.SetRightMargin(96.0f);
-        m_Camera.SetTopMargin(4.0f);
-        m_Camera.SetBottomMargin(96.0f);
+        // Room for the title above, the legend on the right and the axis labels.
+        m_Camera.SetLeftMargin(11.0f);
+        m_Camera.SetRightMargin(80.0f);
+        m_Camera.SetTopMargin(11.0f);
+        m_Camera.SetBottomMargin(88.0f);
     }
 };
+
+// A legend of the palette's first n colours.
+ChartLabels PaletteLabels(const std::string& title, std::vector<std::string> names, size_t first = 0) {
+    ChartLabels l;
+    l.title = title;
+    for (size_t i = 0; i < names.size(); ++i) l.seriesColors.push_back(SwatchColor(Palette()[first + i]));
+    l.series = std::move(names);
+    return l;
+}
+
+// The share names of the pies and the doughnut.
+std::vector<std::string> ShareNames() {
+    return {"Hardware 28 %", "Software 22 %", "Services 18 %", "Support 20 %", "Training 12 %"};
+}
 
 // ---- pies ----
 
@@ -92,8 +107,12 @@ public:
         });
         EndTransform();
         DeactivatePolygonRendering();
-        if (m_bSmooth) return;
+        if (!m_bSmooth) RenderOutlines();
+        DrawTitleAndLegend(PaletteLabels("Revenue by business line", ShareNames()));
+    }
 
+private:
+    void RenderOutlines() {
         ActivateLineRendering();
         SetColor(0.15f, 0.15f, 0.18f, 0.8f);
         BeginTransform();
@@ -108,7 +127,6 @@ public:
         DeactivateLineRendering();
     }
 
-private:
     bool m_bSmooth;
 };
 
@@ -133,6 +151,7 @@ public:
         });
         EndTransform();
         DeactivatePolygonRendering();
+        DrawTitleAndLegend(PaletteLabels("Revenue by business line", ShareNames()));
     }
 };
 
@@ -159,12 +178,21 @@ public:
         }
         DeactivatePolygonRendering();
         // Smooth-edge bars have no outline; cones and cylinders do.
-        if (m_nShape == Shape::SmoothBar) return;
-        ActivateLineRendering();
-        SetColor(0.15f, 0.15f, 0.18f, 0.8f);
-        for (int s = 0; s < cSeries; ++s)
-            for (int c = 0; c < cCategories; ++c) Element(s, c).RenderBorder();
-        DeactivateLineRendering();
+        if (m_nShape != Shape::SmoothBar) {
+            ActivateLineRendering();
+            SetColor(0.15f, 0.15f, 0.18f, 0.8f);
+            for (int s = 0; s < cSeries; ++s)
+                for (int c = 0; c < cCategories; ++c) Element(s, c).RenderBorder();
+            DeactivateLineRendering();
+        }
+        ChartLabels labels = PaletteLabels("Units shipped per quarter", {"2022", "2023", "2024"});
+        labels.valueAxisTitle = "Units (thousands)";
+        labels.categoryAxisTitle = "Quarter";
+        labels.valueMin = 0.0f;
+        labels.valueMax = 3.0f;
+        labels.valueStep = 1.0f;
+        labels.categories = {"Q1", "Q2", "Q3", "Q4", "Q5"};
+        DrawChartLabels(labels, [](int c) { return float(c) - 2.0f; }, -2.5f, -1.5f, 1.5f);
     }
 
 private:
@@ -234,6 +262,7 @@ public:
             LineArray->AddLine(p.position.x, p.position.y, p.position.z, p.position.x, 0.0f, p.position.z);
         LineArray->RenderBorder();
         DeactivateLineRendering();
+        DrawTitleAndLegend(PaletteLabels("Customer clusters", {"Retail", "Wholesale", "Online"}, 2));
     }
 
 private:
