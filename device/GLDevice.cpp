@@ -149,6 +149,9 @@ void GLDevice::Init(bool bRenderToBitmap, Control* pOuterControl, Size SurfaceDi
     if (!m_pRenderSurface->GetGLContext()) return;
 
     ContextSelection selection(*this);
+    // A new context has no texture bound: the one current in the old context is current no more.
+    m_pCurrentTexture = nullptr;
+    m_pTextureMapper = nullptr;
     InitDeviceParams();
     if (!bFirst) CreateGLResources();
     SetDefaultGLStates();

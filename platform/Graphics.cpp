@@ -1,9 +1,12 @@
 // Graphics: 2D drawing onto a bitmap. Cairo draws on a 32-bit scratch copy of the part of the
 // target an operation can touch; afterwards only the pixels that changed are converted back, so
 // every format and row order draws alike and untouched pixels keep their exact values.
+#include <ZARazi/Platform/Control.h>
 #include <ZARazi/Platform/Exceptions.h>
+#include <ZARazi/Platform/Font.h>
 #include <ZARazi/Platform/Graphics.h>
 
+#include "platform/FontFace.h"
 #include "platform/PixelCodec.h"
 
 #include <cairo.h>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
@@ -140,7 +144,48 @@ void StorePixel(Bitmap& target, uint8_t* pRow, int32_t x, Color color, PaletteLo
     }
 }
 
+// The glyphs of a text laid out from (x, y), and the layout box they take.
+struct TextLayout {
+    std::vector<cairo_glyph_t> m_arrGlyphs;
+    double m_dWidth = 0;
+    double m_dHeight = 0;
+};
+
+TextLayout LayOutText(const std::string& text, const Font& font, double dX, double dY) {
+    TextLayout layout;
+    const std::u16string codes = DecodeCharacterCodes(text);
+    if (codes.empty()) return layout;
+    const TextMetric& tm = font.GetTextMetrics();
+    double dPen = 0, dLine = 0;
+    char16_t nPrevious = 0;
+    bool bLineStart = true;
+    layout.m_dHeight = tm.tmHeight;
+    for (char16_t c : codes) {
+        if (c == u'\r') continue;
+        if (c == u'\n') {
+            layout.m_dWidth = std::max(layout.m_dWidth, dPen);
+            dPen = 0;
+            dLine += tm.tmHeight;
+            layout.m_dHeight += tm.tmHeight;
+            bLineStart = true;
+            continue;
+        }
+        if (!bLineStart) dPen += font.GetKerning(nPrevious, c);
+        if (c != u' ') layout.m_arrGlyphs.push_back(cairo_glyph_t{Internal::GetGlyphIndex(font, c), dX + dPen, dY + dLine + tm.tmAscent});
+        dPen += font.GetCharacterAdvance(c);
+        nPrevious = c;
+        bLineStart = false;
+    }
+    layout.m_dWidth = std::max(layout.m_dWidth, dPen);
+    return layout;
+}
+
 }  // namespace
+
+const StringFormat& StringFormat::GenericTypographic() {
+    static const StringFormat format;
+    return format;
+}
 
 struct Graphics::Impl {
     cairo_matrix_t m_matUser;
@@ -239,6 +284,45 @@ void Graphics::ResetTransform() {
 
 void Graphics::TranslateTransform(float dx, float dy) {
     if (m_pImpl) cairo_matrix_translate(&m_pImpl->m_matUser, dx, dy);
+}
+
+PointF Graphics::GetTranslation() const {
+    if (!m_pImpl) return PointF();
+    return PointF(float(m_pImpl->m_matUser.x0), float(m_pImpl->m_matUser.y0));
+}
+
+void Graphics::DrawString(const std::string& text, const Font& font, const Brush& brush, float x, float y,
+                          const StringFormat&) {
+    cairo_font_face_t* pFace = Internal::GetCairoFace(font);
+    if (!m_pImpl || !pFace) return;
+    const TextLayout layout = LayOutText(text, font, x, y);
+    if (layout.m_arrGlyphs.empty()) return;
+    const auto* pSolid = dynamic_cast<const SolidBrush*>(&brush);
+    const Color color = pSolid ? pSolid->GetColor() : Color::FromArgb(0, 0, 0);
+    // Ink may reach beyond the layout box (bearings, accents, descenders): a margin of a line
+    // height on every side covers it.
+    const double dMargin = font.GetTextMetrics().tmHeight + 2.0;
+    const PixelRect area = m_pImpl->DeviceBounds(*m_pTarget, x - dMargin, y - dMargin, layout.m_dWidth + 2 * dMargin,
+                                                 layout.m_dHeight + 2 * dMargin);
+    if (area.IsEmpty()) return;
+    m_pImpl->Draw(*m_pTarget, area, "DrawString", [&](cairo_t* pContext, const PixelRect&) {
+        cairo_set_font_face(pContext, pFace);
+        cairo_set_font_size(pContext, font.GetSize());
+        cairo_font_options_t* pOptions = cairo_font_options_create();
+        cairo_font_options_set_antialias(pOptions, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(pOptions, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(pOptions, CAIRO_HINT_METRICS_ON);
+        cairo_set_font_options(pContext, pOptions);
+        cairo_font_options_destroy(pOptions);
+        cairo_set_source_rgba(pContext, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
+        cairo_show_glyphs(pContext, layout.m_arrGlyphs.data(), int(layout.m_arrGlyphs.size()));
+    });
+}
+
+SizeF Graphics::MeasureString(const std::string& text, const Font& font, SizeF layoutArea, const StringFormat&) {
+    const TextLayout layout = LayOutText(text, font, 0, 0);
+    return SizeF(float(std::min<double>(layout.m_dWidth, layoutArea.Width)),
+                 float(std::min<double>(layout.m_dHeight, layoutArea.Height)));
 }
 
 void Graphics::Clear(Color color) {

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ZARaziRender {
 
@@ -21,6 +23,21 @@ constexpr int cCategories = 6;
 constexpr float c_Values[cSeries][cCategories] = {
     {1.6f, 2.4f, 1.9f, 3.0f, 2.2f, 2.7f}, {1.1f, 1.8f, 2.6f, 1.5f, 2.9f, 2.0f}, {2.3f, 1.2f, 1.7f, 2.5f, 1.9f, 3.2f}};
 constexpr float c_Trend[cCategories] = {1.9f, 2.2f, 2.4f, 2.8f, 3.1f, 3.4f};
+
+// What the bar charts say about their data.
+ChartLabels BarLabels(const std::array<Z::GLMaterial, cSeries>& materials) {
+    ChartLabels l;
+    l.title = "Monthly sales by region";
+    l.valueAxisTitle = "Sales (M\xE2\x82\xAC)";
+    l.categoryAxisTitle = "Month";
+    l.valueMin = 0.0f;
+    l.valueMax = 3.0f;
+    l.valueStep = 1.0f;
+    l.categories = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"};
+    l.series = {"North", "South", "West"};
+    for (const Z::GLMaterial& m : materials) l.seriesColors.push_back(SwatchColor(m));
+    return l;
+}
 
 // Categories one unit apart along x, series one unit apart along z, values up y from the floor.
 float CategoryX(int c) { return float(c) - 0.5f * (cCategories - 1); }
@@ -34,10 +51,12 @@ public:
         m_vecOffset = Z::GLVector(0.0f, -1.7f, 0.0f);
         m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
         m_Camera.SetPerspectiveAngle(30.0f);
-        m_Camera.SetLeftMargin(4.0f);
-        m_Camera.SetRightMargin(96.0f);
-        m_Camera.SetTopMargin(4.0f);
-        m_Camera.SetBottomMargin(96.0f);
+        // Room for the value labels on the left, the legend on the right, the title above and
+        // the category labels below.
+        m_Camera.SetLeftMargin(11.0f);
+        m_Camera.SetRightMargin(80.0f);
+        m_Camera.SetTopMargin(11.0f);
+        m_Camera.SetBottomMargin(86.0f);
         m_arrMaterials = {SolidMaterial(0.85f, 0.25f, 0.2f), SolidMaterial(0.95f, 0.7f, 0.15f),
                           SolidMaterial(0.2f, 0.45f, 0.85f)};
         m_Floor = SolidMaterial(0.78f, 0.79f, 0.82f);
@@ -89,6 +108,8 @@ public:
         Point->EndPoints();
         SetLineProperties(1.0f, 0xFFFF, 1);
         DeactivateLineRendering();
+
+        DrawChartLabels(BarLabels(m_arrMaterials), CategoryX, x0, z0, z1);
     }
 
 private:
@@ -102,9 +123,9 @@ private:
     // along +z, so the values hang from a base line near the bottom of the picture.
     void RenderFrontViewInPixels() {
         const P::Size s = GetRenderSurface()->GetSurfaceDimensions();
-        // Six groups of three bars with a gap of 0.4 bar widths between groups, across 80 % of
-        // the width.
-        const float base = s.Height * 0.88f, unit = s.Height * 0.22f, slot = s.Width * 0.8f / (3.0f * 6 + 0.4f * 5);
+        // Six groups of three bars with a gap of 0.4 bar widths between groups, across 66 % of
+        // the width, leaving room for the labels and the legend.
+        const float base = s.Height * 0.84f, unit = s.Height * 0.2f, slot = s.Width * 0.66f / (3.0f * 6 + 0.4f * 5);
         ActivatePolygonRendering();
         for (int series = 0; series < cSeries; ++series) {
             SetMaterial(m_arrMaterials[size_t(series)]);
@@ -116,6 +137,32 @@ private:
             }
         }
         DeactivatePolygonRendering();
+
+        // The axes and labels of a flat chart, in the same pixels.
+        const ChartLabels labels = BarLabels(m_arrMaterials);
+        const P::Color ink = P::Color::FromArgb(40, 42, 48), soft = P::Color::FromArgb(90, 92, 100);
+        const float left = std::floor(s.Width * 0.1f) - 8.0f, right = std::floor(s.Width * 0.1f + slot * (3.4f * 6 - 0.4f)) + 8.0f;
+        m_Overlay.Begin();
+        std::vector<std::pair<P::PointF, P::PointF>> axes = {{{left, std::floor(base) + 0.5f}, {right, std::floor(base) + 0.5f}},
+                                                             {{left + 0.5f, std::floor(base - 3.2f * unit)}, {left + 0.5f, std::floor(base)}}};
+        Z::GL2DFont* pTick = m_Overlay.Font(12.0f);
+        for (int v = 0; v <= 3; ++v) {
+            const float y = std::floor(base - v * unit) + 0.5f;
+            axes.push_back({{left - 5.0f, y}, {left, y}});
+            m_Overlay.Text(pTick, left - 8.0f, y, std::to_string(v), Z::HorizontalAlign::Right, Z::VerticalAlign::Center, soft);
+        }
+        m_Overlay.Lines(axes, soft);
+        for (int c = 0; c < cCategories; ++c)
+            m_Overlay.Text(pTick, std::floor(s.Width * 0.1f + slot * (c * 3.4f + 1.5f)), std::floor(base) + 6.0f,
+                           labels.categories[size_t(c)], Z::HorizontalAlign::Center, Z::VerticalAlign::Top, soft);
+        Z::GL2DFont* pAxis = m_Overlay.Font(13.0f, true);
+        m_Overlay.Text(pAxis, std::floor(0.5f * (left + right)), std::floor(base) + 12.0f + float(pTick->GetHeight()),
+                       labels.categoryAxisTitle, Z::HorizontalAlign::Center, Z::VerticalAlign::Top, ink);
+        m_Overlay.Text(pAxis, left - 8.0f - pTick->MeasureString("0").Width - 10.0f, std::floor(base - 1.6f * unit),
+                       labels.valueAxisTitle, Z::HorizontalAlign::Center, Z::VerticalAlign::Bottom, ink, 90);
+        m_Overlay.Title(labels.title);
+        m_Overlay.Legend(labels.series, labels.seriesColors);
+        m_Overlay.End();
     }
 
     std::array<Z::GLMaterial, cSeries> m_arrMaterials;

@@ -4,12 +4,22 @@
 
 #include "Scenes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <ZARazi/GL2DFont.h>
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLLightModel.h>
 #include <ZARazi/GLLightSource.h>
 #include <ZARazi/GLMaterial.h>
 #include <ZARazi/Platform/Types.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ZARaziRender {
 
@@ -35,6 +45,58 @@ private:
 // A plain, slightly shiny material of one colour.
 Z::GLMaterial SolidMaterial(float r, float g, float b, float alpha = 1.0f);
 
+// What a chart says besides its shapes. Empty texts and lists are left out.
+struct ChartLabels {
+    std::string title;
+    std::string valueAxisTitle;
+    std::string categoryAxisTitle;
+    // Value-axis ticks: from valueMin to valueMax in steps of valueStep, with the unit after
+    // each number.
+    float valueMin = 0.0f;
+    float valueMax = 0.0f;
+    float valueStep = 0.0f;
+    std::string valueUnit;
+    std::vector<std::string> categories;
+    // The legend: one swatch and name per series.
+    std::vector<std::string> series;
+    std::vector<P::Color> seriesColors;
+};
+
+// Labels in the 2D overlay, drawn with textured fonts after the scene: the host opens the
+// overlay, places its texts, swatches and marks in pixels (origin at the top left, y down),
+// and closes it.
+class ChartOverlay {
+public:
+    ChartOverlay(Z::GLDevice& device, std::string family) : m_Device(device), m_sFamily(std::move(family)) {}
+
+    // A pixel projection of the whole picture; everything below is drawn over the scene.
+    void Begin();
+    void End();
+
+    // A font of the overlay's family at an em size in pixels; requested once and kept.
+    Z::GL2DFont* Font(float size, bool bold = false);
+    // Text aligned to (x, y); an orientation turns it by that many degrees counter-clockwise
+    // about the point.
+    void Text(Z::GL2DFont* font, float x, float y, const std::string& text, Z::HorizontalAlign h, Z::VerticalAlign v,
+              P::Color color, int orientation = 0);
+    // Filled rectangles and lines, in the colour given.
+    void Box(float x, float y, float w, float h, P::Color fill, P::Color outline);
+    void Lines(const std::vector<std::pair<P::PointF, P::PointF>>& lines, P::Color color);
+
+    // The chart's title centred at the top, and the legend, top right: a swatch and a name per
+    // series. The legend returns its left edge.
+    void Title(const std::string& title);
+    float Legend(const std::vector<std::string>& names, const std::vector<P::Color>& colors);
+
+private:
+    Z::GLDevice& m_Device;
+    std::string m_sFamily;
+    std::map<std::pair<float, bool>, Z::GL2DFont*> m_mapFonts;
+};
+
+// The colour of a material's diffuse part, for legend swatches.
+P::Color SwatchColor(const Z::GLMaterial& material);
+
 class ChartScene : public Z::GLDevice, public Z::ISceneDimensionsCallback {
 public:
     ChartScene(Z::GLProjectionType projection, float rotation, float elevation, const CameraOptions& options);
@@ -48,11 +110,68 @@ protected:
     // Clears colour and depth (the library's backgrounds will take this over), then places the
     // camera and switches the lights on.
     void BeginFrame(float r = 0.97f, float g = 0.97f, float b = 0.98f);
+    // The labels of a 3D chart whose categories lie along x at categoryX(c), standing on y = 0
+    // between z0 (back) and z1 (front), from x0 to x1: value ticks up the back wall's left
+    // edge, category names below the front edge, axis titles, title and legend.
+    template <class CategoryX>
+    void DrawChartLabels(const ChartLabels& labels, CategoryX&& categoryX, float x0, float z0, float z1);
+    // The title and the legend only.
+    void DrawTitleAndLegend(const ChartLabels& labels);
 
     Z::GLCamera m_Camera;
     TwoLights m_Lights;
+    ChartOverlay m_Overlay;
+
     Z::GLVector m_vecDimensions{100.0f, 60.0f, 60.0f};
     Z::GLVector m_vecOffset{0.0f, -20.0f, 0.0f};
 };
+
+template <class CategoryX>
+void ChartScene::DrawChartLabels(const ChartLabels& labels, CategoryX&& categoryX, float x0, float z0, float z1) {
+    const auto project = [&](float x, float y, float z) {
+        Z::GLVector p;
+        m_Camera.ProjectFloat(Z::GLVector(x, y, z), p);
+        return P::PointF(p.x, p.y);
+    };
+    m_Overlay.Begin();
+    const P::Color ink = P::Color::FromArgb(40, 42, 48), soft = P::Color::FromArgb(90, 92, 100);
+    Z::GL2DFont* pTick = m_Overlay.Font(12.0f);
+    Z::GL2DFont* pAxis = m_Overlay.Font(13.0f, true);
+    // Value ticks: a short mark and the number left of the wall's left edge.
+    float fTickLeft = 1e9f, fAxisTop = 1e9f, fAxisBottom = -1e9f;
+    if (labels.valueStep > 0.0f) {
+        std::vector<std::pair<P::PointF, P::PointF>> marks;
+        for (float v = labels.valueMin; v <= labels.valueMax + 1e-4f; v += labels.valueStep) {
+            const P::PointF p = project(x0, v, z0);
+            marks.push_back({P::PointF(p.X - 5.0f, p.Y), p});
+            char text[32];
+            std::snprintf(text, sizeof text, "%g%s", double(v), labels.valueUnit.c_str());
+            m_Overlay.Text(pTick, p.X - 8.0f, p.Y, text, Z::HorizontalAlign::Right, Z::VerticalAlign::Center, soft);
+            fTickLeft = std::min(fTickLeft, p.X - 8.0f - pTick->MeasureString(text).Width);
+            fAxisTop = std::min(fAxisTop, p.Y);
+            fAxisBottom = std::max(fAxisBottom, p.Y);
+        }
+        m_Overlay.Lines(marks, soft);
+    }
+    if (!labels.valueAxisTitle.empty() && fTickLeft < 1e9f)
+        m_Overlay.Text(pAxis, fTickLeft - 8.0f, std::floor(0.5f * (fAxisTop + fAxisBottom)), labels.valueAxisTitle,
+                       Z::HorizontalAlign::Center, Z::VerticalAlign::Bottom, ink, 90);
+    // Category names under the front edge, and the axis title under them.
+    float fBelow = -1e9f, fLeft = 1e9f, fRight = -1e9f;
+    for (size_t c = 0; c < labels.categories.size(); ++c) {
+        const P::PointF p = project(categoryX(int(c)), 0.0f, z1);
+        m_Overlay.Text(pTick, p.X, p.Y + 6.0f, labels.categories[c], Z::HorizontalAlign::Center, Z::VerticalAlign::Top,
+                       soft);
+        fBelow = std::max(fBelow, p.Y + 6.0f + float(pTick->GetHeight()));
+        fLeft = std::min(fLeft, p.X);
+        fRight = std::max(fRight, p.X);
+    }
+    if (!labels.categoryAxisTitle.empty() && fBelow > -1e9f)
+        m_Overlay.Text(pAxis, std::floor(0.5f * (fLeft + fRight)), fBelow + 6.0f, labels.categoryAxisTitle,
+                       Z::HorizontalAlign::Center, Z::VerticalAlign::Top, ink);
+    m_Overlay.Title(labels.title);
+    m_Overlay.Legend(labels.series, labels.seriesColors);
+    m_Overlay.End();
+}
 
 }  // namespace ZARaziRender

@@ -17,10 +17,11 @@ FittedChart::FittedChart(float rotation, float elevation, const CameraOptions& o
     m_vecOffset = offset;
     m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
     m_Camera.SetPerspectiveAngle(30.0f);
-    m_Camera.SetLeftMargin(4.0f);
-    m_Camera.SetRightMargin(96.0f);
-    m_Camera.SetTopMargin(4.0f);
-    m_Camera.SetBottomMargin(96.0f);
+    // Room for the title above, the legend on the right and the axis labels.
+    m_Camera.SetLeftMargin(11.0f);
+    m_Camera.SetRightMargin(80.0f);
+    m_Camera.SetTopMargin(11.0f);
+    m_Camera.SetBottomMargin(88.0f);
 }
 
 }  // namespace ZARaziRender

@@ -5,6 +5,7 @@
 #include "MarkerScenes.h"
 #include "ShapeScenes.h"
 #include "SliceScenes.h"
+#include "TextScene.h"
 #include "TexturedScenes.h"
 
 namespace ZARaziRender {
@@ -34,6 +35,8 @@ const std::vector<SceneInfo>& Scenes() {
         {"funnel", "a funnel chart of stacked cone slices with outlines", MakeFunnelChart},
         {"pyramid-chart", "a pyramid chart of stacked pyramid slices with outlines", MakePyramidChart},
         {"markers", "a scatter chart of every scene marker with a legend of the overlay markers", MakeMarkerScatter},
+        {"text", "kerned text, the nine alignments, turned labels, Latin, Greek and Cyrillic, and multi-line text",
+         MakeTextScene},
     };
     return scenes;
 }

@@ -21,6 +21,8 @@ struct CameraOptions {
     std::optional<float> elevation;
     std::optional<float> zoom;
     std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
+    // The family of the charts' labels.
+    std::string font = "DejaVu Sans";
 };
 
 struct SceneInfo {

@@ -23,6 +23,20 @@ namespace ZARaziRender {
 
 namespace {
 
+// A legend of the palette's first n colours.
+ChartLabels PaletteLabels(const std::string& title, std::vector<std::string> names, size_t first = 0) {
+    ChartLabels l;
+    l.title = title;
+    for (size_t i = 0; i < names.size(); ++i) l.seriesColors.push_back(SwatchColor(Palette()[first + i]));
+    l.series = std::move(names);
+    return l;
+}
+
+// The share names of the pies and the doughnut.
+std::vector<std::string> ShareNames() {
+    return {"Hardware 28 %", "Software 22 %", "Services 18 %", "Support 20 %", "Training 12 %"};
+}
+
 // ---- pies ----
 
 constexpr float c_Shares[5] = {0.28f, 0.22f, 0.18f, 0.2f, 0.12f};
@@ -72,8 +86,12 @@ public:
         });
         EndTransform();
         DeactivatePolygonRendering();
-        if (m_bSmooth) return;
+        if (!m_bSmooth) RenderOutlines();
+        DrawTitleAndLegend(PaletteLabels("Revenue by business line", ShareNames()));
+    }
 
+private:
+    void RenderOutlines() {
         ActivateLineRendering();
         SetColor(0.15f, 0.15f, 0.18f, 0.8f);
         BeginTransform();
@@ -88,7 +106,6 @@ public:
         DeactivateLineRendering();
     }
 
-private:
     bool m_bSmooth;
 };
 
@@ -113,6 +130,7 @@ public:
         });
         EndTransform();
         DeactivatePolygonRendering();
+        DrawTitleAndLegend(PaletteLabels("Revenue by business line", ShareNames()));
     }
 };
 
@@ -139,12 +157,21 @@ public:
         }
         DeactivatePolygonRendering();
         // The edged bars have no outline; the other shapes do.
-        if (m_nShape == Shape::SmoothBar || m_nShape == Shape::CutEdgeBar) return;
-        ActivateLineRendering();
-        SetColor(0.15f, 0.15f, 0.18f, 0.8f);
-        for (int s = 0; s < cSeries; ++s)
-            for (int c = 0; c < cCategories; ++c) Element(s, c).RenderBorder();
-        DeactivateLineRendering();
+        if (m_nShape != Shape::SmoothBar && m_nShape != Shape::CutEdgeBar) {
+            ActivateLineRendering();
+            SetColor(0.15f, 0.15f, 0.18f, 0.8f);
+            for (int s = 0; s < cSeries; ++s)
+                for (int c = 0; c < cCategories; ++c) Element(s, c).RenderBorder();
+            DeactivateLineRendering();
+        }
+        ChartLabels labels = PaletteLabels("Units shipped per quarter", {"2022", "2023", "2024"});
+        labels.valueAxisTitle = "Units (thousands)";
+        labels.categoryAxisTitle = "Quarter";
+        labels.valueMin = 0.0f;
+        labels.valueMax = 3.0f;
+        labels.valueStep = 1.0f;
+        labels.categories = {"Q1", "Q2", "Q3", "Q4", "Q5"};
+        DrawChartLabels(labels, [](int c) { return float(c) - 2.0f; }, -2.5f, -1.5f, 1.5f);
     }
 
 private:
@@ -224,6 +251,7 @@ public:
             LineArray->AddLine(p.position.x, p.position.y, p.position.z, p.position.x, 0.0f, p.position.z);
         LineArray->RenderBorder();
         DeactivateLineRendering();
+        DrawTitleAndLegend(PaletteLabels("Customer clusters", {"Retail", "Wholesale", "Online"}, 2));
     }
 
 private:

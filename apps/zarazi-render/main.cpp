@@ -54,12 +54,14 @@ void PrintUsage(std::ostream& os) {
           "       zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]\n"
           "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
           "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
+          "                     [--font FAMILY]\n"
           "                     [--out FILE.png | --out - | --outdir DIR]\n"
           "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
           "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
           "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene; --out -\n"
-          "writes the PNG to standard output.\n"
+          "writes the PNG to standard output; --font sets the family of the labels (default DejaVu\n"
+          "Sans).\n"
           "--scene may be given more than once; --threads N (default 1) renders the scenes on N\n"
           "threads at once, one device each, with the same pictures as on one thread.\n";
 }
@@ -145,6 +147,9 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--texture") {
             o.camera.texture = value();
             if (o.camera.texture.empty()) throw UsageError("--texture needs a file name");
+        } else if (a == "--font") {
+            o.camera.font = value();
+            if (o.camera.font.empty()) throw UsageError("--font needs a family name");
         } else if (a == "--write-sample-picture") {
             o.samplePicture = value();
         } else if (a == "--gray") {

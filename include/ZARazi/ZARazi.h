@@ -5,6 +5,7 @@
 #include <ZARazi/Platform/Control.h>
 #include <ZARazi/Platform/DeviceContext.h>
 #include <ZARazi/Platform/Exceptions.h>
+#include <ZARazi/Platform/Font.h>
 #include <ZARazi/Platform/Graphics.h>
 #include <ZARazi/Platform/Rebindable.h>
 #include <ZARazi/Platform/Serialization.h>
@@ -23,6 +24,8 @@
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLFlatPolygons.h>
+#include <ZARazi/GL2DFont.h>
+#include <ZARazi/GLFont.h>
 #include <ZARazi/GLFontCollection.h>
 #include <ZARazi/GLImageTexture.h>
 #include <ZARazi/GLInteractivityOperation.h>

@@ -6,10 +6,21 @@
 #include <ZARazi/Platform/Types.h>
 
 #include <memory>
+#include <string>
 
 #pragma GCC visibility push(default)
 
 namespace Vevoror::Chart::ZARazi::Platform {
+
+class Brush;
+class Font;
+
+// How text is laid out. The typographic format puts no padding around the text: a line is as
+// wide as its characters' advances and kerning, and as high as the font's line height.
+class StringFormat {
+public:
+    static const StringFormat& GenericTypographic();
+};
 
 class Graphics {
 public:
@@ -26,6 +37,8 @@ public:
 
     void ResetTransform();
     void TranslateTransform(float dx, float dy);
+    // Where the user-space origin lands on the target.
+    PointF GetTranslation() const;
 
     // Fills the whole target with the colour (a plain store, no blending).
     void Clear(Color color);
@@ -36,6 +49,17 @@ public:
     // under the current transform, replacing the pixels (no blending), clipped to both bitmaps.
     void CopyImage(const Bitmap& source, int32_t x, int32_t y, int32_t srcX, int32_t srcY,
                    int32_t width, int32_t height);
+
+    // Draws UTF-8 text (see DecodeCharacterCodes) with its layout box's top left at (x, y):
+    // each line starts at x, the first baseline lies the font's ascent below y, and every
+    // further line one line height lower; carriage returns take no room. The pen moves by
+    // each character's whole-pixel advance plus the kerning of the pair before it. The brush
+    // gives the colour (a solid brush's; black for any other).
+    void DrawString(const std::string& text, const Font& font, const Brush& brush, float x, float y,
+                    const StringFormat& format);
+    // The layout box of the text as DrawString lays it out (the widest line, and the line
+    // height times the number of lines), limited to the layout size; (0, 0) for an empty text.
+    SizeF MeasureString(const std::string& text, const Font& font, SizeF layoutArea, const StringFormat& format);
 
 private:
     explicit Graphics(Bitmap& target);

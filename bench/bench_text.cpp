@@ -1,0 +1,114 @@
+// 10,000 glyphs per frame through GL2DFont (textured quads from a glyph sheet, batched in the
+// shared vertex array) side by side with a raw-OpenGL baseline drawing the same number of
+// untextured quads of the same sizes at the same places, 1024 vertices per glDrawArrays. Both
+// draw in the device's 2D text phase of the same frame, so blending and glFinish cost alike.
+#include <ZARazi/GL2DFont.h>
+#include <ZARazi/GLDevice.h>
+#include <ZARazi/GLFontCollection.h>
+#include <ZARazi/GLRenderSurface.h>
+#include <ZARazi/Platform/Font.h>
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Vevoror::Chart::ZARazi;
+
+namespace {
+
+constexpr int cStrings = 500;
+const std::string c_sText = "ZARaziGlyphBench0123";  // 20 glyphs, no spaces
+
+class TextBenchDevice : public GLDevice {
+public:
+    std::function<void()> scene;
+    void OnRender() override { scene(); }
+
+    void SetUpFrame() {
+        const auto s = GetRenderSurface()->GetSurfaceDimensions();
+        glViewport(0, 0, s.Width, s.Height);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, s.Width, s.Height, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        Activate2DRendering();
+        Activate2DTexts();
+        SetColor(0.1f, 0.1f, 0.15f, 1.0f);
+    }
+    void EndFrame() {
+        Deactivate2DTexts();
+        Deactivate2DRendering();
+    }
+};
+
+float StringX(int i) { return float((i % 5) * 200 + 4); }
+float StringY(int i) { return float((i / 5) * 7 % 740 + 4); }
+
+// The glyph boxes the font lays out, for the baseline's quads.
+std::vector<float> GlyphQuads(GL2DFont& font) {
+    std::vector<float> v;
+    const auto* pBlock = static_cast<GL2DFontCharacterBlock*>(font.GetCharacterBlock(0));
+    for (int i = 0; i < cStrings; ++i) {
+        float x = StringX(i);
+        const float y = StringY(i);
+        char previous = 0;
+        for (char c : c_sText) {
+            if (previous) x += float(font.GetKernAmount(uint16_t(previous), uint16_t(c)));
+            const GL2DCharacterInfo& info = pBlock->GetCharacterInfo(c);
+            const float w = info.m_fWidth, h = info.m_fHeight;
+            const float quad[12] = {x, y + h, x, y, x + w, y + h, x, y, x + w, y, x + w, y + h};
+            v.insert(v.end(), quad, quad + 12);
+            x += std::trunc(info.m_fCharacterWidth + 0.5f);
+            previous = c;
+        }
+    }
+    return v;
+}
+
+void Run(benchmark::State& state, bool library) {
+    TextBenchDevice d;
+    d.Init(true, nullptr, Platform::Size(1024, 768), -1);
+    GL2DFont* pFont = d.GetFontCollection()->Request2DFont(Platform::Font("DejaVu Sans", 13.0f), false);
+    pFont->AddRef();
+    const std::vector<float> quads = GlyphQuads(*pFont);
+    d.scene = [&] {
+        d.SetUpFrame();
+        if (library) {
+            for (int i = 0; i < cStrings; ++i) pFont->DrawString(StringX(i), StringY(i), 0.0f, c_sText, 0);
+        } else {
+            glDisable(GL_TEXTURE_2D);
+            static float v[1024 * 3];
+            const size_t nVertices = quads.size() / 2;
+            for (size_t first = 0; first < nVertices; first += 1020) {
+                const size_t n = std::min<size_t>(1020, nVertices - first);
+                for (size_t k = 0; k < n; ++k) {
+                    v[k * 3] = quads[(first + k) * 2];
+                    v[k * 3 + 1] = quads[(first + k) * 2 + 1];
+                    v[k * 3 + 2] = 0.0f;
+                }
+                glVertexPointer(3, GL_FLOAT, 0, v);
+                glDrawArrays(GL_TRIANGLES, 0, GLsizei(n));
+            }
+        }
+        d.EndFrame();
+    };
+    for (auto _ : state) d.Render();
+    state.counters["glyphs_per_s"] = benchmark::Counter(double(quads.size() / 12),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kIsIterationInvariant);
+    d.Dispose();
+}
+
+void BM_Baseline_Glyphs10000(benchmark::State& s) { Run(s, false); }
+void BM_Library_Glyphs10000(benchmark::State& s) { Run(s, true); }
+
+}  // namespace
+
+BENCHMARK(BM_Baseline_Glyphs10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Library_Glyphs10000)->Unit(benchmark::kMillisecond);

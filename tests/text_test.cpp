@@ -1,0 +1,350 @@
+// Fonts: metrics, kerning, descriptions, UTF-8, measuring, alignment, glyph sheets, and the
+// textured and platform-drawn text as it lands in the picture. Every font is DejaVu Sans,
+// named explicitly.
+#include "tests/TestSupport.h"
+
+#include <ZARazi/GL2DFont.h>
+#include <ZARazi/GLFontCollection.h>
+#include <ZARazi/GLTexture.h>
+#include <ZARazi/GLVertexArray.h>
+#include <ZARazi/Platform/Control.h>
+#include <ZARazi/Platform/Font.h>
+
+#include "device/GLCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace ZARaziTest {
+namespace {
+
+namespace gl = Vevoror::Chart::ZARazi::gl;
+using Z::HorizontalAlign;
+using Z::VerticalAlign;
+
+const char* const cFamily = "DejaVu Sans";
+
+// ---- the platform font ----
+
+TEST(PlatformFont, ResolvesTheNamedFamilyAndFallsBackForAMissingOne) {
+    P::Font font(cFamily, 13.0f);
+    EXPECT_EQ(font.GetResolvedFamily(), cFamily);
+    const P::TextMetric& tm = font.GetTextMetrics();
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 13);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(font.GetTextExtent(u'M'), P::Size(font.GetCharacterAdvance(u'M'), tm.tmHeight));
+
+    P::Font missing("No Such Family Anywhere", 13.0f);
+    EXPECT_FALSE(missing.GetResolvedFamily().empty());
+    EXPECT_GT(missing.GetHeight(), 0);
+    EXPECT_GT(missing.GetCharacterAdvance(u'a'), 0);
+}
+
+TEST(PlatformFont, LogFontBothWaysAndEquality) {
+    P::Font font(cFamily, 13.0f, P::FontStyle::Bold);
+    P::LogFont lf;
+    font.ToLogFont(lf);
+    EXPECT_EQ(lf.lfHeight, -13);
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfFaceName, cFamily);
+    auto pBack = P::Font::FromLogFont(lf);
+    EXPECT_TRUE(pBack->Equals(font));
+    EXPECT_FALSE(P::Font(cFamily, 13.0f).Equals(font));
+    EXPECT_FALSE(P::Font(cFamily, 14.0f, P::FontStyle::Bold).Equals(font));
+    EXPECT_TRUE(P::Font("dejavu sans", 13.0f, P::FontStyle::Bold).Equals(font));
+
+    // A positive height is the cell: the font whose ascent and descent make it.
+    P::LogFont cell;
+    cell.lfFaceName = cFamily;
+    cell.lfHeight = 30;
+    EXPECT_NEAR(P::Font::FromLogFont(cell)->GetHeight(), 30, 1);
+}
+
+TEST(PlatformFont, KerningPairsComeFromTheFace) {
+    P::Font font(cFamily, 40.0f);
+    EXPECT_LT(font.GetKerning(u'A', u'V'), 0);
+    const auto pairs = font.GetKerningPairs();
+    const auto av = std::find_if(pairs.begin(), pairs.end(), [](const P::KerningPair& p) {
+        return p.wFirst == u'A' && p.wSecond == u'V';
+    });
+    ASSERT_NE(av, pairs.end());
+    EXPECT_EQ(av->iKernAmount, font.GetKerning(u'A', u'V'));
+    EXPECT_EQ(font.GetKerning(u'x', u'x'), 0);
+}
+
+TEST(PlatformFont, DecodesUtf8ToCodesUpToFFFF) {
+    const struct {
+        const char* text;
+        std::u16string codes;
+    } cases[] = {
+        {"aZ", u"aZ"},
+        {"\xC3\xA9\xCE\xA9\xD0\x96", u"\u00E9\u03A9\u0416"},   // é Ω Ж
+        {"\xE2\x82\xAC", u"\u20AC"},                           // €
+        {"\xF0\x9F\x98\x80x", u"\uFFFDx"},                     // beyond U+FFFF
+        {"\xFFx", u"\uFFFDx"},                                 // no lead byte
+        {"\xE2\x82", u"\uFFFD"},                               // cut short
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                         // overlong
+        {"\xED\xA0\x80", u"\uFFFD"},                           // a surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(P::DecodeCharacterCodes(c.text), c.codes) << c.text;
+}
+
+TEST(FontOffset, AlignsTheBoxToThePoint) {
+    const struct {
+        HorizontalAlign h;
+        VerticalAlign v;
+        P::SizeF size;
+        P::PointF offset;
+    } cases[] = {
+        {HorizontalAlign::Center, VerticalAlign::Center, {10, 20}, {-5, -10}},
+        {HorizontalAlign::Center, VerticalAlign::Center, {11, 21}, {-6, -11}},
+        {HorizontalAlign::Right, VerticalAlign::Bottom, {10, 20}, {-10, -20}},
+        {HorizontalAlign::Left, VerticalAlign::Top, {10, 20}, {0, 0}},
+        {HorizontalAlign(7), VerticalAlign(7), {10, 20}, {0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Z::GLFont::GetOffset(c.h, c.v, c.size), c.offset);
+}
+
+// ---- fonts on a device ----
+
+// A bitmap device drawing black text on white in a pixel projection whose y grows downwards.
+class TextDevice : public TestDevice {
+public:
+    TextDevice(int w = 240, int h = 80) {
+        Init(true, nullptr, P::Size(w, h), -1);
+        SetTextBrush(std::make_unique<P::SolidBrush>(P::Color::FromArgb(0, 0, 0)));
+    }
+    ~TextDevice() override { Dispose(); }
+
+    // Renders the text with the font at (x, y).
+    void RenderText(Z::GL2DFont* pFont, float x, float y, const std::string& text) {
+        scene = [=](TestDevice& d) {
+            ClearTo(1, 1, 1);
+            const P::Size s = d.GetRenderSurface()->GetSurfaceDimensions();
+            gl::Viewport(0, 0, s.Width, s.Height);
+            gl::MatrixMode(GL_PROJECTION);
+            gl::LoadIdentity();
+            gl::Ortho(0, s.Width, s.Height, 0, -1, 1);
+            gl::MatrixMode(GL_MODELVIEW);
+            gl::LoadIdentity();
+            d.Activate2DRendering();
+            d.Activate2DTexts();
+            d.SetColor(0, 0, 0, 1);
+            pFont->DrawString(x, y, 0.0f, text, 0);
+            d.Deactivate2DTexts();
+            d.Deactivate2DRendering();
+        };
+        Render();
+    }
+
+    // The box of the pixels darker than the background: left, top, right, bottom (exclusive).
+    std::array<int, 4> Ink() const {
+        std::array<int, 4> box{1 << 20, 1 << 20, -1, -1};
+        const P::Bitmap& b = Output();
+        for (int y = 0; y < b.GetHeight(); ++y)
+            for (int x = 0; x < b.GetWidth(); ++x)
+                if (b.GetPixel(x, y).R < 160) {
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x + 1), box[3] = std::max(box[3], y + 1);
+                }
+        return box;
+    }
+
+    // A font the test holds: requests and rescaling sweep fonts that nobody holds.
+    Z::GL2DFont* Font(float em, bool bTextOverlapsImage = false) {
+        Z::GL2DFont* pFont = GetFontCollection()->Request2DFont(P::Font(cFamily, em), bTextOverlapsImage);
+        pFont->AddRef();
+        return pFont;
+    }
+};
+
+const Z::GL2DCharacterInfo& Info(Z::GL2DFont* pFont, char16_t c) {
+    return static_cast<Z::GL2DFontCharacterBlock*>(pFont->GetCharacterBlock(c / 128))->GetCharacterInfo(c);
+}
+
+TEST(GL2DFont, TexturedOrPlatformDrawnByRequestOnABitmapSurface) {
+    TextDevice d;
+    Z::GL2DFont* pTextured = d.Font(13.0f, false);
+    Z::GL2DFont* pDrawn = d.Font(13.0f, true);
+    EXPECT_NE(pTextured, pDrawn);
+    EXPECT_TRUE(pTextured->IsGLFont());
+    EXPECT_NE(pTextured->GetCharacterBlock(0), nullptr);
+    EXPECT_FALSE(pDrawn->IsGLFont());
+    EXPECT_EQ(pDrawn->GetCharacterBlock(0), nullptr);
+    EXPECT_EQ(d.Font(13.0f, false), pTextured);
+    EXPECT_EQ(pTextured->GetReferenceCount(), 2);
+    EXPECT_EQ(d.GetFontCollection()->GetCount(), 2);
+}
+
+TEST(GL2DFont, MeasuresLinesFromTheCharacterBoxes) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(13.0f);
+    EXPECT_EQ(pFont->MeasureString(""), P::SizeF(0, 0));
+    const auto w = [&](char16_t c) { return Info(pFont, c).m_fWidth; };
+    const float h = float(pFont->GetHeight());
+    EXPECT_EQ(pFont->MeasureString("ab\ncde"), P::SizeF(std::max(w('a') + w('b'), w('c') + w('d') + w('e')), 2 * h));
+    EXPECT_EQ(pFont->MeasureString("ab\n"), P::SizeF(w('a') + w('b'), 2 * h));
+    // Kerning does not enter the measure.
+    EXPECT_EQ(pFont->MeasureString("AV").Width, w('A') + w('V'));
+}
+
+TEST(GL2DFont, PreparesOnlyTheBlocksItsCharactersNeed) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(13.0f);
+    EXPECT_EQ(pFont->GetCharacterBlock(1), nullptr);
+    pFont->MeasureString("\xC3\x88");  // code 200
+    for (int k = 0; k < pFont->GetCharacterBlockCount(); ++k)
+        EXPECT_EQ(pFont->GetCharacterBlock(k) != nullptr, k <= 1) << k;
+    // Beyond U+FFFF and broken UTF-8 measure as U+FFFD, from its block.
+    EXPECT_EQ(pFont->MeasureString("\xF0\x9F\x98\x80").Width, pFont->MeasureString("\xEF\xBF\xBD").Width);
+    EXPECT_NE(pFont->GetCharacterBlock(0xFFFD / 128), nullptr);
+}
+
+TEST(GL2DFont, EmitsSixVerticesPerVisibleCharacterAndKerns) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(30.0f);
+    Z::GLDevice::ContextSelection selection(d);
+    d.Activate2DTexts();
+    Z::GLVertexArray* pArray = d.GetVertexArray();
+    pFont->DrawString(0, 0, 0, "AB C\r\nD", 0);
+    EXPECT_EQ(pArray->GetCount(), 24);
+    EXPECT_EQ(pArray->GetMode(), GLenum(GL_TRIANGLES));
+    // D starts the second line one font height lower.
+    EXPECT_EQ(pArray->GetVertices()[19].y, float(pFont->GetHeight()));
+    EXPECT_EQ(pArray->GetVertices()[19].x, 0.0f);
+    d.FlushArrays();
+
+    pFont->DrawString(0, 0, 0, "AV", 0);
+    const float fAdvanceA = std::trunc(Info(pFont, 'A').m_fCharacterWidth + 0.5f);
+    EXPECT_EQ(pArray->GetVertices()[7].x, fAdvanceA + float(pFont->GetKernAmount('A', 'V')));
+    EXPECT_LT(pFont->GetKernAmount('A', 'V'), 0);
+    d.FlushArrays();
+    d.Deactivate2DTexts();
+    EXPECT_EQ(gl::GetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GL2DFont, StraightTextSamplesNearestAndTurnedTextLinear) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(13.0f);
+    Z::GLDevice::ContextSelection selection(d);
+    d.Activate2DTexts();
+    for (int nOrientation : {0, 90, 180, 270, 45}) {
+        gl::ScopedRecording rec;
+        pFont->DrawString(0, 0, 0, "x", nOrientation);
+        d.FlushArrays();
+        const GLint nWanted = nOrientation % 90 == 0 ? GL_NEAREST : GL_LINEAR;
+        int nFilters = 0, nClamps = 0;
+        for (const auto& call : rec->Of("glTexParameteri")) {
+            if (call.args[1] == GL_TEXTURE_MAG_FILTER || call.args[1] == GL_TEXTURE_MIN_FILTER)
+                nFilters += call.args[2] == nWanted;
+            nClamps += call.args[2] == GL_CLAMP;
+        }
+        EXPECT_EQ(nFilters, nOrientation == 90 || nOrientation == 180 || nOrientation == 270 ? 0 : 2) << nOrientation;
+    }
+    d.Deactivate2DTexts();
+    EXPECT_EQ(gl::GetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GL2DFont, DrawnAVIsNarrowerThanAPlusV) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(40.0f);
+    d.RenderText(pFont, 10, 10, "AV");
+    const int nKerned = d.Ink()[2];
+    d.RenderText(pFont, 10 + std::trunc(Info(pFont, 'A').m_fCharacterWidth + 0.5f), 10, "V");
+    EXPECT_LT(nKerned, d.Ink()[2]);
+    EXPECT_EQ(gl::GetError(), GLenum(GL_NO_ERROR));
+}
+
+// The textured and the platform-drawn label land on the same pixels.
+TEST(GL2DFont, TexturedAndPlatformDrawnTextAgree) {
+    for (const char* text : {"Tokyo 2024", "AVATAR", "\xC3\x89t\xC3\xA9 \xCE\xA9 \xD0\x96", "two\nlines"}) {
+        TextDevice textured, drawn;
+        textured.RenderText(textured.Font(15.0f, false), 20, 25, text);
+        drawn.RenderText(drawn.Font(15.0f, true), 20, 25, text);
+        const auto a = textured.Ink(), b = drawn.Ink();
+        ASSERT_GE(a[2], 0) << text;
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1) << text << " side " << i;
+        // The platform-drawn text was drawn over the frame, which the frame kept.
+        EXPECT_EQ(drawn.Output().GetPixel(2, 2), P::Color::FromArgb(255, 255, 255));
+    }
+}
+
+TEST(GL2DFont, ScaleKeepsHeightsAtOneAndRebuildsOnAChange) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(13.0f);
+    EXPECT_EQ(pFont->GetScaledFont()->GetSize(), 13.0f);
+    Z::GLFontCharacterBlock* pBlock0 = pFont->GetCharacterBlock(0);
+    pFont->MeasureString("\xC3\x88");
+    pFont->SetScale(1.0f);
+    EXPECT_EQ(pFont->GetCharacterBlock(0), pBlock0);
+
+    d.SetScale2DObjects(1.5f);
+    EXPECT_EQ(pFont->GetScale(), 1.5f);
+    // -13 × 1.5 = -19.5, rounded away from zero.
+    EXPECT_EQ(pFont->GetScaledFont()->GetSize(), 20.0f);
+    EXPECT_NE(pFont->GetCharacterBlock(0), nullptr);
+    EXPECT_EQ(pFont->GetCharacterBlock(1), nullptr);
+    // A font made at the new scale starts with it.
+    EXPECT_EQ(d.Font(10.0f)->GetScaledFont()->GetSize(), 15.0f);
+}
+
+TEST(GL2DFont, ARequestSweepsReleasedFontsFirst) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(13.0f);
+    EXPECT_EQ(d.Font(13.0f), pFont);
+    pFont->Release();
+    pFont->Release();
+    d.Font(14.0f);
+    EXPECT_EQ(d.GetFontCollection()->GetCount(), 1);
+}
+
+// A block built against a small maximum texture size.
+class SmallSheetBlock : public Z::GL2DFontCharacterBlock {
+public:
+    using Z::GL2DFontCharacterBlock::Create;
+    using Z::GL2DFontCharacterBlock::GL2DFontCharacterBlock;
+};
+
+TEST(GL2DFont, ABlockTooLargeForItsSheetShrinksThePaintedFont) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(40.0f);
+    SmallSheetBlock block(pFont, 0, 128);
+    block.Create(256);
+    EXPECT_GT(block.GetScale(), 1.0f);
+    EXPECT_LE(block.GetTextureWidth(), 256.0f);
+    EXPECT_LE(block.GetTextureHeight(), 256.0f);
+    // The shrinking goes in steps of 1.1.
+    const float fSteps = std::log(block.GetScale()) / std::log(1.1f);
+    EXPECT_NEAR(fSteps, std::round(fSteps), 1e-3);
+    // Widths stay those of the unshrunk font, up to the rounding of the smaller one.
+    const P::Font* pScaled = pFont->GetScaledFont();
+    float fDrawn = 0.0f, fWanted = 0.0f;
+    for (char c : std::string("The quick brown fox jumps over the lazy dog")) {
+        fDrawn += block.GetCharacterInfo(c).m_fWidth;
+        fWanted += float(pScaled->GetCharacterAdvance(char16_t(c)));
+        EXPECT_NEAR(block.GetCharacterInfo(c).m_fWidth, float(pScaled->GetCharacterAdvance(char16_t(c))),
+                    block.GetScale())
+            << c;
+    }
+    EXPECT_NEAR(fDrawn, fWanted, fWanted * 0.05f);
+    block.Dispose();
+}
+
+TEST(GL2DFont, SurvivesANewContext) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(20.0f);
+    d.RenderText(pFont, 10, 10, "Tokyo");
+    const auto before = d.Ink();
+    d.RecreateRenderSurface();
+    d.RenderText(pFont, 10, 10, "Tokyo");
+    EXPECT_EQ(d.Ink(), before);
+    EXPECT_TRUE(pFont->IsGLFont());
+}
+
+}  // namespace
+}  // namespace ZARaziTest

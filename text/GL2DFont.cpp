@@ -1,0 +1,507 @@
+// Textured 2D fonts: glyph sheets, textured glyph quads, and text drawn onto the bitmap.
+#include <ZARazi/GL2DFont.h>
+
+#include <ZARazi/GLDevice.h>
+#include <ZARazi/GLTexture.h>
+#include <ZARazi/GLVertexArray.h>
+#include <ZARazi/Platform/Control.h>
+#include <ZARazi/Platform/DeviceContext.h>
+#include <ZARazi/Platform/Graphics.h>
+
+#include "device/GLCalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Vevoror::Chart::ZARazi {
+
+using namespace Platform;
+
+namespace {
+
+constexpr float S = GL2DFontCharacterBlock::c_sCharacterSpacing;
+
+std::string EncodeUtf8(char16_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+bool IsSurrogate(int32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Halves go away from zero, so that a factor of 1 keeps every height, negative or positive.
+int32_t RoundHalfAwayFromZero(float f) { return int32_t(f < 0.0f ? -std::trunc(-f + 0.5f) : std::trunc(f + 0.5f)); }
+
+// Text drawn onto the bitmap during a frame: the frame lives in the renderer, not yet in the
+// bitmap. The pixels under the text come from the renderer first and go back with the text.
+class FramePixels {
+public:
+    FramePixels(GLDevice& device, Bitmap& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+        : m_Bitmap(bitmap) {
+        GLRenderSurface* pSurface = device.GetRenderSurface();
+        if (!pSurface || !pSurface->GetGLContext() || GetCurrentContext() != pSurface->GetGLContext()) return;
+        m_nX0 = std::max(x0, 0);
+        m_nY0 = std::max(y0, 0);
+        m_nX1 = std::min(x1, bitmap.GetWidth());
+        m_nY1 = std::min(y1, bitmap.GetHeight());
+        if (m_nX0 >= m_nX1 || m_nY0 >= m_nY1) return;
+        m_arrPixels.resize(size_t(m_nX1 - m_nX0) * size_t(m_nY1 - m_nY0) * 4);
+        gl::PushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
+        gl::PixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        gl::PixelStorei(GL_PACK_SKIP_ROWS, 0);
+        gl::ReadPixels(m_nX0, bitmap.GetHeight() - m_nY1, m_nX1 - m_nX0, m_nY1 - m_nY0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       m_arrPixels.data());
+        gl::PopClientAttrib();
+        Transfer(true);
+        m_bActive = true;
+    }
+
+    ~FramePixels() {
+        if (!m_bActive) return;
+        Transfer(false);
+        const int32_t w = m_Bitmap.GetWidth(), h = m_Bitmap.GetHeight();
+        gl::PushAttrib(GL_ALL_ATTRIB_BITS);
+        gl::PushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        gl::MatrixMode(GL_PROJECTION);
+        gl::PushMatrix();
+        gl::LoadIdentity();
+        gl::Ortho(0, w, 0, h, -1, 1);
+        gl::MatrixMode(GL_MODELVIEW);
+        gl::PushMatrix();
+        gl::LoadIdentity();
+        gl::Viewport(0, 0, w, h);
+        for (GLenum cap : {GLenum(GL_DEPTH_TEST), GLenum(GL_BLEND), GLenum(GL_TEXTURE_2D), GLenum(GL_LIGHTING),
+                           GLenum(GL_ALPHA_TEST), GLenum(GL_FOG), GLenum(GL_STENCIL_TEST), GLenum(GL_SCISSOR_TEST),
+                           GLenum(GL_COLOR_LOGIC_OP), GLenum(GL_DITHER)})
+            gl::Disable(cap);
+        for (int i = 0; i < 6; ++i) gl::Disable(GLenum(GL_CLIP_PLANE0 + i));
+        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl::PixelZoom(1.0f, 1.0f);
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl::PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        gl::PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        gl::RasterPos2i(m_nX0, h - m_nY1);
+        gl::DrawPixels(m_nX1 - m_nX0, m_nY1 - m_nY0, GL_RGBA, GL_UNSIGNED_BYTE, m_arrPixels.data());
+        gl::MatrixMode(GL_PROJECTION);
+        gl::PopMatrix();
+        gl::MatrixMode(GL_MODELVIEW);
+        gl::PopMatrix();
+        gl::PopClientAttrib();
+        gl::PopAttrib();
+    }
+    FramePixels(const FramePixels&) = delete;
+    FramePixels& operator=(const FramePixels&) = delete;
+
+private:
+    // Between the renderer's rows (bottom-up RGBA) and the bitmap's pixels.
+    void Transfer(bool bToBitmap) {
+        const int32_t w = m_nX1 - m_nX0, h = m_Bitmap.GetHeight();
+        for (int32_t y = m_nY0; y < m_nY1; ++y) {
+            uint8_t* p = m_arrPixels.data() + size_t(h - 1 - y - (h - m_nY1)) * size_t(w) * 4;
+            for (int32_t x = m_nX0; x < m_nX1; ++x, p += 4) {
+                if (bToBitmap) {
+                    m_Bitmap.SetPixel(x, y, Color(255, p[0], p[1], p[2]));
+                } else {
+                    const Color c = m_Bitmap.GetPixel(x, y);
+                    p[0] = c.R, p[1] = c.G, p[2] = c.B, p[3] = 255;
+                }
+            }
+        }
+    }
+
+    Bitmap& m_Bitmap;
+    int32_t m_nX0 = 0, m_nY0 = 0, m_nX1 = 0, m_nY1 = 0;
+    std::vector<uint8_t> m_arrPixels;
+    bool m_bActive = false;
+};
+
+}  // namespace
+
+// ---- GL2DFontCharacterBlock ----
+
+GL2DFontCharacterBlock::GL2DFontCharacterBlock(GL2DFont* pFont, int32_t nStartCharacter, int32_t nEndCharacter)
+    : GLFontCharacterBlock(nStartCharacter, nEndCharacter), m_pFont(pFont) {}
+
+GL2DFontCharacterBlock::~GL2DFontCharacterBlock() { Clear(); }
+
+void GL2DFontCharacterBlock::Create() { Create(m_pFont->GetDevice()->GetMaxTextureSize()); }
+
+void GL2DFontCharacterBlock::Create(int32_t nMaxTextureSize) {
+    const Font* pScaled = m_pFont->GetScaledFont();
+    if (!pScaled) return;
+    MeasureCharactersDistance(*pScaled);
+    const float L = float(pScaled->GetHeight());
+    float s = 1.0f, fWidestRow = 0.0f, fUsedHeight = 0.0f;
+    // A smaller font for the sheet when the characters do not fit; released on every path.
+    std::unique_ptr<Font> pShrunk;
+    const Font* F = pScaled;
+    while (!CalculateBlockParameters(nMaxTextureSize, fWidestRow, fUsedHeight)) {
+        ManagedLOGFONT lf = ManagedLOGFONT::FromFont(*F);
+        if (std::abs(lf.lfHeight) > 100) {
+            lf.lfHeight = 100;
+            s = L / 100.0f;
+        } else {
+            s = s * 1.1f;
+            lf.lfHeight = int32_t(L / s);
+        }
+        // A font cannot shrink below a pixel; what does not fit then is cut off by the sheet.
+        if (lf.lfHeight < 1) break;
+        pShrunk = lf.ToFont();
+        F = pShrunk.get();
+        MeasureCharactersDistance(*F);
+    }
+    m_fScale = s;
+    m_fTextureWidth = fWidestRow + 0.5f;
+    m_fTextureHeight = fUsedHeight + 0.5f;
+    const std::unique_ptr<Bitmap> pSheet = OutputTextToBitmap(*F, nMaxTextureSize);
+    CreateTextureFromBitmap(*pSheet);
+    ScaleFontParameters();
+}
+
+void GL2DFontCharacterBlock::MeasureCharactersDistance(const Font& font) {
+    m_fMaxCharacterHeight = 0.0f;
+    for (int32_t i = 0; i < int32_t(m_arrCharacterInfo.size()); ++i) {
+        const Size ext = font.GetTextExtent(char16_t(m_nStartCharacter + i));
+        GL2DCharacterInfo& info = m_arrCharacterInfo[size_t(i)];
+        info.m_fWidth = info.m_fCharacterWidth = float(ext.Width);
+        info.m_fHeight = float(ext.Height);
+        m_fMaxCharacterHeight = std::max(m_fMaxCharacterHeight, info.m_fHeight);
+    }
+    const TextMetric& tm = font.GetTextMetrics();
+    m_fMaxCharacterHeight = std::max(m_fMaxCharacterHeight, float(tm.tmHeight + tm.tmInternalLeading));
+}
+
+bool GL2DFontCharacterBlock::CalculateBlockParameters(int32_t nMaxTextureSize, float& fWidestRow,
+                                                      float& fUsedHeight) const {
+    const float M = float(nMaxTextureSize);
+    float x = S;
+    fUsedHeight = m_fMaxCharacterHeight + S;
+    for (const GL2DCharacterInfo& info : m_arrCharacterInfo) {
+        x += info.m_fWidth + S;
+        if (x > M) {
+            x = S;
+            fUsedHeight += m_fMaxCharacterHeight + 2 * S;
+            x += info.m_fWidth + S;
+        }
+        fWidestRow = std::max(fWidestRow, std::min(x, M));
+        if (fUsedHeight > M) return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Bitmap> GL2DFontCharacterBlock::OutputTextToBitmap(const Font& font, int32_t nMaxTextureSize) {
+    const Size size = GLTexture::GetTextureCompliantSize(
+        nMaxTextureSize, Size(int32_t(m_fTextureWidth + 0.5f), int32_t(m_fTextureHeight + 0.5f)));
+    m_fTextureWidth = float(size.Width);
+    m_fTextureHeight = float(size.Height);
+    auto pBitmap = std::make_unique<Bitmap>(size.Width, size.Height, PixelFormat::Format24bppRgb);
+    const std::unique_ptr<Graphics> pGraphics = Graphics::FromImage(*pBitmap);
+    const SolidBrush white(Color::FromArgb(255, 255, 255));
+    float x = S, y = S;
+    for (int32_t i = 0; i < int32_t(m_arrCharacterInfo.size()); ++i) {
+        GL2DCharacterInfo& info = m_arrCharacterInfo[size_t(i)];
+        if (x + info.m_fWidth + S > m_fTextureWidth) {
+            x = S;
+            y += m_fMaxCharacterHeight + 2 * S;
+        }
+        const int32_t nCode = m_nStartCharacter + i;
+        // Surrogate codes never reach the drawing: decoding turns them into U+FFFD.
+        if (!IsSurrogate(nCode))
+            pGraphics->DrawString(EncodeUtf8(char16_t(nCode)), font, white, std::trunc(x), std::trunc(y),
+                                  StringFormat::GenericTypographic());
+        info.m_fXBegin = x / m_fTextureWidth;
+        info.m_fYBegin = y / m_fTextureHeight;
+        info.m_fXEnd = (x + info.m_fWidth) / m_fTextureWidth;
+        info.m_fYEnd = (y + info.m_fHeight) / m_fTextureHeight;
+        x += info.m_fWidth + S;
+    }
+    pGraphics->Dispose();
+    return pBitmap;
+}
+
+void GL2DFontCharacterBlock::CreateTextureFromBitmap(const Bitmap& bitmap) {
+    auto pTexture = std::make_unique<GLTexture>(m_pFont->GetDevice());
+    pTexture->CreateFromRGBBitmap(bitmap, false, Color(255, 0, 0, 0), true);
+    if (m_pTexture) m_pTexture->Dispose();
+    m_pTexture = std::move(pTexture);
+}
+
+void GL2DFontCharacterBlock::ScaleFontParameters() {
+    for (GL2DCharacterInfo& info : m_arrCharacterInfo) {
+        info.m_fWidth *= m_fScale;
+        info.m_fHeight *= m_fScale;
+        info.m_fCharacterWidth *= m_fScale;
+    }
+}
+
+const GL2DCharacterInfo& GL2DFontCharacterBlock::GetCharacterInfo(int32_t nChar) const {
+    const int32_t i = std::clamp(nChar - m_nStartCharacter, 0, int32_t(m_arrCharacterInfo.size()) - 1);
+    return m_arrCharacterInfo[size_t(i)];
+}
+
+void GL2DFontCharacterBlock::ClearGLResources() {
+    if (m_pTexture) m_pTexture->ClearGLResources();
+}
+
+void GL2DFontCharacterBlock::CreateGLResources() {
+    if (m_pTexture) m_pTexture->CreateGLResources();
+}
+
+void GL2DFontCharacterBlock::Clear() {
+    if (!m_pTexture) return;
+    // The device must not keep naming a sheet that goes away.
+    GLDevice* pDevice = m_pFont->GetDevice();
+    if (pDevice->GetCurrentTexture() == m_pTexture.get()) {
+        GLDevice::ContextSelection selection(pDevice);
+        pDevice->SetTextureNF(nullptr, nullptr);
+    }
+    m_pTexture->ClearGLResources();
+    m_pTexture->Dispose();
+    m_pTexture.reset();
+}
+
+void GL2DFontCharacterBlock::Dispose() { Clear(); }
+
+// ---- GL2DFont ----
+
+GL2DFont::GL2DFont(GLDevice* pDevice)
+    : GLFont(pDevice), m_pArray(pDevice->GetVertexArray()), m_fScale(pDevice->GetScale2DObjects()) {
+    m_nCharacterBlockSize = 128;
+    m_nCharacterBlocks = 65536 / m_nCharacterBlockSize;
+    m_arrCharacterBlocks.resize(size_t(m_nCharacterBlocks));
+}
+
+GL2DFont::~GL2DFont() { DeleteCharacterBlocks(); }
+
+void GL2DFont::Create(const Font& font, bool bTextOverlapsImage) {
+    m_pFont = font.Clone();
+    m_bTextOverlapsImage = bTextOverlapsImage;
+    CreateInternal(bTextOverlapsImage);
+}
+
+void GL2DFont::CreateInternal(bool bTextOverlapsImage) {
+    if (m_pScaledFont) m_pScaledFont->Dispose();
+    m_pScaledFont.reset();
+    if (!m_pFont) return;
+    if (m_fScale == 100.0f) {
+        m_pScaledFont = m_pFont->Clone();
+    } else {
+        ManagedLOGFONT lf = ManagedLOGFONT::FromFont(*m_pFont);
+        lf.lfHeight = RoundHalfAwayFromZero(float(lf.lfHeight) * m_fScale);
+        if (lf.lfHeight == 0) lf.lfHeight = 1;
+        m_pScaledFont = lf.ToFont();
+    }
+    InitFontParameters(*m_pScaledFont, true);
+    if (m_pDevice->IsBitmapRenderSurface() && bTextOverlapsImage) {
+        m_bTexturedFont = false;
+    } else {
+        if (!m_arrCharacterBlocks[0]) PrepareCharacterBlock(0);
+        m_bTexturedFont = true;
+    }
+}
+
+void GL2DFont::SetScale(float fScale) {
+    if (fScale == m_fScale) return;
+    m_fScale = fScale;
+    DeleteCharacterBlocks();
+    CreateInternal(m_bTextOverlapsImage);
+}
+
+void GL2DFont::CreateGLResources() {
+    if (m_pDevice->IsBitmapRenderSurface() && m_bTextOverlapsImage) {
+        m_bTexturedFont = false;
+        return;
+    }
+    m_bTexturedFont = true;
+    m_nCurrentBlock = -1;
+    if (m_pScaledFont) InitFontParameters(*m_pScaledFont, true);
+    GLFont::CreateGLResources();
+}
+
+void GL2DFont::Dispose() {
+    Clear();
+    DeleteCharacterBlocks();
+    m_arrCharacterBlocks.clear();
+    if (m_pScaledFont) m_pScaledFont->Dispose();
+    m_pScaledFont.reset();
+}
+
+void GL2DFont::PrepareCharacterBlock(int32_t nKey) {
+    if (nKey < 0 || size_t(nKey) >= m_arrCharacterBlocks.size()) return;
+    // Building the sheet binds its new texture: glyphs already batched are drawn first with the
+    // sheet they were made for, and the device's current texture is bound again afterwards.
+    m_pArray->FlushArrays();
+    auto pBlock = std::make_unique<GL2DFontCharacterBlock>(this, nKey * m_nCharacterBlockSize,
+                                                           (nKey + 1) * m_nCharacterBlockSize);
+    pBlock->Create();
+    m_arrCharacterBlocks[size_t(nKey)] = std::move(pBlock);
+    GLTexture* pCurrent = m_pDevice->GetCurrentTexture();
+    GLRenderSurface* pSurface = m_pDevice->GetRenderSurface();
+    if (pCurrent && pCurrent->GetTextureIndex() != 0 && pSurface && pSurface->GetGLContext() &&
+        GetCurrentContext() == pSurface->GetGLContext())
+        gl::BindTexture(GL_TEXTURE_2D, pCurrent->GetTextureIndex());
+}
+
+void GL2DFont::DeleteCharacterBlocks() {
+    for (auto& pBlock : m_arrCharacterBlocks) {
+        if (!pBlock) continue;
+        pBlock->Dispose();
+        pBlock.reset();
+    }
+    m_nCurrentBlock = -1;
+}
+
+GL2DFontCharacterBlock* GL2DFont::SetCurrentCharacterBlock(int32_t nCharacterBlock, bool bTextureFilterNearest) {
+    auto* pBlock = static_cast<GL2DFontCharacterBlock*>(GetCharacterBlock(nCharacterBlock));
+    if (!pBlock) return nullptr;
+    m_pDevice->SetTexture(pBlock->GetTexture(), nullptr);
+    m_nCurrentBlock = nCharacterBlock;
+    m_bCurrentFilterNearest = bTextureFilterNearest;
+    // In selection and mask rendering the sheet is not bound, and nothing of it is set.
+    if (m_pDevice->GetCurrentTexture() != pBlock->GetTexture()) return pBlock;
+    const GLint nFilter = bTextureFilterNearest ? GL_NEAREST : GL_LINEAR;
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    return pBlock;
+}
+
+SizeF GL2DFont::MeasureString(const std::string& text) {
+    if (m_bTexturedFont) return GLFont::MeasureString(text);
+    Graphics* pGraphics = m_pDevice->GetCachedGraphicsObject();
+    if (!pGraphics || text.empty() || !m_pScaledFont) return SizeF(0, 0);
+    return pGraphics->MeasureString(text, *m_pScaledFont, SizeF(100000.0f, 100000.0f),
+                                    StringFormat::GenericTypographic());
+}
+
+void GL2DFont::DrawString(float fStartX, float fStartY, float fZ, const std::string& text, int32_t nOrientation) {
+    const std::u16string codes = DecodeCharacterCodes(text);
+    if (m_bTexturedFont) PrepareToDrawString(codes);
+    DrawStringInternal(fStartX, fStartY, fZ, codes, text, nOrientation);
+}
+
+void GL2DFont::DrawStringAlign(float fStartX, float fStartY, float fZ, const std::string& text,
+                               HorizontalAlign nHorizontalAlign, VerticalAlign nVerticalAlign, int32_t nOrientation) {
+    const std::u16string codes = DecodeCharacterCodes(text);
+    if (m_bTexturedFont) PrepareToDrawString(codes);
+    const SizeF size = m_bTexturedFont ? MeasureCodes(codes) : MeasureString(text);
+    const PointF offset = GetOffset(nHorizontalAlign, nVerticalAlign, size);
+    DrawStringInternal(fStartX + offset.X, fStartY + offset.Y, fZ, codes, text, nOrientation);
+}
+
+void GL2DFont::DrawMeasuredStringAlign(float fStartX, float fStartY, float fZ, SizeF szDimensions,
+                                       const std::string& text, HorizontalAlign nHorizontalAlign,
+                                       VerticalAlign nVerticalAlign, int32_t nOrientation) {
+    const std::u16string codes = DecodeCharacterCodes(text);
+    if (m_bTexturedFont) PrepareToDrawString(codes);
+    const PointF offset = GetOffset(nHorizontalAlign, nVerticalAlign, szDimensions);
+    DrawStringInternal(fStartX + offset.X, fStartY + offset.Y, fZ, codes, text, nOrientation);
+}
+
+void GL2DFont::DrawStringInternal(float fStartX, float fStartY, float fZ, const std::u16string& codes,
+                                  const std::string& text, int32_t nOrientation) {
+    if (m_bTexturedFont)
+        DrawStringInternalTextured(fStartX, fStartY, fZ, codes, nOrientation);
+    else
+        DrawStringInternalNonTextured(fStartX, fStartY, text, nOrientation);
+}
+
+void GL2DFont::InitFont2DVertex(GLInternalVector& v, GLInternal2DVector& t, float x, float y, float z, float s,
+                                float tt) {
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    t.x = s;
+    t.y = tt;
+}
+
+void GL2DFont::DrawStringInternalTextured(float fStartX, float fStartY, float fZ, const std::u16string& codes,
+                                          int32_t nOrientation) {
+    if (codes.empty()) return;
+    const bool bNearest = nOrientation % 90 == 0;
+    // Straight text starts on a whole pixel, so that every texel of the sheet lands on exactly
+    // one pixel.
+    float x = bNearest ? std::floor(fStartX + 0.5f) : fStartX;
+    float y = bNearest ? std::floor(fStartY + 0.5f) : fStartY;
+    const float fLineStart = x;
+    int32_t nBlockInUse = -1;
+    GL2DFontCharacterBlock* pBlock = nullptr;
+    char16_t nPrevious = 0;
+    bool bFirst = true;
+    for (char16_t c : codes) {
+        const char16_t nBefore = nPrevious;
+        const bool bHasBefore = !bFirst;
+        nPrevious = c;
+        bFirst = false;
+        if (c == u'\r') continue;
+        if (c == u'\n') {
+            x = fLineStart;
+            y += float(GetHeight());
+            continue;
+        }
+        if (bHasBefore) x += float(GetKernAmount(nBefore, c));
+        const int32_t nKey = int32_t(c) / m_nCharacterBlockSize;
+        if (nKey != nBlockInUse) {
+            pBlock = static_cast<GL2DFontCharacterBlock*>(GetCharacterBlock(nKey));
+            if (!pBlock) continue;
+            // Text after text from the same sheet with the same filter joins the same batch.
+            const bool bCurrent = m_nCurrentBlock == nKey && m_bCurrentFilterNearest == bNearest &&
+                                  m_pDevice->GetCurrentTexture() == pBlock->GetTexture();
+            if (!bCurrent) {
+                m_pArray->FlushArrays();
+                SetCurrentCharacterBlock(nKey, bNearest);
+            }
+            nBlockInUse = nKey;
+        }
+        const GL2DCharacterInfo& info = pBlock->GetCharacterInfo(c);
+        if (c != u' ') {
+            GLInternalVector* pV = nullptr;
+            GLInternal2DVector* pT = nullptr;
+            m_pArray->GetVertexSpace(GL_TRIANGLES, 6, pV, pT);
+            const float w = info.m_fWidth, h = info.m_fHeight;
+            InitFont2DVertex(pV[0], pT[0], x, y + h, fZ, info.m_fXBegin, info.m_fYEnd);
+            InitFont2DVertex(pV[1], pT[1], x, y, fZ, info.m_fXBegin, info.m_fYBegin);
+            InitFont2DVertex(pV[2], pT[2], x + w, y + h, fZ, info.m_fXEnd, info.m_fYEnd);
+            InitFont2DVertex(pV[3], pT[3], x, y, fZ, info.m_fXBegin, info.m_fYBegin);
+            InitFont2DVertex(pV[4], pT[4], x + w, y, fZ, info.m_fXEnd, info.m_fYBegin);
+            InitFont2DVertex(pV[5], pT[5], x + w, y + h, fZ, info.m_fXEnd, info.m_fYEnd);
+        }
+        x += std::trunc(info.m_fCharacterWidth + 0.5f);
+    }
+}
+
+void GL2DFont::DrawStringInternalNonTextured(float fStartX, float fStartY, const std::string& text, int32_t) {
+    // Shapes still waiting in the batch belong under the text.
+    m_pArray->FlushArrays();
+    gl::Flush();
+    Graphics* pGraphics = m_pDevice->GetCachedGraphicsObject();
+    if (!pGraphics || text.empty() || !m_pScaledFont) return;
+    static const SolidBrush c_DefaultBrush(Color::FromArgb(0, 0, 0));
+    const Brush* pBrush = m_pDevice->GetTextBrush() ? m_pDevice->GetTextBrush() : &c_DefaultBrush;
+    const StringFormat& format = StringFormat::GenericTypographic();
+    const SizeF size = pGraphics->MeasureString(text, *m_pScaledFont, SizeF(100000.0f, 100000.0f), format);
+    // The drawing may reach a line height beyond the layout box (bearings, accents).
+    const float fMargin = float(m_pScaledFont->GetHeight() + 2);
+    const PointF origin = pGraphics->GetTranslation();
+    const float fLeft = fStartX + origin.X - fMargin, fTop = fStartY + origin.Y - fMargin;
+    FramePixels frame(*m_pDevice, pGraphics->GetTarget(), int32_t(std::floor(fLeft)), int32_t(std::floor(fTop)),
+                      int32_t(std::ceil(fLeft + size.Width + 2 * fMargin)),
+                      int32_t(std::ceil(fTop + size.Height + 2 * fMargin)));
+    pGraphics->DrawString(text, *m_pScaledFont, *pBrush, fStartX, fStartY, format);
+}
+
+}  // namespace Vevoror::Chart::ZARazi
