@@ -54,7 +54,11 @@ ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float ele
 }
 
 void ChartScene::BeginFrame(float r, float g, float b) {
-    glClearColor(r, g, b, 1.0f);
+    // In selection and mask renderings the background's code is the clear colour.
+    if (IsImageRendering())
+        glClearColor(r, g, b, 1.0f);
+    else
+        SetEventSinkBackground(&m_Background);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_Camera.Activate();
     m_Lights.Activate();

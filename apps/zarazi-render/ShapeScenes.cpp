@@ -14,6 +14,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace ZARaziRender {
@@ -58,6 +61,11 @@ void ForEachSlice(F&& f) {
     }
 }
 
+std::string SliceTooltip(int32_t i) {
+    static const char* const c_Names[5] = {"North", "East", "South", "West", "Centre"};
+    return std::string(c_Names[i % 5]) + ": " + std::to_string(int(c_Shares[i % 5] * 100.0f + 0.5f)) + "%";
+}
+
 // The pies lie in the x-y plane with their thickness along z; the chart turns them onto the
 // floor (x-z) so that the camera's elevation looks down on them.
 class PieChart : public FittedChart {
@@ -72,6 +80,7 @@ public:
         SetRotation(-90.0f, 1.0f, 0.0f, 0.0f);
         ForEachSlice([&](int i, float a, float b, float m) {
             SetMaterial(Palette()[size_t(i)]);
+            SetEventSink(&m_Pie, i);
             // The first slice is pulled out of the pie.
             const float out = i == 0 ? 0.18f : 0.0f;
             const Z::GLVector centre(out * float(std::cos(m)), out * float(std::sin(m)), 0.0f);
@@ -92,7 +101,7 @@ public:
         });
         EndTransform();
         DeactivatePolygonRendering();
-        if (m_bSmooth) return;
+        if (m_bSmooth || !IsImageRendering()) return;
 
         ActivateLineRendering();
         SetColor(0.15f, 0.15f, 0.18f, 0.8f);
@@ -110,6 +119,7 @@ public:
 
 private:
     bool m_bSmooth;
+    ChartObject m_Pie{1, SliceTooltip, "https://example.com/pie"};
 };
 
 class DoughnutChart : public FittedChart {
@@ -124,6 +134,7 @@ public:
         SetRotation(-90.0f, 1.0f, 0.0f, 0.0f);
         ForEachSlice([&](int i, float a, float b, float) {
             SetMaterial(Palette()[size_t(i)]);
+            SetEventSink(&m_Doughnut, i);
             TorusSegment->Center = Z::GLVector();
             TorusSegment->SetAngles(a, b);
             TorusSegment->m_fRadius1 = 1.0f;
@@ -134,6 +145,9 @@ public:
         EndTransform();
         DeactivatePolygonRendering();
     }
+
+private:
+    ChartObject m_Doughnut{1, SliceTooltip};
 };
 
 // ---- bar charts of other shapes ----
@@ -148,18 +162,28 @@ enum class Shape { Cone, Cylinder, SmoothBar };
 class ShapeBarChart : public FittedChart {
 public:
     ShapeBarChart(Shape shape, const CameraOptions& o)
-        : FittedChart(24.0f, 14.0f, o, Z::GLVector(5.4f, 3.2f, 3.2f), Z::GLVector(0.0f, -1.5f, 0.0f)), m_nShape(shape) {}
+        : FittedChart(24.0f, 14.0f, o, Z::GLVector(5.4f, 3.2f, 3.2f), Z::GLVector(0.0f, -1.5f, 0.0f)), m_nShape(shape) {
+        for (int s = 0; s < cSeries; ++s)
+            m_arrSeries.push_back(std::make_unique<ChartObject>(s + 1, [s](int32_t c) {
+                char text[64];
+                std::snprintf(text, sizeof text, "Series %d, Q%d: %.1f", s + 1, int(c) + 1, double(c_Values[s][c]));
+                return std::string(text);
+            }));
+    }
 
     void OnRender() override {
         BeginFrame();
         ActivatePolygonRendering();
         for (int s = 0; s < cSeries; ++s) {
             SetMaterial(Palette()[size_t(s)]);
-            for (int c = 0; c < cCategories; ++c) Element(s, c).Render();
+            for (int c = 0; c < cCategories; ++c) {
+                SetEventSink(m_arrSeries[size_t(s)].get(), c);
+                Element(s, c).Render();
+            }
         }
         DeactivatePolygonRendering();
         // Smooth-edge bars have no outline; cones and cylinders do.
-        if (m_nShape == Shape::SmoothBar) return;
+        if (m_nShape == Shape::SmoothBar || !IsImageRendering()) return;
         ActivateLineRendering();
         SetColor(0.15f, 0.15f, 0.18f, 0.8f);
         for (int s = 0; s < cSeries; ++s)
@@ -188,6 +212,7 @@ private:
     }
 
     Shape m_nShape;
+    std::vector<std::unique_ptr<ChartObject>> m_arrSeries;
 };
 
 // ---- spheres ----
@@ -219,14 +244,17 @@ public:
         ActivatePolygonRendering();
         for (int cluster = 0; cluster < 3; ++cluster) {
             SetMaterial(Palette()[size_t(cluster + 2)]);
-            for (const Point3& p : m_arrPoints) {
+            for (size_t i = 0; i < m_arrPoints.size(); ++i) {
+                const Point3& p = m_arrPoints[i];
                 if (p.cluster != cluster) continue;
+                SetEventSink(&m_arrClusters[size_t(cluster)], int32_t(i));
                 Sphere->Center = p.position;
                 Sphere->Dimensions = Z::GLVector(p.size, p.size, p.size);
                 Sphere->Render();
             }
         }
         DeactivatePolygonRendering();
+        if (!IsImageRendering()) return;
         // Drop lines from every point to the floor.
         ActivateLineRendering();
         SetColor(0.45f, 0.46f, 0.5f, 0.7f);
@@ -243,6 +271,17 @@ private:
         int cluster = 0;
     };
     std::vector<Point3> m_arrPoints;
+    std::array<ChartObject, 3> m_arrClusters{ClusterObject(0), ClusterObject(1), ClusterObject(2)};
+
+    ChartObject ClusterObject(int cluster) {
+        return ChartObject(cluster + 1, [this, cluster](int32_t i) {
+            const Point3& p = m_arrPoints[size_t(i)];
+            char text[96];
+            std::snprintf(text, sizeof text, "Cluster %d, point %d: (%.2f, %.2f, %.2f)", cluster + 1, int(i) + 1,
+                          double(p.position.x), double(p.position.y), double(p.position.z));
+            return std::string(text);
+        });
+    }
 };
 
 }  // namespace
