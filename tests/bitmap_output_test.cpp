@@ -152,7 +152,7 @@ class OverlayDevice : public TestDevice {
 public:
     OverlayDevice() : m_Patch(500, 300, P::PixelFormat::Format24bppRgb) {
         P::Graphics::FromImage(m_Patch)->Clear(P::Color(255, 20, 160, 60));
-        scene = [this](TestDevice& d) {
+        scene = [](TestDevice& d) {
             ClearTo(0.9f, 0.9f, 0.9f);
             PixelProjection(d);
             gl::Color3f(0.1f, 0.2f, 0.8f);
