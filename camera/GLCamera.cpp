@@ -427,6 +427,7 @@ void GLCamera::CalculatePerspectiveFrustrum(bool bEnableJittering, Point ptOffse
     M.SetElement(3, 2, -1.0f);
 
     gl::LoadIdentity();
+    m_pDevice->GetRenderSurface()->ApplyViewportCorrection();
     if (bEnableJittering && m_bUseJittering)
         gl::Translatef(m_pDevice->GetJitterOffsetX() / VW * 2.0f, m_pDevice->GetJitterOffsetY() / VH * 2.0f, 0.0f);
     ApplyOffsetAndScale(ptOffsetInPixels, fScaleX, fScaleY, bIgnozeZoom);
@@ -482,6 +483,7 @@ void GLCamera::CalculateOrthoFrustrum(bool bEnableJittering, Point ptOffsetInPix
 
     gl::MatrixMode(GL_PROJECTION);
     gl::LoadIdentity();
+    m_pDevice->GetRenderSurface()->ApplyViewportCorrection();
     if (bEnableJittering && m_bUseJittering)
         gl::Translatef(m_pDevice->GetJitterOffsetX() / VW * 2.0f, m_pDevice->GetJitterOffsetY() * (ky / VH) * 2.0f,
                        0.0f);
@@ -497,6 +499,7 @@ void GLCamera::CalculateOrthoFrustrumViewport(bool bEnableJittering, Point /*ptO
     gl::GetError();
     gl::MatrixMode(GL_PROJECTION);
     gl::LoadIdentity();
+    m_pDevice->GetRenderSurface()->ApplyViewportCorrection();
     gl::Ortho(0.0, m_fViewportWidth, m_fViewportHeight, 0.0, 0.0, -1.0);
     gl::Translatef(0.3f, 0.3f, 0.0f);
     if (bEnableJittering && m_bUseJittering)
@@ -511,6 +514,9 @@ void GLCamera::StoreProjectionInternal() {
     gl::GetDoublev(GL_MODELVIEW_MATRIX, m_StoredModelMatrix.data());
     gl::GetDoublev(GL_PROJECTION_MATRIX, m_StoredProjectionMatrix.data());
     gl::GetIntegerv(GL_VIEWPORT, m_StoredViewport.data());
+    // Projected points are those of the whole picture's viewport, also where OpenGL was given
+    // only the part of it that one portion shows.
+    m_pDevice->GetRenderSurface()->GetLogicalProjection(m_StoredProjectionMatrix.data(), m_StoredViewport.data());
 }
 
 // ---- fitting ----

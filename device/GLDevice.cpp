@@ -53,6 +53,7 @@ GLDevice::~GLDevice() {
 
 void GLDevice::Dispose() {
     ClearGLResources();
+    ClearSelectionState();
     m_pTextureCollection->Dispose();
     m_pFontCollection->Dispose();
     if (m_pTextBrush) {
@@ -195,6 +196,11 @@ void GLDevice::Render() {
     // A surface whose context could not be had renders nothing: the scene's GL calls would
     // have no context to go to.
     if (!m_pRenderSurface || !m_pRenderSurface->GetGLContext()) return;
+    RenderFrame();
+    OnAfterRender();
+}
+
+void GLDevice::RenderFrame() {
     ContextSelection selection(*this);
     // The offsets of the last pass do not outlive the frame, also when the scene throws.
     struct OffsetReset {

@@ -40,6 +40,9 @@ void GLBitmapRenderSurface::InitMaxBitmapDimensions() {
         m_nMaxBitmapWidth = m_pDevice->GetMaxBitmapWidth();
         m_nMaxBitmapHeight = m_pDevice->GetMaxBitmapHeight();
     }
+    // A largest side of 0 or less allows no portion at all; such a side is not limited.
+    if (m_nMaxBitmapWidth <= 0) m_nMaxBitmapWidth = cUnlimitedBitmapSize;
+    if (m_nMaxBitmapHeight <= 0) m_nMaxBitmapHeight = cUnlimitedBitmapSize;
 }
 
 void GLBitmapRenderSurface::Init(Control* pOuterControl, Size rcSurfaceDimensions, int32_t nColorDepth) {

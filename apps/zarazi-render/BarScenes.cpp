@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,12 @@ public:
         m_arrMaterials = {SolidMaterial(0.85f, 0.25f, 0.2f), SolidMaterial(0.95f, 0.7f, 0.15f),
                           SolidMaterial(0.2f, 0.45f, 0.85f)};
         m_Floor = SolidMaterial(0.78f, 0.79f, 0.82f);
+        for (int s = 0; s < cSeries; ++s)
+            m_arrSeries.push_back(std::make_unique<ChartObject>(s + 1, [s](int32_t c) {
+                char text[64];
+                std::snprintf(text, sizeof text, "Series %d, Q%d: %.1f", s + 1, int(c) + 1, double(c_Values[s][c]));
+                return std::string(text);
+            }, "https://example.com/series" + std::to_string(s + 1), s == 2));
     }
 
     void OnRender() override {
@@ -74,12 +82,17 @@ public:
         ActivatePolygonRendering();
         // The floor: a shallow tray whose inner floor lies at y = 0.
         SetMaterial(m_Floor);
+        SetEventSink(&m_Floor3D, 0);
         Quad->FloorSpecialRender(x0, x1, z0, z1, 0.18f, 0.0f);
         for (int s = 0; s < cSeries; ++s) {
             SetMaterial(m_arrMaterials[size_t(s)]);
-            for (int c = 0; c < cCategories; ++c) PlaceBar(CategoryX(c), SeriesZ(s), c_Values[s][c])->Render();
+            for (int c = 0; c < cCategories; ++c) {
+                SetEventSink(m_arrSeries[size_t(s)].get(), c);
+                PlaceBar(CategoryX(c), SeriesZ(s), c_Values[s][c])->Render();
+            }
         }
         DeactivatePolygonRendering();
+        if (!IsImageRendering()) return;
 
         ActivateLineRendering();
         // Outlines of the bars.
@@ -133,6 +146,7 @@ private:
                 const float h = c_Values[series][c] * unit;
                 Bar->Center = Z::GLVector(s.Width * 0.1f + slot * (c * 3.4f + series + 0.5f), base - h * 0.5f, 0.5f);
                 Bar->Dimensions = Z::GLVector(slot * 0.85f, h, 0.5f);
+                SetEventSink(m_arrSeries[size_t(series)].get(), c);
                 Bar->Render();
             }
         }
@@ -167,6 +181,8 @@ private:
 
     std::array<Z::GLMaterial, cSeries> m_arrMaterials;
     Z::GLMaterial m_Floor;
+    std::vector<std::unique_ptr<ChartObject>> m_arrSeries;
+    ChartObject m_Floor3D{10, [](int32_t) { return std::string("Floor"); }};
 };
 
 // z = f(x, y) over a grid, coloured by height, with its grid lines on top.
@@ -186,6 +202,7 @@ public:
     void OnRender() override {
         BeginFrame();
         ActivatePolygonRendering();
+        SetEventSink(&m_Surface, 0);
         // The surface shows from below too, so both sides are lit and nothing is culled.
         const bool bCulling = EnableTwoSidedRendering();
         EnableColorMaterial();
@@ -203,6 +220,7 @@ public:
         DisableColorMaterial();
         DisableTwoSidedRendering(bCulling);
         DeactivatePolygonRendering();
+        if (!IsImageRendering()) return;
 
         ActivateLineRendering();
         SetLineProperties(1.0f, 0xFFFF, 1);
@@ -221,6 +239,7 @@ public:
 
 private:
     static constexpr int cGrid = 28;
+    ChartObject m_Surface{1, [](int32_t) { return std::string("Surface z = f(x, y)"); }};
 
     static float Height(float x, float z) {
         return 0.9f * float(std::sin(1.3 * x) * std::cos(1.1 * z)) * float(std::exp(-0.04 * (x * x + z * z)));
@@ -228,7 +247,7 @@ private:
     static float Coord(int i) { return -3.0f + 6.0f * float(i) / cGrid; }
     static Z::GLVector Point3(int i, int j) { return Z::GLVector(Coord(i), Height(Coord(i), Coord(j)) + 0.01f, Coord(j)); }
 
-    static void Vertex(int i, int j) {
+    void Vertex(int i, int j) const {
         const float x = Coord(i), z = Coord(j), e = 0.01f;
         const float y = Height(x, z);
         // The normal from the slopes along x and z.
@@ -236,8 +255,10 @@ private:
         n.Normalize();
         // Blue in the valleys through green to orange on the peaks.
         const float t = (y + 0.9f) / 1.8f;
-        Z::GLSurfacePolygon::Color(P::Color::FromArgb(uint8_t(40 + 210 * t), uint8_t(90 + 120 * (1 - std::fabs(2 * t - 1))),
-                                                      uint8_t(220 - 190 * t)));
+        // Selection and mask renderings keep the colour the event sink set.
+        if (IsImageRendering())
+            Z::GLSurfacePolygon::Color(P::Color::FromArgb(uint8_t(40 + 210 * t), uint8_t(90 + 120 * (1 - std::fabs(2 * t - 1))),
+                                                          uint8_t(220 - 190 * t)));
         n.RenderNormal();
         Z::GLVector(x, y, z).RenderVertex();
     }

@@ -63,7 +63,11 @@ ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float ele
 }
 
 void ChartScene::BeginFrame(float r, float g, float b) {
-    glClearColor(r, g, b, 1.0f);
+    // In selection and mask renderings the background's code is the clear colour.
+    if (IsImageRendering())
+        glClearColor(r, g, b, 1.0f);
+    else
+        SetEventSinkBackground(&m_Background);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_Camera.Activate();
     m_Lights.Activate();
@@ -79,9 +83,13 @@ void ChartOverlay::Begin() {
     // Labels grow and shrink with the picture (full size at 1024 × 768), within limits that
     // keep them readable; the device rebuilds its fonts when the scale changes.
     m_Device.SetScale2DObjects(std::clamp(std::min(float(s.Width) / 1024.0f, float(s.Height) / 768.0f), 0.5f, 2.0f));
-    glViewport(0, 0, s.Width, s.Height);
+    // The whole picture's pixels, also when it is rendered in portions: the surface shifts the
+    // viewport to the portion (and corrects it where OpenGL's viewport limits need it).
+    Z::GLRenderSurface* surface = m_Device.GetRenderSurface();
+    surface->SetViewport(0, 0, s.Width, s.Height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    surface->ApplyViewportCorrection();
     glOrtho(0.0, s.Width, s.Height, 0.0, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -174,6 +182,7 @@ float ChartOverlay::Legend(const std::vector<std::string>& names, const std::vec
 }
 
 void ChartScene::DrawTitleAndLegend(const ChartLabels& labels) {
+    if (!IsImageRendering()) return;
     m_Overlay.Begin();
     m_Overlay.Title(labels.title);
     m_Overlay.Legend(labels.series, labels.seriesColors);

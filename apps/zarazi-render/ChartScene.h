@@ -11,11 +11,13 @@
 #include <ZARazi/GL2DFont.h>
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
+#include <ZARazi/GLImageMapState.h>
 #include <ZARazi/GLLightModel.h>
 #include <ZARazi/GLLightSource.h>
 #include <ZARazi/GLMaterial.h>
 #include <ZARazi/Platform/Types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -97,6 +99,38 @@ private:
 // The colour of a material's diffuse part, for legend swatches.
 P::Color SwatchColor(const Z::GLMaterial& material);
 
+// A chart object as hit tests and image maps see it: a series of bars, a pie, the background.
+// Its elements are numbered by the chart; the tooltip of an element names the data behind it.
+class ChartObject : public Z::IObjectEventSink {
+public:
+    using Describe = std::function<std::string(int32_t nID)>;
+    ChartObject(int32_t nUniqueNumber, Describe tooltip, std::string url = {}, bool bNewWindow = false)
+        : m_nUniqueNumber(nUniqueNumber), m_Tooltip(std::move(tooltip)), m_sURL(std::move(url)), m_bNewWindow(bNewWindow) {}
+
+    void OnMouseDown(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    void OnMouseMove(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    void OnMouseUp(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    void OnMouseWheel(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    bool GetChangeCursor(int32_t) override { return !m_sURL.empty(); }
+    int32_t GetCursorType(int32_t) override { return 0; }
+    bool GetOpenInNewWindow(int32_t) override { return m_bNewWindow; }
+    std::string GetTooltipText(int32_t nID) override { return m_Tooltip ? m_Tooltip(nID) : std::string(); }
+    std::string GetURL(int32_t nID) override { return m_sURL.empty() ? m_sURL : m_sURL + "?element=" + std::to_string(nID); }
+    const P::Cursor* GetCursor(int32_t) override { return m_sURL.empty() ? nullptr : P::Cursors::Hand(); }
+    std::string GetServerEventDescription(int32_t) override { return {}; }
+    std::string GetCustomMapAreaAttributes(int32_t nID) override {
+        return m_sURL.empty() ? std::string() : "data-element=\"" + std::to_string(nID) + "\"";
+    }
+    int32_t GetUniqueNumber() override { return m_nUniqueNumber; }
+    bool IsBackground() const { return m_nUniqueNumber == 0; }
+
+private:
+    int32_t m_nUniqueNumber;
+    Describe m_Tooltip;
+    std::string m_sURL;
+    bool m_bNewWindow;
+};
+
 class ChartScene : public Z::GLDevice, public Z::ISceneDimensionsCallback {
 public:
     ChartScene(Z::GLProjectionType projection, float rotation, float elevation, const CameraOptions& options);
@@ -118,16 +152,23 @@ protected:
     // The title and the legend only.
     void DrawTitleAndLegend(const ChartLabels& labels);
 
+    // Outlines, grids and other decoration are left out of selection and mask renderings: only
+    // the chart objects are drawn there, each in its own colour.
+    bool IsImageRendering() const { return GetRenderMode() == Z::rmImage; }
+
     Z::GLCamera m_Camera;
     TwoLights m_Lights;
     ChartOverlay m_Overlay;
 
+    ChartObject m_Background{0, [](int32_t) { return std::string("background"); }};
     Z::GLVector m_vecDimensions{100.0f, 60.0f, 60.0f};
     Z::GLVector m_vecOffset{0.0f, -20.0f, 0.0f};
 };
 
 template <class CategoryX>
 void ChartScene::DrawChartLabels(const ChartLabels& labels, CategoryX&& categoryX, float x0, float z0, float z1) {
+    // Labels are for the picture; hit tests and masks see the chart's objects only.
+    if (!IsImageRendering()) return;
     const auto project = [&](float x, float y, float z) {
         Z::GLVector p;
         m_Camera.ProjectFloat(Z::GLVector(x, y, z), p);

@@ -17,6 +17,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace ZARaziRender {
@@ -52,6 +55,11 @@ void ForEachSlice(F&& f) {
     }
 }
 
+std::string SliceTooltip(int32_t i) {
+    static const char* const c_Names[5] = {"North", "East", "South", "West", "Centre"};
+    return std::string(c_Names[i % 5]) + ": " + std::to_string(int(c_Shares[i % 5] * 100.0f + 0.5f)) + "%";
+}
+
 // The pies lie in the x-y plane with their thickness along z; the chart turns them onto the
 // floor (x-z) so that the camera's elevation looks down on them.
 class PieChart : public FittedChart {
@@ -66,6 +74,7 @@ public:
         SetRotation(-90.0f, 1.0f, 0.0f, 0.0f);
         ForEachSlice([&](int i, float a, float b, float m) {
             SetMaterial(Palette()[size_t(i)]);
+            SetEventSink(&m_Pie, i);
             // The first slice is pulled out of the pie.
             const float out = i == 0 ? 0.18f : 0.0f;
             const Z::GLVector centre(out * float(std::cos(m)), out * float(std::sin(m)), 0.0f);
@@ -86,6 +95,8 @@ public:
         });
         EndTransform();
         DeactivatePolygonRendering();
+        // Outlines and labels are for the picture, not for hit tests.
+        if (!IsImageRendering()) return;
         if (!m_bSmooth) RenderOutlines();
         DrawTitleAndLegend(PaletteLabels("Revenue by business line", ShareNames()));
     }
@@ -107,6 +118,7 @@ private:
     }
 
     bool m_bSmooth;
+    ChartObject m_Pie{1, SliceTooltip, "https://example.com/pie"};
 };
 
 class DoughnutChart : public FittedChart {
@@ -121,6 +133,7 @@ public:
         SetRotation(-90.0f, 1.0f, 0.0f, 0.0f);
         ForEachSlice([&](int i, float a, float b, float) {
             SetMaterial(Palette()[size_t(i)]);
+            SetEventSink(&m_Doughnut, i);
             TorusSegment->Center = Z::GLVector();
             TorusSegment->SetAngles(a, b);
             TorusSegment->m_fRadius1 = 1.0f;
@@ -132,6 +145,9 @@ public:
         DeactivatePolygonRendering();
         DrawTitleAndLegend(PaletteLabels("Revenue by business line", ShareNames()));
     }
+
+private:
+    ChartObject m_Doughnut{1, SliceTooltip};
 };
 
 // ---- bar charts of other shapes ----
@@ -146,16 +162,28 @@ enum class Shape { Cone, Cylinder, SmoothBar, CutEdgeBar, Pyramid };
 class ShapeBarChart : public FittedChart {
 public:
     ShapeBarChart(Shape shape, const CameraOptions& o)
-        : FittedChart(24.0f, 14.0f, o, Z::GLVector(5.4f, 3.2f, 3.2f), Z::GLVector(0.0f, -1.5f, 0.0f)), m_nShape(shape) {}
+        : FittedChart(24.0f, 14.0f, o, Z::GLVector(5.4f, 3.2f, 3.2f), Z::GLVector(0.0f, -1.5f, 0.0f)), m_nShape(shape) {
+        for (int s = 0; s < cSeries; ++s)
+            m_arrSeries.push_back(std::make_unique<ChartObject>(s + 1, [s](int32_t c) {
+                char text[64];
+                std::snprintf(text, sizeof text, "Series %d, Q%d: %.1f", s + 1, int(c) + 1, double(c_Values[s][c]));
+                return std::string(text);
+            }));
+    }
 
     void OnRender() override {
         BeginFrame();
         ActivatePolygonRendering();
         for (int s = 0; s < cSeries; ++s) {
             SetMaterial(Palette()[size_t(s)]);
-            for (int c = 0; c < cCategories; ++c) Element(s, c).Render();
+            for (int c = 0; c < cCategories; ++c) {
+                SetEventSink(m_arrSeries[size_t(s)].get(), c);
+                Element(s, c).Render();
+            }
         }
         DeactivatePolygonRendering();
+        // Outlines and labels are for the picture, not for hit tests.
+        if (!IsImageRendering()) return;
         // The edged bars have no outline; the other shapes do.
         if (m_nShape != Shape::SmoothBar && m_nShape != Shape::CutEdgeBar) {
             ActivateLineRendering();
@@ -202,6 +230,7 @@ private:
     }
 
     Shape m_nShape;
+    std::vector<std::unique_ptr<ChartObject>> m_arrSeries;
 };
 
 // ---- spheres ----
@@ -236,14 +265,17 @@ public:
         ActivatePolygonRendering();
         for (int cluster = 0; cluster < 3; ++cluster) {
             SetMaterial(Palette()[size_t(cluster + 2)]);
-            for (const Point3& p : m_arrPoints) {
+            for (size_t i = 0; i < m_arrPoints.size(); ++i) {
+                const Point3& p = m_arrPoints[i];
                 if (p.cluster != cluster) continue;
+                SetEventSink(&m_arrClusters[size_t(cluster)], int32_t(i));
                 Sphere->Center = p.position;
                 Sphere->Dimensions = Z::GLVector(p.size, p.size, p.size);
                 Sphere->Render();
             }
         }
         DeactivatePolygonRendering();
+        if (!IsImageRendering()) return;
         // Drop lines from every point to the floor.
         ActivateLineRendering();
         SetColor(0.45f, 0.46f, 0.5f, 0.7f);
@@ -261,6 +293,17 @@ private:
         int cluster = 0;
     };
     std::vector<Point3> m_arrPoints;
+    std::array<ChartObject, 3> m_arrClusters{ClusterObject(0), ClusterObject(1), ClusterObject(2)};
+
+    ChartObject ClusterObject(int cluster) {
+        return ChartObject(cluster + 1, [this, cluster](int32_t i) {
+            const Point3& p = m_arrPoints[size_t(i)];
+            char text[96];
+            std::snprintf(text, sizeof text, "Cluster %d, point %d: (%.2f, %.2f, %.2f)", cluster + 1, int(i) + 1,
+                          double(p.position.x), double(p.position.y), double(p.position.z));
+            return std::string(text);
+        });
+    }
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 //   zarazi-render --list
 //   zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]
 //                 [--out FILE.png | --out - | --outdir DIR]
+#include "ChartScene.h"
+#include "ImageMap.h"
 #include "SamplePicture.h"
 #include "Scenes.h"
 
@@ -10,6 +12,7 @@
 #include <ZARazi/Platform/DeviceContext.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -42,6 +45,13 @@ struct Options {
     bool outdirGiven = false;
     CameraOptions camera;
     std::string samplePicture;
+    // Portions of at most portionWidth x portionHeight; 0 renders the picture whole.
+    int portionWidth = 0;
+    int portionHeight = 0;
+    bool stream = false;
+    std::vector<std::pair<int, int>> hits;
+    std::string imagemap;
+    std::string mask;
 };
 
 // A bad command line or a failed render: one line on stderr and a non-zero exit.
@@ -54,7 +64,8 @@ void PrintUsage(std::ostream& os) {
           "       zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]\n"
           "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
           "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
-          "                     [--font FAMILY]\n"
+          "                     [--font FAMILY] [--portions WxH [--stream]] [--hit X,Y]...\n"
+          "                     [--imagemap FILE.html] [--mask FILE.png]\n"
           "                     [--out FILE.png | --out - | --outdir DIR]\n"
           "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
@@ -63,7 +74,11 @@ void PrintUsage(std::ostream& os) {
           "writes the PNG to standard output; --font sets the family of the labels (default DejaVu\n"
           "Sans).\n"
           "--scene may be given more than once; --threads N (default 1) renders the scenes on N\n"
-          "threads at once, one device each, with the same pictures as on one thread.\n";
+          "threads at once, one device each, with the same pictures as on one thread.\n"
+          "--portions WxH renders through portions of at most that size; a picture too large for\n"
+          "memory is streamed into the PNG file band by band (--stream always streams). --hit X,Y\n"
+          "prints the chart object under that pixel; --imagemap writes an HTML page with a\n"
+          "client-side image map of the picture; --mask writes the mask rendering.\n";
 }
 
 bool ParseInt(const std::string& s, long long& value) {
@@ -83,20 +98,41 @@ float ParseFloat(const std::string& option, const std::string& s) {
     return v;
 }
 
-void ParseSize(const std::string& text, Options& o) {
-    const auto x = text.find('x');
+void ParsePair(const std::string& option, const std::string& text, char sep, int& a, int& b) {
+    const auto x = text.find(sep);
     long long w = 0, h = 0;
-    if (x == std::string::npos || !ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h))
-        throw UsageError("--size expects WIDTHxHEIGHT, e.g. 800x600, not '" + text + "'");
-    if (w <= 0 || h <= 0) throw UsageError("--size " + text + ": width and height must be at least 1");
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h) ||
+        w < INT32_MIN || w > INT32_MAX || h < INT32_MIN || h > INT32_MAX)
+        throw UsageError(option + " expects " + (sep == 'x' ? "WIDTHxHEIGHT, e.g. 800x600" : "X,Y, e.g. 120,340") +
+                         ", not '" + text + "'");
+    a = int(w);
+    b = int(h);
+}
+
+void ParseSize(const std::string& option, const std::string& text, int& w, int& h) {
+    ParsePair(option, text, 'x', w, h);
+    if (w <= 0 || h <= 0) throw UsageError(option + " " + text + ": width and height must be at least 1");
+}
+
+// Pictures above this many bytes are streamed when they are rendered in portions.
+constexpr uint64_t cLargestHeldPicture = uint64_t(256) << 20;
+
+bool Streams(const Options& o) {
+    return o.stream || (o.portionWidth > 0 && uint64_t(o.width) * uint64_t(o.height) * 3 > cLargestHeldPicture);
+}
+
+void CheckSizes(const Options& o) {
+    const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
     const Platform::Size max = Platform::GetMaxDrawableSize();
-    if (w > max.Width || h > max.Height)
-        throw UsageError("--size " + text + " is larger than the largest image the renderer can draw (" +
+    const int drawW = o.portionWidth > 0 ? o.portionWidth : o.width, drawH = o.portionWidth > 0 ? o.portionHeight : o.height;
+    if (drawW > max.Width || drawH > max.Height)
+        throw UsageError((o.portionWidth > 0 ? "--portions " : "--size ") + std::to_string(drawW) + "x" +
+                         std::to_string(drawH) + " is larger than the largest image the renderer can draw (" +
                          std::to_string(max.Width) + "x" + std::to_string(max.Height) + ")");
-    if (uint64_t(w) * uint64_t(h) * 4 > Platform::Bitmap::cMaxPixelBytes)
-        throw UsageError("--size " + text + " needs more image memory than a bitmap may hold");
-    o.width = int(w);
-    o.height = int(h);
+    if (!Streams(o) && uint64_t(o.width) * uint64_t(o.height) * 4 > Platform::Bitmap::cMaxPixelBytes)
+        throw UsageError("--size " + size + " needs more image memory than a bitmap may hold (--portions streams it)");
+    if (Streams(o) && (o.gray || !o.hits.empty() || !o.imagemap.empty() || !o.mask.empty()))
+        throw UsageError("a streamed picture is written as it is rendered: --gray, --hit, --imagemap and --mask need a picture held whole");
 }
 
 Options Parse(int argc, char** argv) {
@@ -120,7 +156,21 @@ Options Parse(int argc, char** argv) {
             if (!ParseInt(v, n) || n < 1 || n > 1024) throw UsageError("--threads expects a thread count from 1 to 1024, not '" + v + "'");
             o.threads = int(n);
         } else if (a == "--size") {
-            ParseSize(value(), o);
+            ParseSize(a, value(), o.width, o.height);
+        } else if (a == "--portions") {
+            ParseSize(a, value(), o.portionWidth, o.portionHeight);
+        } else if (a == "--stream") {
+            o.stream = true;
+        } else if (a == "--hit") {
+            int x = 0, y = 0;
+            ParsePair(a, value(), ',', x, y);
+            o.hits.emplace_back(x, y);
+        } else if (a == "--imagemap") {
+            o.imagemap = value();
+            if (o.imagemap.empty()) throw UsageError("--imagemap needs a file name");
+        } else if (a == "--mask") {
+            o.mask = value();
+            if (o.mask.empty()) throw UsageError("--mask needs a file name");
         } else if (a == "--jitter") {
             const std::string& v = value();
             long long n = 0;
@@ -170,16 +220,11 @@ Options Parse(int argc, char** argv) {
     }
     if (!o.out.empty() && o.outdirGiven) throw UsageError("give either --out or --outdir, not both");
     if (!o.out.empty() && o.scenes.size() != 1) throw UsageError("--out writes one scene: name it with one --scene");
+    if (o.stream && o.portionWidth == 0) throw UsageError("--stream renders in portions: give --portions WxH");
+    if ((!o.hits.empty() || !o.imagemap.empty() || !o.mask.empty()) && o.out.empty())
+        throw UsageError("--hit, --imagemap and --mask work on one picture: give --scene NAME and --out FILE.png");
+    CheckSizes(o);
     return o;
-}
-
-void ToGray(Platform::Bitmap& bmp) {
-    for (int y = 0; y < bmp.GetHeight(); ++y)
-        for (int x = 0; x < bmp.GetWidth(); ++x) {
-            const Platform::Color c = bmp.GetPixel(x, y);
-            const auto l = uint8_t(0.299f * c.R + 0.587f * c.G + 0.114f * c.B + 0.5f);
-            bmp.SetPixel(x, y, Platform::Color(c.A, l, l, l));
-        }
 }
 
 struct Job {
@@ -188,17 +233,58 @@ struct Job {
     std::string error;
 };
 
+// What --hit prints for a point: the object and element under it, the background, or none.
+std::string HitText(GLDevice& device, int x, int y) {
+    GLEventSinkDescription d;
+    std::string text = std::to_string(x) + "," + std::to_string(y) + ": ";
+    if (!device.GetSelectedObject(x, y, d)) return text + "none";
+    if (auto* o = dynamic_cast<ChartObject*>(d.ObjectEventSink); o && o->IsBackground()) return text + "background";
+    return text + d.ObjectEventSink->GetTooltipText(d.ID) + " (element " + std::to_string(d.ID) + ")";
+}
+
 void RenderScene(const SceneInfo& scene, const Options& o, const std::string& path) {
     auto device = scene.create(o.camera);
     device->SetEnableJittering(o.jitter > 1);
     device->SetJitteringSteps(o.jitter);
-    device->Init(true, nullptr, Platform::Size(o.width, o.height), -1);
-    device->Render();
-    auto* surface = dynamic_cast<GLBitmapRenderSurface*>(device->GetRenderSurface());
-    Platform::Bitmap* bmp = surface ? surface->GetOutputBitmap() : nullptr;
-    if (!bmp || !surface->GetGLContext()) throw std::runtime_error("no image was rendered for scene '" + scene.name + "'");
-    if (o.gray) ToGray(*bmp);
-    bmp->Save(path);
+    if (o.portionWidth > 0) {
+        device->SetRenderLargeBitmapsOnPortions(true);
+        device->SetMaxBitmapWidth(o.portionWidth);
+        device->SetMaxBitmapHeight(o.portionHeight);
+    }
+    const Platform::Size size(o.width, o.height);
+    device->Init(true, nullptr, size, -1);
+    if (!device->GetRenderSurface()->GetGLContext())
+        throw std::runtime_error("no image was rendered for scene '" + scene.name + "'");
+    if (Streams(o)) {
+        Platform::PngRowWriter writer(path);
+        device->RenderToRowSink(size, writer);
+        device->Dispose();
+        return;
+    }
+    Platform::Bitmap bmp(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
+    if (o.gray)
+        device->RenderToGrayBitmap(&bmp);
+    else
+        device->RenderToBitmap(&bmp);
+    bmp.Save(path);
+    for (auto [x, y] : o.hits) std::cout << HitText(*device, x, y) << "\n";
+    if (!o.imagemap.empty()) {
+        GLImageMapState* state = device->GetCachedImageMapState();
+        if (!state) state = device->GetImageMapState();
+        const std::filesystem::path html(o.imagemap), png(path);
+        std::error_code ec;
+        const auto rel = std::filesystem::relative(std::filesystem::absolute(png), std::filesystem::absolute(html).parent_path(), ec);
+        WriteImageMap(*state, ec ? png.string() : rel.string(), o.imagemap);
+    }
+    if (!o.mask.empty()) {
+        if (!device->GetCachedImageMapState()) device->GetImageMapState();
+        device->SetRenderMode(rmMask);
+        device->ResetSelectionState();
+        Platform::Bitmap mask(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
+        device->RenderToBitmap(&mask);
+        device->SetRenderMode(rmImage);
+        mask.Save(o.mask);
+    }
     device->Dispose();
 }
 

@@ -26,6 +26,10 @@ public:
     void SetCursor(const Platform::Cursor* pCursor) override;
     void GetSurfaceInfo(GLRenderSurfaceInfo& info) override;
     Platform::Graphics* GetCachedGraphicsObject() override { return m_pCachedGraphicsObject.get(); }
+    // The output bitmap's size: a portion's when the picture is rendered in portions.
+    Platform::Size GetDrawableSize() const override {
+        return m_hbmOutput ? m_hbmOutput->GetSize() : GetSurfaceDimensions();
+    }
 
     // Handlers of the control's events.
     void Paint(Platform::Control& sender, Platform::PaintEventArgs& e);

@@ -8,13 +8,16 @@
 #pragma once
 
 #include <ZARazi/GLInteractivityOperation.h>
+#include <ZARazi/GLImageMapState.h>
 #include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/GLVector.h>
 #include <ZARazi/Platform/Control.h>
 #include <ZARazi/Platform/Graphics.h>
+#include <ZARazi/Platform/PngRowWriter.h>
 #include <ZARazi/Platform/Types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #pragma GCC visibility push(default)
@@ -27,6 +30,7 @@ class X11Display;
 class GL2SidedQuad;
 class GL2SidedTriangle;
 class GLBar;
+class GLBitmapRenderSurface;
 class GLCone;
 class GLCross;
 class GLCutEdgeBar;
@@ -91,6 +95,12 @@ public:
     // The host's scene. Runs inside Render with the context current and the pass's jitter
     // offsets set.
     virtual void OnRender() {}
+    // Runs after every frame of Render, once the frame is in the surface's image and the
+    // context is released, for 2D drawing onto the image through GetCachedGraphicsObject
+    // (labels at the coordinates of the whole picture also when it is rendered in portions).
+    // Empty in the device. Inside an outer ContextSelection the frame reaches the image only
+    // when that selection ends.
+    virtual void OnAfterRender() {}
 
     // Creates or replaces the surface. ColorDepth -1 means 24 for a bitmap surface. Throws
     // GLException when the pixel format cannot be chosen or set.
@@ -134,8 +144,51 @@ public:
 
     void CreateGLResources();
     void ClearGLResources();
+
+    // ---- bitmap output; every one needs an initialised device ----
+    // Renders the scene into the bitmap (any size, not 8-bit) and leaves the device with the
+    // surface it had. When the current surface is not an off-screen one of the bitmap's size
+    // and depth, a temporary 24-bit surface is used, and a fresh set of shapes with it.
+    void RenderToBitmap(Platform::Bitmap* pBitmap);
+    // RenderToBitmap, then the bitmap turned gray in place.
+    void RenderToGrayBitmap(Platform::Bitmap* pBitmap);
+    // Renders into the bitmap and keeps the off-screen surface made for it.
+    void RenderToBitmapAndLeaveSurface(Platform::Bitmap* pBitmap);
+    // Renders a picture of szImage without ever holding it whole: in bands of portions, top to
+    // bottom, each band of rows handed to the sink as soon as it is complete. The portions are
+    // MaxBitmapWidth x MaxBitmapHeight (or the screen), as for RenderLargeBitmap, whatever
+    // RenderLargeBitmapsOnPortions says. The device keeps the surface it had.
+    void RenderToRowSink(Platform::Size szImage, Platform::IBitmapRowSink& rSink);
+    // Releases the GL resources of the current surface and hands the surface over; the device
+    // then has none. Null without a surface.
+    std::unique_ptr<GLRenderSurface> DisconnectFromRenderSurface();
+    // Makes the surface current again (replacing and disposing a temporary one) and rebuilds
+    // textures, fonts and the default states in its context.
+    void ConnectToRenderSurface(std::unique_ptr<GLRenderSurface> pRenderSurface);
+    // The portion loop: renders the current bitmap surface's whole picture portion by portion
+    // (columns left to right, rows top to bottom) and copies each into place in the bitmap.
+    void RenderLargeBitmap(Platform::Bitmap* pBitmap);
+
+    // ---- selection rendering and hit testing ----
+    // Called by the host right before it draws element nID of an object: in selection
+    // rendering draws with the pair's colour code, in mask rendering black for the first sink
+    // and white for every later one; nothing in normal rendering or without a cached state.
+    void SetEventSink(IObjectEventSink* pObjectEventSink, int32_t nID);
+    // The same for the scene's background (element 0), through the clear colour.
+    void SetEventSinkBackground(IObjectEventSink* pObjectEventSink);
+    // Renders a new selection rendering of the current surface's size and keeps it as the
+    // cached state, replacing any earlier one.
+    GLImageMapState* GetImageMapState();
+    // The cached state, or null.
+    GLImageMapState* GetCachedImageMapState() const { return m_pImageMapState.get(); }
+    // Hit test at pixel (nX, nY) of the surface, top-left origin. Renders the selection only
+    // when no state is cached; with CacheSelectionRendering off the state goes again at once.
+    bool GetSelectedObject(int32_t nX, int32_t nY, GLEventSinkDescription& rEventSinkDescription);
+    // In selection and mask rendering, empties the cached state's registry and counter so that
+    // the scene can be rendered again in that mode.
+    void ResetSelectionState();
     // Drops the cached selection rendering.
-    void ClearSelectionState() {}
+    void ClearSelectionState();
     // Draws the vertices pending in the shared array.
     void FlushArrays();
 
@@ -321,11 +374,21 @@ protected:
     void InitDeviceParams();
     void SetDefaultGLStates();
     void PrepareRender();
+    // The passes of one frame, with the context selected.
+    void RenderFrame();
     void InnerRender();
     bool IsNormalMode() const { return m_nRenderMode == rmImage; }
     // Lighting on or off as the scene's light model asked, for the polygon phases.
     void ApplyLighting();
     void TexturingOff();
+    // One portion of a bitmap surface's picture: the viewport and the surface's drawing object
+    // are shifted so that the part whose top-left corner is (x, y) falls into its bitmap, then a
+    // frame is rendered.
+    void RenderPortion(GLBitmapRenderSurface& s, int32_t x, int32_t y, int32_t nPortionHeight);
+    // Runs render on an off-screen surface of that description: the current one when it
+    // matches, otherwise a temporary 24-bit one, after which the previous surface comes back.
+    GLBitmapRenderSurface& CurrentBitmapSurface(const char* pszOperation) const;
+    void RenderOnBitmapSurface(const GLRenderSurfaceInfo& wanted, bool bForcePortions, const std::function<void()>& render);
 
 private:
     bool m_bCacheSelectionRendering = true;
@@ -347,6 +410,7 @@ private:
     std::unique_ptr<GLRenderSurface> m_pRenderSurface;
     GLInteractivityOperationsCollection* m_pInteractivityOperations = nullptr;
     IFormControlCallback* m_pFormControlCallback = nullptr;
+    std::unique_ptr<GLImageMapState> m_pImageMapState;
 };
 
 }  // namespace Vevoror::Chart::ZARazi

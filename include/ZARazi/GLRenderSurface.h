@@ -58,8 +58,19 @@ public:
     // Negotiates the pixel format of a device context; throws GLException when no format can be
     // chosen or set.
     void SetupPixelFormat(Platform::DeviceContext& hDC, uint32_t dwFlags);
-    // glViewport shifted by the viewport offsets.
+    // glViewport shifted by the viewport offsets. A shifted viewport beyond what OpenGL takes
+    // (wider or taller than the largest drawable, or far outside it: portions of a very large
+    // picture) is handed to OpenGL as its part around the drawable, and the projection is
+    // corrected for that part (ApplyViewportCorrection), so that the picture is the same.
     void SetViewport(int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight);
+    // Multiplies the current matrix (the projection, right after it was loaded with the
+    // identity) with the correction of the last SetViewport; nothing when none was needed.
+    void ApplyViewportCorrection() const;
+    // Turns a projection matrix (column-major) and viewport read back from OpenGL into those of
+    // the whole viewport the last SetViewport asked for; unchanged when no correction is active.
+    void GetLogicalProjection(double* pProjection, int32_t* pViewport) const;
+    // The size of the image OpenGL draws into: the surface size, or a portion's.
+    virtual Platform::Size GetDrawableSize() const { return m_szSurfaceDimensions; }
 
     bool GetSelectionMode() const { return m_bSelectionMode; }
     void SetSelectionMode(bool b) { m_bSelectionMode = b; }
@@ -98,6 +109,14 @@ protected:
     Platform::Size m_szSurfaceDimensions;
     int32_t m_nViewportOffsetX = 0;
     int32_t m_nViewportOffsetY = 0;
+
+private:
+    // The correction of the last SetViewport: clip x' = sx x + tx w (and the same for y) maps
+    // the asked viewport onto the one OpenGL was given.
+    bool m_bViewportCorrected = false;
+    float m_fCorrectionScaleX = 1.0f, m_fCorrectionScaleY = 1.0f;
+    float m_fCorrectionShiftX = 0.0f, m_fCorrectionShiftY = 0.0f;
+    int32_t m_arrLogicalViewport[4] = {0, 0, 0, 0};
 };
 
 }  // namespace Vevoror::Chart::ZARazi

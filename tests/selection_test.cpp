@@ -1,0 +1,270 @@
+// Selection rendering: colour codes, the registry, hit tests, caching and the mask rendering.
+#include "tests/TestSupport.h"
+
+#include "device/GLCalls.h"
+
+#include <ZARazi/GLImageMapState.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+using namespace ZARaziTest;
+namespace gl = Vevoror::Chart::ZARazi::gl;
+
+class Sink : public Z::IObjectEventSink {
+public:
+    explicit Sink(int32_t un) : m_nUniqueNumber(un) {}
+    void OnMouseDown(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    void OnMouseMove(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    void OnMouseUp(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    void OnMouseWheel(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
+    bool GetChangeCursor(int32_t) override { return false; }
+    int32_t GetCursorType(int32_t) override { return 0; }
+    bool GetOpenInNewWindow(int32_t) override { return false; }
+    std::string GetTooltipText(int32_t) override { return {}; }
+    std::string GetURL(int32_t) override { return {}; }
+    const P::Cursor* GetCursor(int32_t) override { return nullptr; }
+    std::string GetServerEventDescription(int32_t) override { return {}; }
+    std::string GetCustomMapAreaAttributes(int32_t) override { return {}; }
+    int32_t GetUniqueNumber() override { return m_nUniqueNumber; }
+
+private:
+    int32_t m_nUniqueNumber;
+};
+
+// A rectangle of pixels in a pixel projection, y up from the bottom.
+void FillRect(float x0, float y0, float x1, float y1) {
+    gl::Begin(GL_QUADS);
+    gl::Vertex2f(x0, y0), gl::Vertex2f(x1, y0), gl::Vertex2f(x1, y1), gl::Vertex2f(x0, y1);
+    gl::End();
+}
+
+// A scene of a background and three objects: a (left half, element 7), b (right top,
+// element -1) and c (right bottom), which reports the same unique number as a.
+class SelectionScene : public TestDevice {
+public:
+    Sink background{100}, a{1}, b{2}, c{1};
+    SelectionScene() {
+        scene = [this](TestDevice& d) {
+            d.SetEventSinkBackground(&background);
+            gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            PixelProjection(d);
+            d.SetEventSink(&a, 7);
+            FillRect(0, 0, 100, 100);
+            d.SetEventSink(&b, -1);
+            FillRect(100, 50, 200, 100);
+            d.SetEventSink(&c, 3);
+            FillRect(100, 0, 200, 50);
+        };
+        Init(true, nullptr, P::Size(200, 100), -1);
+    }
+    ~SelectionScene() override { Dispose(); }
+};
+
+struct Hit {
+    int32_t x, y;
+    Z::IObjectEventSink* sink;
+    int32_t id;
+};
+
+TEST(Selection, HitTestsFindTheObjectUnderThePixel) {
+    SelectionScene d;
+    // Top-left origin: the top right quarter is b, the bottom right c, which resolves to a, the
+    // first object with its unique number.
+    for (const Hit& h : {Hit{10, 10, &d.a, 7}, Hit{150, 20, &d.b, -1}, Hit{150, 80, &d.a, 3}}) {
+        Z::GLEventSinkDescription desc;
+        ASSERT_TRUE(d.GetSelectedObject(h.x, h.y, desc)) << h.x << "," << h.y;
+        EXPECT_EQ(desc.ObjectEventSink, h.sink) << h.x << "," << h.y;
+        EXPECT_EQ(desc.ID, h.id) << h.x << "," << h.y;
+    }
+    Z::GLImageMapState* s = d.GetCachedImageMapState();
+    ASSERT_NE(s, nullptr);
+    // Background first: index 0, black; then a, b, c in drawing order.
+    EXPECT_EQ(s->GetCount(), 4);
+    EXPECT_EQ(s->GetBitmap()->GetPixel(10, 10), P::Color(255, 1, 0, 0));
+    EXPECT_EQ(s->GetBitmap()->GetPixel(150, 80), P::Color(255, 3, 0, 0));
+    // Outside the bitmap nothing is found and the description is left alone.
+    for (auto [x, y] : {std::pair{-1, 0}, std::pair{200, 0}, std::pair{0, -1}, std::pair{0, 100}}) {
+        Z::GLEventSinkDescription desc;
+        desc.ID = 42;
+        EXPECT_FALSE(d.GetSelectedObject(x, y, desc));
+        EXPECT_EQ(desc.ID, 42);
+        EXPECT_EQ(desc.ObjectEventSink, nullptr);
+    }
+    EXPECT_FALSE(s->GetAt(4, *std::make_unique<Z::GLEventSinkDescription>()));
+    EXPECT_FALSE(s->GetAt(-1, *std::make_unique<Z::GLEventSinkDescription>()));
+}
+
+TEST(Selection, CachedRenderingIsReusedUntilDropped) {
+    SelectionScene d;
+    Z::GLEventSinkDescription desc;
+    ASSERT_TRUE(d.GetSelectedObject(10, 10, desc));
+    EXPECT_EQ(d.renders, 1);
+    {
+        gl::ScopedRecording rec;
+        ASSERT_TRUE(d.GetSelectedObject(150, 20, desc));
+        EXPECT_TRUE(rec->Calls().empty());
+    }
+    EXPECT_EQ(d.renders, 1);
+    // Refresh, a resize and switching caching off each drop the cached rendering.
+    d.Refresh();
+    EXPECT_EQ(d.GetCachedImageMapState(), nullptr);
+    d.GetImageMapState();
+    d.ClearSelectionState();
+    EXPECT_EQ(d.GetCachedImageMapState(), nullptr);
+    d.GetImageMapState();
+    d.SetCacheSelectionRendering(false);
+    EXPECT_EQ(d.GetCachedImageMapState(), nullptr);
+    // Without caching every hit test renders again.
+    const int before = d.renders;
+    {
+        gl::ScopedRecording rec;
+        EXPECT_TRUE(d.GetSelectedObject(10, 10, desc));
+        EXPECT_TRUE(d.GetSelectedObject(10, 10, desc));
+        EXPECT_EQ(rec->Count("glClear"), 2u);
+    }
+    EXPECT_EQ(d.renders, before + 2);
+    EXPECT_EQ(d.GetCachedImageMapState(), nullptr);
+}
+
+TEST(Selection, ResizingTheControlDropsTheCachedRendering) {
+    P::InProcessControl control(P::Size(200, 100));
+    TestDevice d;
+    d.Init(true, &control, P::Size(200, 100), -1);
+    d.GetImageMapState();
+    ASSERT_NE(d.GetCachedImageMapState(), nullptr);
+    control.SetClientSize(P::Size(300, 120));
+    EXPECT_EQ(d.GetCachedImageMapState(), nullptr);
+    d.Dispose();
+}
+
+TEST(Selection, SinksDoNothingInNormalRenderingOrWithoutAState) {
+    SelectionScene d;
+    Sink s{5};
+    Z::GLDevice::ContextSelection selection(d);
+    for (Z::GLRenderMode mode : {Z::rmImage, Z::rmSelection, Z::rmMask}) {
+        d.SetRenderMode(mode);
+        gl::ScopedRecording rec;
+        d.SetEventSink(&s, 1);
+        d.SetEventSinkBackground(&s);
+        d.ResetSelectionState();
+        EXPECT_TRUE(rec->Calls().empty()) << mode;
+    }
+    d.SetRenderMode(Z::rmImage);
+    d.GetImageMapState();
+    gl::ScopedRecording rec;
+    d.SetEventSink(&s, 1);
+    d.SetEventSinkBackground(&s);
+    d.ResetSelectionState();
+    EXPECT_TRUE(rec->Calls().empty());
+    EXPECT_EQ(d.GetCachedImageMapState()->GetCount(), 4);
+    EXPECT_EQ(gl::GetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(Selection, ColourCodesOfIndexes) {
+    struct Case {
+        uint32_t index;
+        uint8_t r, g, b;
+    };
+    SelectionScene d;
+    d.GetImageMapState();
+    Z::GLImageMapState& state = *d.GetCachedImageMapState();
+    state.Reset();
+    std::vector<std::unique_ptr<Sink>> sinks;
+    for (int i = 0; i <= 65536; ++i) sinks.push_back(std::make_unique<Sink>(i));
+    d.SetRenderMode(Z::rmSelection);
+    Z::GLDevice::ContextSelection selection(d);
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 1, 0, 0}, Case{256, 0, 1, 0}, Case{65536, 0, 0, 1}}) {
+        while (uint32_t(state.GetCount()) < c.index) state.AddEventSink(sinks[size_t(state.GetCount())].get(), 0);
+        gl::ScopedRecording rec;
+        d.SetEventSink(sinks[c.index].get(), 0);
+        const auto colors = rec->Of("glColor3f");
+        ASSERT_EQ(colors.size(), 1u);
+        EXPECT_EQ(float(colors[0].args[0]), float(c.r) * (1.0f / 255.0f)) << c.index;
+        EXPECT_EQ(float(colors[0].args[1]), float(c.g) * (1.0f / 255.0f)) << c.index;
+        EXPECT_EQ(float(colors[0].args[2]), float(c.b) * (1.0f / 255.0f)) << c.index;
+        // The same pair again keeps its index and adds nothing.
+        const int32_t n = state.GetCount();
+        EXPECT_EQ(state.AddEventSink(sinks[c.index].get(), 0), c.index);
+        EXPECT_EQ(state.GetCount(), n);
+    }
+    d.SetRenderMode(Z::rmImage);
+}
+
+// A state whose colour codes run out after a few pairs, to see what happens beyond the range.
+class SmallState : public Z::GLImageMapState {
+public:
+    explicit SmallState(uint32_t n) { m_nRegistrableCount = n; }
+};
+
+TEST(Selection, PairsBeyondTheColourCodesAreNotRegistered) {
+    SmallState state(3);
+    state.Init(P::Size(4, 1));
+    Sink s{9};
+    for (int32_t id = 0; id < 3; ++id) EXPECT_EQ(state.AddEventSink(&s, id), uint32_t(id));
+    EXPECT_EQ(state.AddEventSink(&s, 3), Z::GLImageMapState::cUnregisteredColorIndex);
+    EXPECT_EQ(state.AddEventSink(&s, 4), Z::GLImageMapState::cUnregisteredColorIndex);
+    EXPECT_EQ(state.GetCount(), 3);
+    EXPECT_EQ(state.GetUnregisteredCount(), 2);
+    // A pixel in the reserved colour finds nothing; registered ones still find their pair.
+    state.GetBitmap()->SetPixel(0, 0, P::Color(255, 255, 255, 255));
+    state.GetBitmap()->SetPixel(1, 0, P::Color(255, 2, 0, 0));
+    Z::GLEventSinkDescription desc;
+    EXPECT_FALSE(state.GetEventSinkForPoint(0, 0, desc));
+    ASSERT_TRUE(state.GetEventSinkForPoint(1, 0, desc));
+    EXPECT_EQ(desc.ID, 2);
+    float r, g, b;
+    Z::GLImageMapState::GetColorOfIndex(Z::GLImageMapState::cUnregisteredColorIndex, r, g, b);
+    EXPECT_EQ(r, 1.0f);
+    EXPECT_EQ(b, 1.0f);
+}
+
+TEST(Selection, KeysKeepBothNumbers) {
+    Z::GLImageMapState state;
+    const std::pair<int32_t, int32_t> pairs[] = {{0, 0}, {-5, -1}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {7, -1}};
+    std::vector<std::unique_ptr<Sink>> sinks;
+    for (auto [un, id] : pairs) {
+        sinks.push_back(std::make_unique<Sink>(un));
+        state.AddEventSink(sinks.back().get(), id);
+    }
+    ASSERT_EQ(state.GetCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        Z::GLEventSinkDescription desc;
+        ASSERT_TRUE(state.GetAt(i, desc));
+        EXPECT_EQ(desc.ObjectEventSink, sinks[size_t(i)].get());
+        EXPECT_EQ(desc.ID, pairs[i].second);
+    }
+}
+
+TEST(Selection, MaskIsBlackForTheFirstSinkAndWhiteAfter) {
+    SelectionScene d;
+    d.GetImageMapState();
+    d.SetRenderMode(Z::rmMask);
+    d.ResetSelectionState();
+    P::Bitmap mask(200, 100, P::PixelFormat::Format24bppRgb);
+    d.RenderToBitmap(&mask);
+    EXPECT_EQ(d.GetCachedImageMapState()->GetObjectCounter(), 4);
+    EXPECT_EQ(mask.GetPixel(10, 10), P::Color(255, 255, 255, 255));
+    EXPECT_EQ(mask.GetPixel(150, 80), P::Color(255, 255, 255, 255));
+    // Without a background the first object is black; after a reset the next sink is black again.
+    d.scene = [&](TestDevice& dev) {
+        gl::ClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        PixelProjection(dev);
+        dev.ResetSelectionState();
+        dev.SetEventSink(&d.a, 1);
+        FillRect(0, 0, 100, 100);
+        dev.SetEventSink(&d.b, 1);
+        FillRect(100, 0, 200, 100);
+    };
+    d.RenderToBitmap(&mask);
+    EXPECT_EQ(mask.GetPixel(10, 10), P::Color(255, 0, 0, 0));
+    EXPECT_EQ(mask.GetPixel(150, 10), P::Color(255, 255, 255, 255));
+    d.SetRenderMode(Z::rmImage);
+}
+
+}  // namespace
