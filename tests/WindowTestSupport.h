@@ -21,7 +21,9 @@
 namespace ZARaziTest {
 
 // Handles events until pred holds or the time is up; returns pred's last answer.
-inline bool PumpUntil(P::X11Display& display, const std::function<bool()>& pred, int nTimeoutMs = 3000) {
+// Generous: it returns as soon as the condition holds, and a loaded machine (sanitizers, parallel
+// tests) can take seconds to deliver an exposure.
+inline bool PumpUntil(P::X11Display& display, const std::function<bool()>& pred, int nTimeoutMs = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     display.ProcessPendingEvents();
     while (!pred() && std::chrono::steady_clock::now() < end) display.ProcessEvent(20);
