@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
@@ -443,13 +444,14 @@ bool SwapBuffers(DeviceContext& dc) {
 GLContext* GetCurrentContext() { return t_Current.pContext; }
 
 namespace {
+// The limits can only be read with a context current. A throw-away context bound to a pixel is
+// made current on a thread of its own, so that whatever is current on the caller's thread (an
+// off-screen or a window context) stays bound.
 Size QueryMaxDrawableSize() {
     GLint w = 0, h = 0;
-    if (t_Current.pContext && t_Current.pContext->m_hContext) {
-        OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &w);
-        OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &h);
-    } else if (OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr)) {
-        // The limits can only be read with a context current: bind a throw-away one to a pixel.
+    std::thread([&w, &h] {
+        OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr);
+        if (!probe) return;
         uint32_t pixel = 0;
         if (OSMesaMakeCurrent(probe, &pixel, GL_UNSIGNED_BYTE, 1, 1)) {
             OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &w);
@@ -457,7 +459,7 @@ Size QueryMaxDrawableSize() {
             OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
         }
         OSMesaDestroyContext(probe);
-    }
+    }).join();
     return w > 0 && h > 0 ? Size(w, h) : Size(4096, 4096);
 }
 }  // namespace
