@@ -10,6 +10,8 @@
 #include <ZARazi/Platform/Serialization.h>
 #include <ZARazi/Platform/Types.h>
 
+#include <ZARazi/GLAdvancedGradient.h>
+#include <ZARazi/GLBackground.h>
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmap.h>
 #include <ZARazi/GLBitmapRenderSurface.h>
@@ -21,6 +23,7 @@
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLFlatPolygons.h>
 #include <ZARazi/GLFontCollection.h>
+#include <ZARazi/GLGradient.h>
 #include <ZARazi/GLImageTexture.h>
 #include <ZARazi/GLJitterOffsetManager.h>
 #include <ZARazi/GLLightModel.h>
@@ -29,6 +32,7 @@
 #include <ZARazi/GLMaterial.h>
 #include <ZARazi/GLMatrix.h>
 #include <ZARazi/GLNamedTexture.h>
+#include <ZARazi/GLPattern.h>
 #include <ZARazi/GLPies.h>
 #include <ZARazi/GLPlane.h>
 #include <ZARazi/GLPrimitive.h>

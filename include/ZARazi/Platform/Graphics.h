@@ -1,13 +1,33 @@
-// 2D drawing onto a bitmap, built on Cairo. Later drawing operations (lines, rectangles,
-// stretched images, text) are added here as the library needs them.
+// 2D drawing onto a bitmap, built on Cairo: images, and lines and rectangles in solid colours.
+// Later drawing operations (stretched images, text) are added here as the library needs them.
 #pragma once
 
 #include <ZARazi/Platform/Bitmap.h>
 #include <ZARazi/Platform/Types.h>
 
 #include <memory>
+#include <vector>
 
 namespace Vevoror::Chart::ZARazi::Platform {
+
+// A solid pen: colour and line width in pixels.
+struct Pen {
+    Color color;
+    float width = 1.0f;
+};
+
+// One line of a batch, from pt1 to pt2 in its own colour.
+struct ColoredLine {
+    Point pt1;
+    Point pt2;
+    Color color;
+};
+
+// One rectangle of a batch in its own colour.
+struct ColoredRectangle {
+    Rectangle rect;
+    Color color;
+};
 
 class Graphics {
 public:
@@ -34,6 +54,21 @@ public:
     // under the current transform, replacing the pixels (no blending), clipped to both bitmaps.
     void CopyImage(const Bitmap& source, int32_t x, int32_t y, int32_t srcX, int32_t srcY,
                    int32_t width, int32_t height);
+
+    // Lines in solid colours, without anti-aliasing, blended by the colour's alpha (source
+    // over). Integer points are pixels: a line of width 1 covers the pixels it passes through,
+    // both end pixels included, so a line from (0, y) to (n - 1, y) fills row y from x = 0 to
+    // n - 1 and a line from a point to itself sets that one pixel. Parts outside the target are
+    // cut off.
+    void DrawLine(const Pen& pen, Point pt1, Point pt2);
+    // The lines in order, each drawn over the ones before it, at one width: the same pixels as
+    // one DrawLine per line, in one pass over the target.
+    void DrawLines(const std::vector<ColoredLine>& arrLines, float fWidth = 1.0f);
+    // Fills the pixels x .. x + width - 1, y .. y + height - 1 (under the current transform),
+    // without anti-aliasing, blended by the colour's alpha. An empty rectangle draws nothing.
+    void FillRectangle(Color color, const Rectangle& rect);
+    // The rectangles in order, each over the ones before it, in one pass over the target.
+    void FillRectangles(const std::vector<ColoredRectangle>& arrRectangles);
 
 private:
     explicit Graphics(Bitmap& target);
