@@ -1,8 +1,6 @@
 // The base of the sample charts.
 #include "ChartScene.h"
 
-#include <GL/gl.h>
-
 namespace ZARaziRender {
 
 TwoLights::TwoLights() {
@@ -51,11 +49,22 @@ ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float ele
     }
     if (m_Camera.GetProjection() == Z::GLProjectionType::OrthogonalViewport) m_Lights.ForPixelSpace();
     m_Lights.SetDevice(this);
+    m_BackgroundSpec.color = P::Color::FromArgb(247, 247, 250);
+    if (options.background) m_BackgroundSpec = *options.background;
 }
 
-void ChartScene::BeginFrame(float r, float g, float b) {
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void ChartScene::Dispose() {
+    if (m_pBackground) m_pBackground->Dispose();
+    m_pBackground.reset();
+    Z::GLDevice::Dispose();
+}
+
+void ChartScene::BeginFrame() {
+    if (!m_pBackground) m_pBackground = MakeBackground(*this, m_BackgroundSpec, m_BackgroundMapper);
+    UsePixelRowsDown(*this);
+    m_pBackground->Render();
+    // A texture background leaves its texture current; the scene starts untextured.
+    SetTexture(nullptr, nullptr);
     m_Camera.Activate();
     m_Lights.Activate();
 }

@@ -1,15 +1,21 @@
-// The base of the sample charts: a host control (a GLDevice) that owns its camera and its light
-// model, tells the camera the scene's extent, and clears the picture at the start of a frame.
+// The base of the sample charts: a host control (a GLDevice) that owns its camera, its light
+// model and its background, tells the camera the scene's extent, and draws the background at
+// the start of a frame.
 #pragma once
 
 #include "Scenes.h"
 
+#include <ZARazi/GLBackground.h>
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLLightModel.h>
 #include <ZARazi/GLLightSource.h>
 #include <ZARazi/GLMaterial.h>
+#include <ZARazi/GLTextureMapper.h>
 #include <ZARazi/Platform/Types.h>
+
+#include <memory>
+#include <optional>
 
 namespace ZARaziRender {
 
@@ -44,15 +50,25 @@ public:
     P::Size GetScene2DXMargin() override { return P::Size(); }
     P::Size GetScene2DYMargin() override { return P::Size(); }
 
+    // Lets go of the background (and the texture it holds) before the device's caches go.
+    void Dispose() override;
+
 protected:
-    // Clears colour and depth (the library's backgrounds will take this over), then places the
-    // camera and switches the lights on.
-    void BeginFrame(float r = 0.97f, float g = 0.97f, float b = 0.98f);
+    // Draws the background in the surface's pixels (made at the first frame, when the
+    // device's caches can build textures), then places the camera and switches the lights on.
+    void BeginFrame();
 
     Z::GLCamera m_Camera;
     TwoLights m_Lights;
     Z::GLVector m_vecDimensions{100.0f, 60.0f, 60.0f};
     Z::GLVector m_vecOffset{0.0f, -20.0f, 0.0f};
+    // What the background shows: the command line's choice, or a light gray.
+    BackgroundSpec m_BackgroundSpec;
+
+private:
+    std::unique_ptr<Z::GLBackground> m_pBackground;
+    // How texture backgrounds lay their picture over the surface: stretched.
+    Z::GLTextureMapper m_BackgroundMapper;
 };
 
 }  // namespace ZARaziRender

@@ -2,6 +2,7 @@
 #include "Scenes.h"
 
 #include "BarScenes.h"
+#include "FillScenes.h"
 #include "ShapeScenes.h"
 #include "TexturedScenes.h"
 
@@ -13,6 +14,13 @@ const std::vector<SceneInfo>& Scenes() {
     static const std::vector<SceneInfo> scenes = {
         {"bar-chart", "a 3D bar chart: lit bars with outlines on a floor, grid lines and a trend line with markers",
          [](const CameraOptions& o) { return MakeBarChart(GLProjectionType::Perspective, o); }},
+        {"bar-chart-gradient", "the bar chart on a gradient background, pale blue at the top to white at the bottom",
+         [](const CameraOptions& o) {
+             CameraOptions withGradient = o;
+             if (!withGradient.background)
+                 withGradient.background = ParseBackgroundSpec("gradient:Horizontal:Variant1:#9DB8E0:#FFFFFF");
+             return MakeBarChart(GLProjectionType::Perspective, withGradient);
+         }},
         {"bar-chart-oblique", "the bar chart in an orthogonal projection with oblique depth",
          [](const CameraOptions& o) { return MakeBarChart(GLProjectionType::Orthogonal, o); }},
         {"bar-chart-pixel", "the bar chart from the front in viewport pixels",
@@ -27,6 +35,10 @@ const std::vector<SceneInfo>& Scenes() {
         {"cylinders", "a bar chart of cylinders with outlines", MakeCylinderChart},
         {"smooth-bars", "a bar chart of bars with rounded edges", MakeSmoothBarChart},
         {"spheres", "a scatter of spheres in three clusters with drop lines", MakeSphereScatter},
+        {"patterns", "the 48 hatch patterns, two colours each, on a wall of bars", MakePatternGallery},
+        {"gradient-schemes", "the 24 advanced-gradient schemes on a wall of bars", MakeSchemeGallery},
+        {"gradients", "the six gradient styles (columns) in their four variants (rows) on a wall of bars",
+         MakeGradientGallery},
     };
     return scenes;
 }

@@ -2,6 +2,8 @@
 // GLDevice; a user can copy one as the start of their own chart control.
 #pragma once
 
+#include "SceneBackground.h"
+
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
 
@@ -21,6 +23,8 @@ struct CameraOptions {
     std::optional<float> elevation;
     std::optional<float> zoom;
     std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
+    // The background instead of the scene's own colour.
+    std::optional<BackgroundSpec> background;
 };
 
 struct SceneInfo {

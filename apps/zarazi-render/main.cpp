@@ -2,7 +2,7 @@
 //
 //   zarazi-render --list
 //   zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]
-//                 [--out FILE.png | --outdir DIR]
+//                 [--background SPEC] [--out FILE.png | --outdir DIR]
 #include "SamplePicture.h"
 #include "Scenes.h"
 
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <iostream>
 #include <map>
 #include <string>
@@ -54,13 +55,16 @@ void PrintUsage(std::ostream& os) {
           "       zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]\n"
           "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
           "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
-          "                     [--out FILE.png | --outdir DIR]\n"
+          "                     [--background SPEC] [--out FILE.png | --outdir DIR]\n"
           "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
           "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
           "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene.\n"
           "--scene may be given more than once; --threads N (default 1) renders the scenes on N\n"
-          "threads at once, one device each, with the same pictures as on one thread.\n";
+          "threads at once, one device each, with the same pictures as on one thread.\n"
+          "--background SPEC replaces the scenes' background: #RRGGBB or #AARRGGBB,\n"
+          "gradient:STYLE:VARIANT:#C1:#C2 (e.g. gradient:Horizontal:Variant1:#FF0000:#0000FF),\n"
+          "image:FILE (a PNG or JPEG picture, stretched) or scheme:NAME:VARIANT (e.g. scheme:NightFall1:0).\n";
 }
 
 bool ParseInt(const std::string& s, long long& value) {
@@ -144,6 +148,12 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--texture") {
             o.camera.texture = value();
             if (o.camera.texture.empty()) throw UsageError("--texture needs a file name");
+        } else if (a == "--background") {
+            try {
+                o.camera.background = ParseBackgroundSpec(value());
+            } catch (const std::invalid_argument& e) {
+                throw UsageError("--background: " + std::string(e.what()));
+            }
         } else if (a == "--write-sample-picture") {
             o.samplePicture = value();
         } else if (a == "--gray") {
