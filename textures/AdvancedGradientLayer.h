@@ -66,7 +66,8 @@ struct AdvancedGradientLayer {
         if (!(d <= m_fReach)) return -1.0f;
         const float fRatio = m_fReach > 0.0f ? d / m_fReach : 0.0f;
         const float fAlpha = (1.0f - fRatio) * 255.0f;
-        return fAlpha < 0.0f ? 0.0f : (fAlpha > 255.0f ? 255.0f : fAlpha);
+        // An infinite reach at an infinite distance gives no number: no strength either.
+        return fAlpha > 0.0f ? (fAlpha < 255.0f ? fAlpha : 255.0f) : 0.0f;
     }
 };
 

@@ -29,14 +29,22 @@ struct RowColor {
 
 template <PointShape kShape>
 void BlendRow(const AdvancedGradientLayer& layer, int32_t y, RowColor* pRow, int32_t n) {
+    // Written without branches (selects, minimum and maximum) so that the compiler can
+    // vectorise it; the values are those of AdvancedGradientLayer::Alpha and the blend of
+    // GLInternalColor::MergeColor. Out of reach, the factors 0 and 1 leave the pixel exactly
+    // as it was.
+    const float fReach = layer.m_fReach;
+    // A reach of 0 or less is only reached at distance 0, where the ratio is 0.
+    const float fDivisor = fReach > 0.0f ? fReach : 1.0f;
     for (int32_t x = 0; x < n; ++x) {
-        const float fAlpha = layer.Alpha(layer.Distance<kShape>(x, y));
-        if (fAlpha < 0.0f) continue;
-        const float fs = Internal::AlphaFactor(fAlpha), fd = 1.0f - fs;
-        RowColor& d = pRow[x];
-        d.r = Internal::BlendChannel(layer.m_fRed, d.r, fs, fd);
-        d.g = Internal::BlendChannel(layer.m_fGreen, d.g, fs, fd);
-        d.b = Internal::BlendChannel(layer.m_fBlue, d.b, fs, fd);
+        const float d = layer.Distance<kShape>(x, y);
+        const float fRatio = d / fDivisor;
+        const float fAlpha = std::min(std::max((1.0f - fRatio) * 255.0f, 0.0f), 255.0f);
+        const float fs = d <= fReach ? Internal::AlphaFactor(fAlpha) : 0.0f, fd = 1.0f - fs;
+        RowColor& c = pRow[x];
+        c.r = std::min(std::max(layer.m_fRed * fs + c.r * fd, 0.0f), 255.0f);
+        c.g = std::min(std::max(layer.m_fGreen * fs + c.g * fd, 0.0f), 255.0f);
+        c.b = std::min(std::max(layer.m_fBlue * fs + c.b * fd, 0.0f), 255.0f);
     }
 }
 

@@ -237,7 +237,7 @@ public:
     // all joined before the painting returns.
     static constexpr int32_t cMaxPaintThreads = 4;
     // Pixel-point blends below which one thread paints alone.
-    static constexpr int64_t cParallelWork = 1 << 17;
+    static constexpr int64_t cParallelWork = 1 << 15;
 
 protected:
     // Paints the nSquareSize × nSquareSize bitmap pixel by pixel.
