@@ -56,7 +56,32 @@ ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float ele
 void ChartScene::Dispose() {
     if (m_pBackground) m_pBackground->Dispose();
     m_pBackground.reset();
+    ReleaseTextures();
     Z::GLDevice::Dispose();
+}
+
+ChartScene::~ChartScene() { ReleaseTextures(); }
+
+void ChartScene::FitWithMargin(float fMargin) {
+    m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
+    m_Camera.SetPerspectiveAngle(30.0f);
+    m_Camera.SetLeftMargin(fMargin);
+    m_Camera.SetRightMargin(100.0f - fMargin);
+    m_Camera.SetTopMargin(fMargin);
+    m_Camera.SetBottomMargin(100.0f - fMargin);
+}
+
+Z::GLTexture* ChartScene::HoldTexture(Z::GLTexture* pTexture) {
+    if (!pTexture) return nullptr;
+    pTexture->AddRef();
+    m_arrHeldTextures.push_back(pTexture);
+    return pTexture;
+}
+
+void ChartScene::ReleaseTextures() {
+    // The textures belong to the device's cache, which frees them when the device is disposed.
+    for (Z::GLTexture* pTexture : m_arrHeldTextures) pTexture->Release();
+    m_arrHeldTextures.clear();
 }
 
 void ChartScene::BeginFrame() {

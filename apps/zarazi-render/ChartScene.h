@@ -11,11 +11,13 @@
 #include <ZARazi/GLLightModel.h>
 #include <ZARazi/GLLightSource.h>
 #include <ZARazi/GLMaterial.h>
+#include <ZARazi/GLTexture.h>
 #include <ZARazi/GLTextureMapper.h>
 #include <ZARazi/Platform/Types.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ZARaziRender {
 
@@ -50,13 +52,20 @@ public:
     P::Size GetScene2DXMargin() override { return P::Size(); }
     P::Size GetScene2DYMargin() override { return P::Size(); }
 
-    // Lets go of the background (and the texture it holds) before the device's caches go.
+    // Lets go of the background and of the held textures before the device's caches go.
     void Dispose() override;
+    ~ChartScene() override;
 
 protected:
     // Draws the background in the surface's pixels (made at the first frame, when the
     // device's caches can build textures), then places the camera and switches the lights on.
     void BeginFrame();
+    // Fits the scene into the surface with a margin of fMargin percent on every side, seen
+    // through a perspective of 30 degrees.
+    void FitWithMargin(float fMargin);
+    // Takes a reference on a texture of the device's cache and keeps it until Dispose or
+    // destruction; returns the texture.
+    Z::GLTexture* HoldTexture(Z::GLTexture* pTexture);
 
     Z::GLCamera m_Camera;
     TwoLights m_Lights;
@@ -66,7 +75,10 @@ protected:
     BackgroundSpec m_BackgroundSpec;
 
 private:
+    void ReleaseTextures();
+
     std::unique_ptr<Z::GLBackground> m_pBackground;
+    std::vector<Z::GLTexture*> m_arrHeldTextures;
     // How texture backgrounds lay their picture over the surface: stretched.
     Z::GLTextureMapper m_BackgroundMapper;
 };

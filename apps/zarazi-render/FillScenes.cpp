@@ -29,27 +29,14 @@ public:
           m_MakeTexture(std::move(makeTexture)) {
         m_vecDimensions = Z::GLVector(cPitch * nColumns, cPitch * nRows, 0.9f);
         m_vecOffset = Z::GLVector(0.0f, 0.0f, 0.0f);
-        m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
-        m_Camera.SetPerspectiveAngle(30.0f);
-        m_Camera.SetLeftMargin(3.0f);
-        m_Camera.SetRightMargin(97.0f);
-        m_Camera.SetTopMargin(3.0f);
-        m_Camera.SetBottomMargin(97.0f);
+        FitWithMargin(3.0f);
         m_Material = SolidMaterial(1.0f, 1.0f, 1.0f);
     }
-    void Dispose() override {
-        ReleaseTextures();
-        ChartScene::Dispose();
-    }
-    ~FillGallery() override { ReleaseTextures(); }
-
     void OnRender() override {
         // Requested in the first frame, when the device knows its largest texture size.
         if (m_arrTextures.empty()) {
-            for (int i = 0; i < m_nColumns * m_nRows; ++i) {
-                m_arrTextures.push_back(m_MakeTexture(*GetTextureCollection(), i));
-                m_arrTextures.back()->AddRef();
-            }
+            for (int i = 0; i < m_nColumns * m_nRows; ++i)
+                m_arrTextures.push_back(HoldTexture(m_MakeTexture(*GetTextureCollection(), i)));
         }
         BeginFrame();
         ActivatePolygonRendering();
@@ -76,10 +63,6 @@ private:
         Bar->Center = Z::GLVector(cPitch * (column - 0.5f * (m_nColumns - 1)), cPitch * (0.5f * (m_nRows - 1) - row), 0.0f);
         Bar->Dimensions = Z::GLVector(1.0f, 1.0f, 0.6f);
         return Bar.get();
-    }
-    void ReleaseTextures() {
-        for (Z::GLTexture* pTexture : m_arrTextures) pTexture->Release();
-        m_arrTextures.clear();
     }
 
     int m_nColumns;
