@@ -370,6 +370,87 @@ void Graphics::DrawImage(const Bitmap& source, float x, float y) {
     });
 }
 
+namespace {
+
+void SetSourceColor(cairo_t* pContext, Color c) {
+    cairo_set_source_rgba(pContext, c.R / 255.0, c.G / 255.0, c.B / 255.0, c.A / 255.0);
+}
+
+// The user-space box that holds every point of the shapes, for the area a batch can touch.
+struct Box {
+    double m_dX0 = 0, m_dY0 = 0, m_dX1 = 0, m_dY1 = 0;
+    bool m_bEmpty = true;
+    void Add(double dX, double dY) {
+        if (m_bEmpty) {
+            m_dX0 = m_dX1 = dX;
+            m_dY0 = m_dY1 = dY;
+            m_bEmpty = false;
+            return;
+        }
+        m_dX0 = std::min(m_dX0, dX);
+        m_dY0 = std::min(m_dY0, dY);
+        m_dX1 = std::max(m_dX1, dX);
+        m_dY1 = std::max(m_dY1, dY);
+    }
+};
+
+}  // namespace
+
+void Graphics::DrawLine(const Pen& pen, Point pt1, Point pt2) { DrawLines({ColoredLine{pt1, pt2, pen.color}}, pen.width); }
+
+void Graphics::DrawLines(const std::vector<ColoredLine>& arrLines, float fWidth) {
+    if (!m_pImpl || arrLines.empty() || !(fWidth > 0.0f) || !std::isfinite(fWidth)) return;
+    Box box;
+    for (const ColoredLine& line : arrLines) {
+        box.Add(line.pt1.X, line.pt1.Y);
+        box.Add(line.pt2.X, line.pt2.Y);
+    }
+    // Square caps reach half the width beyond the end pixels' centres.
+    const double dMargin = std::ceil(double(fWidth)) + 1.0;
+    const PixelRect area = m_pImpl->DeviceBounds(*m_pTarget, box.m_dX0 - dMargin, box.m_dY0 - dMargin,
+                                                 box.m_dX1 - box.m_dX0 + 2 * dMargin,
+                                                 box.m_dY1 - box.m_dY0 + 2 * dMargin);
+    if (area.IsEmpty()) return;
+    m_pImpl->Draw(*m_pTarget, area, "DrawLines", [&](cairo_t* pContext, const PixelRect&) {
+        cairo_set_antialias(pContext, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(pContext, fWidth);
+        // Square caps take in both end pixels, and draw a single pixel for a line of no length.
+        cairo_set_line_cap(pContext, CAIRO_LINE_CAP_SQUARE);
+        for (const ColoredLine& line : arrLines) {
+            SetSourceColor(pContext, line.color);
+            // Pixel (x, y) is the unit square from (x, y); its centre is where the line runs.
+            cairo_move_to(pContext, line.pt1.X + 0.5, line.pt1.Y + 0.5);
+            cairo_line_to(pContext, line.pt2.X + 0.5, line.pt2.Y + 0.5);
+            cairo_stroke(pContext);
+        }
+    });
+}
+
+void Graphics::FillRectangle(Color color, const Rectangle& rect) { FillRectangles({ColoredRectangle{rect, color}}); }
+
+void Graphics::FillRectangles(const std::vector<ColoredRectangle>& arrRectangles) {
+    if (!m_pImpl) return;
+    Box box;
+    for (const ColoredRectangle& r : arrRectangles) {
+        if (r.rect.Width <= 0 || r.rect.Height <= 0) continue;
+        box.Add(r.rect.X, r.rect.Y);
+        box.Add(double(r.rect.X) + r.rect.Width, double(r.rect.Y) + r.rect.Height);
+    }
+    if (box.m_bEmpty) return;
+    const PixelRect area = m_pImpl->DeviceBounds(*m_pTarget, box.m_dX0, box.m_dY0, box.m_dX1 - box.m_dX0,
+                                                 box.m_dY1 - box.m_dY0);
+    if (area.IsEmpty()) return;
+    m_pImpl->Draw(*m_pTarget, area, "FillRectangles", [&](cairo_t* pContext, const PixelRect&) {
+        cairo_set_antialias(pContext, CAIRO_ANTIALIAS_NONE);
+        for (const ColoredRectangle& r : arrRectangles) {
+            if (r.rect.Width <= 0 || r.rect.Height <= 0) continue;
+            SetSourceColor(pContext, r.color);
+            cairo_rectangle(pContext, r.rect.X, r.rect.Y, r.rect.Width, r.rect.Height);
+            cairo_fill(pContext);
+        }
+    });
+}
+
 void Graphics::CopyImage(const Bitmap& source, int32_t x, int32_t y, int32_t srcX, int32_t srcY, int32_t width,
                          int32_t height) {
     if (!m_pImpl || width <= 0 || height <= 0) return;

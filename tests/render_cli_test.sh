@@ -50,9 +50,30 @@ expect_error --scene "$first" --scene "$first" --out "$dir/two.png"
 expect_error --scene textured-bars --texture "$dir/no-such-picture.png" --out "$dir/t1.png"
 printf 'not a picture' > "$dir/garbage.png"
 expect_error --scene textured-bars --texture "$dir/garbage.png" --out "$dir/t2.png"
+# Backgrounds: every kind renders; a bad one is one line and exit 2, and writes nothing.
+for bg in "#204060" "#80204060" "gradient:Horizontal:Variant1:#FF0000:#0000FF" "gradient:FromCenter:Variant4:#00FF00:#000000" \
+          "scheme:NightFall1:0" "scheme:Mahogany2:14"; do
+  "$render" --scene "$first" --size 40x30 --background "$bg" --out "$dir/bg.png" >/dev/null || { echo "FAIL: --background $bg"; fail=1; }
+done
+expect_background_usage_error() {
+  local out="$dir/err.txt"
+  "$render" --scene "$first" --size 40x30 --background "$1" --out "$dir/bad-bg.png" >/dev/null 2>"$out"
+  local rc=$?
+  if [ $rc -ne 2 ]; then echo "FAIL: --background '$1' exited $rc, not 2"; fail=1; fi
+  if [ "$(wc -l <"$out")" -ne 1 ]; then echo "FAIL: --background '$1' printed:"; cat "$out"; fail=1; fi
+}
+for bad in "gradient:Sideways:Variant1:#FF0000:#0000FF" "gradient:Horizontal:Variant5:#FF0000:#0000FF" \
+           "gradient:Horizontal:Variant1:#FF0000" "gradient:Horizontal:Variant1:#FF00:#0000FF" "scheme:Dawn:0" \
+           "scheme:Fire1:15" "scheme:Fire1:x" "#GG0000" "red" "" "image:"; do
+  expect_background_usage_error "$bad"
+done
+[ ! -e "$dir/bad-bg.png" ] || { echo "FAIL: a picture was written for a bad background"; fail=1; }
+expect_error --scene "$first" --background "image:$dir/no-such-picture.png" --out "$dir/t4.png"
 "$render" --write-sample-picture "$dir/picture.png" >/dev/null || { echo "FAIL: --write-sample-picture"; fail=1; }
 "$render" --scene textured-bars --texture "$dir/picture.png" --size 64x48 --out "$dir/t3.png" >/dev/null \
   || { echo "FAIL: textured scene with a picture of the user's"; fail=1; }
+"$render" --scene "$first" --background "image:$dir/picture.png" --size 64x48 --out "$dir/t5.png" >/dev/null \
+  || { echo "FAIL: a picture background"; fail=1; }
 [ ! -e "$dir/t1.png" ] && [ ! -e "$dir/t2.png" ] || { echo "FAIL: a picture was written for a bad texture"; fail=1; }
 [ ! -e "$dir/missing" ] && [ ! -e "$dir/x.png" ] || { echo "FAIL: a file was left behind"; fail=1; }
 ls "$dir" | grep -q '\.tmp' && { echo "FAIL: temporary file left behind"; fail=1; }

@@ -60,15 +60,49 @@ ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float ele
     }
     if (m_Camera.GetProjection() == Z::GLProjectionType::OrthogonalViewport) m_Lights.ForPixelSpace();
     m_Lights.SetDevice(this);
+    m_BackgroundSpec.color = P::Color::FromArgb(247, 247, 250);
+    if (options.background) m_BackgroundSpec = *options.background;
 }
 
-void ChartScene::BeginFrame(float r, float g, float b) {
+void ChartScene::Dispose() {
+    if (m_pBackground) m_pBackground->Dispose();
+    m_pBackground.reset();
+    ReleaseTextures();
+    Z::GLDevice::Dispose();
+}
+
+ChartScene::~ChartScene() { ReleaseTextures(); }
+
+void ChartScene::FitWithMargin(float fMargin) {
+    m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
+    m_Camera.SetPerspectiveAngle(30.0f);
+    m_Camera.SetLeftMargin(fMargin);
+    m_Camera.SetRightMargin(100.0f - fMargin);
+    m_Camera.SetTopMargin(fMargin);
+    m_Camera.SetBottomMargin(100.0f - fMargin);
+}
+
+Z::GLTexture* ChartScene::HoldTexture(Z::GLTexture* pTexture) {
+    if (!pTexture) return nullptr;
+    pTexture->AddRef();
+    m_arrHeldTextures.push_back(pTexture);
+    return pTexture;
+}
+
+void ChartScene::ReleaseTextures() {
+    // The textures belong to the device's cache, which frees them when the device is disposed.
+    for (Z::GLTexture* pTexture : m_arrHeldTextures) pTexture->Release();
+    m_arrHeldTextures.clear();
+}
+
+void ChartScene::BeginFrame() {
     // In selection and mask renderings the background's code is the clear colour.
-    if (IsImageRendering())
-        glClearColor(r, g, b, 1.0f);
-    else
-        SetEventSinkBackground(&m_Background);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!IsImageRendering()) SetEventSinkBackground(&m_Background);
+    if (!m_pBackground) m_pBackground = MakeBackground(*this, m_BackgroundSpec, m_BackgroundMapper);
+    UsePixelRowsDown(*this);
+    m_pBackground->Render();
+    // A texture background leaves its texture current; the scene starts untextured.
+    SetTexture(nullptr, nullptr);
     m_Camera.Activate();
     m_Lights.Activate();
 }

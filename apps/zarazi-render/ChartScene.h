@@ -1,5 +1,6 @@
-// The base of the sample charts: a host control (a GLDevice) that owns its camera and its light
-// model, tells the camera the scene's extent, and clears the picture at the start of a frame.
+// The base of the sample charts: a host control (a GLDevice) that owns its camera, its light
+// model and its background, tells the camera the scene's extent, and draws the background at
+// the start of a frame.
 #pragma once
 
 #include "Scenes.h"
@@ -9,16 +10,21 @@
 #include <cstdio>
 
 #include <ZARazi/GL2DFont.h>
+#include <ZARazi/GLBackground.h>
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLImageMapState.h>
 #include <ZARazi/GLLightModel.h>
 #include <ZARazi/GLLightSource.h>
 #include <ZARazi/GLMaterial.h>
+#include <ZARazi/GLTexture.h>
+#include <ZARazi/GLTextureMapper.h>
 #include <ZARazi/Platform/Types.h>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,10 +146,20 @@ public:
     P::Size GetScene2DXMargin() override { return P::Size(); }
     P::Size GetScene2DYMargin() override { return P::Size(); }
 
+    // Lets go of the background and of the held textures before the device's caches go.
+    void Dispose() override;
+    ~ChartScene() override;
+
 protected:
-    // Clears colour and depth (the library's backgrounds will take this over), then places the
-    // camera and switches the lights on.
-    void BeginFrame(float r = 0.97f, float g = 0.97f, float b = 0.98f);
+    // Draws the background in the surface's pixels (made at the first frame, when the
+    // device's caches can build textures), then places the camera and switches the lights on.
+    void BeginFrame();
+    // Fits the scene into the surface with a margin of fMargin percent on every side, seen
+    // through a perspective of 30 degrees.
+    void FitWithMargin(float fMargin);
+    // Takes a reference on a texture of the device's cache and keeps it until Dispose or
+    // destruction; returns the texture.
+    Z::GLTexture* HoldTexture(Z::GLTexture* pTexture);
     // The labels of a 3D chart whose categories lie along x at categoryX(c), standing on y = 0
     // between z0 (back) and z1 (front), from x0 to x1: value ticks up the back wall's left
     // edge, category names below the front edge, axis titles, title and legend.
@@ -163,6 +179,16 @@ protected:
     ChartObject m_Background{0, [](int32_t) { return std::string("background"); }};
     Z::GLVector m_vecDimensions{100.0f, 60.0f, 60.0f};
     Z::GLVector m_vecOffset{0.0f, -20.0f, 0.0f};
+    // What the background shows: the command line's choice, or a light gray.
+    BackgroundSpec m_BackgroundSpec;
+
+private:
+    void ReleaseTextures();
+
+    std::unique_ptr<Z::GLBackground> m_pBackground;
+    std::vector<Z::GLTexture*> m_arrHeldTextures;
+    // How texture backgrounds lay their picture over the surface: stretched.
+    Z::GLTextureMapper m_BackgroundMapper;
 };
 
 template <class CategoryX>

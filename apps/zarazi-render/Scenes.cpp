@@ -3,6 +3,7 @@
 
 #include "BarScenes.h"
 #include "MarkerScenes.h"
+#include "FillScenes.h"
 #include "ShapeScenes.h"
 #include "SliceScenes.h"
 #include "TextScene.h"
@@ -16,6 +17,13 @@ const std::vector<SceneInfo>& Scenes() {
     static const std::vector<SceneInfo> scenes = {
         {"bar-chart", "a 3D bar chart: lit bars with outlines on a floor, grid lines and a trend line with markers",
          [](const CameraOptions& o) { return MakeBarChart(GLProjectionType::Perspective, o); }},
+        {"bar-chart-gradient", "the bar chart on a gradient background, pale blue at the top to white at the bottom",
+         [](const CameraOptions& o) {
+             CameraOptions withGradient = o;
+             if (!withGradient.background)
+                 withGradient.background = ParseBackgroundSpec("gradient:Horizontal:Variant1:#9DB8E0:#FFFFFF");
+             return MakeBarChart(GLProjectionType::Perspective, withGradient);
+         }},
         {"bar-chart-oblique", "the bar chart in an orthogonal projection with oblique depth",
          [](const CameraOptions& o) { return MakeBarChart(GLProjectionType::Orthogonal, o); }},
         {"bar-chart-pixel", "the bar chart from the front in viewport pixels",
@@ -37,6 +45,10 @@ const std::vector<SceneInfo>& Scenes() {
         {"markers", "a scatter chart of every scene marker with a legend of the overlay markers", MakeMarkerScatter},
         {"text", "kerned text, the nine alignments, turned labels, Latin, Greek and Cyrillic, and multi-line text",
          MakeTextScene},
+        {"patterns", "the 48 hatch patterns, two colours each, on a wall of bars", MakePatternGallery},
+        {"gradient-schemes", "the 24 advanced-gradient schemes on a wall of bars", MakeSchemeGallery},
+        {"gradients", "the six gradient styles (columns) in their four variants (rows) on a wall of bars",
+         MakeGradientGallery},
     };
     return scenes;
 }

@@ -2,6 +2,8 @@
 // GLDevice; a user can copy one as the start of their own chart control.
 #pragma once
 
+#include "SceneBackground.h"
+
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
 
@@ -23,6 +25,8 @@ struct CameraOptions {
     std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
     // The family of the charts' labels.
     std::string font = "DejaVu Sans";
+    // The background instead of the scene's own colour.
+    std::optional<BackgroundSpec> background;
 };
 
 struct SceneInfo {

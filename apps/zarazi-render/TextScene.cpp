@@ -17,10 +17,13 @@ using Z::VerticalAlign;
 
 class TextScene : public ChartScene {
 public:
-    explicit TextScene(const CameraOptions& o) : ChartScene(Z::GLProjectionType::OrthogonalViewport, 0.0f, 0.0f, o) {}
+    explicit TextScene(const CameraOptions& o) : ChartScene(Z::GLProjectionType::OrthogonalViewport, 0.0f, 0.0f, o) {
+        // White paper unless the command line asks for another background.
+        if (!o.background) m_BackgroundSpec.color = P::Color::FromArgb(255, 255, 255);
+    }
 
     void OnRender() override {
-        BeginFrame(1.0f, 1.0f, 1.0f);
+        BeginFrame();
         const P::Size s = GetRenderSurface()->GetSurfaceDimensions();
         const float w = float(s.Width), h = float(s.Height);
         const P::Color ink = P::Color::FromArgb(30, 32, 38), mark = P::Color::FromArgb(220, 60, 50),

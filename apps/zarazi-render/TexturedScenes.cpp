@@ -22,12 +22,7 @@ public:
         : ChartScene(Z::GLProjectionType::Perspective, 18.0f, 10.0f, options), m_sPicture(picture) {
         m_vecDimensions = Z::GLVector(8.4f, 2.6f, 1.2f);
         m_vecOffset = Z::GLVector(0.0f, -1.1f, 0.0f);
-        m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
-        m_Camera.SetPerspectiveAngle(30.0f);
-        m_Camera.SetLeftMargin(3.0f);
-        m_Camera.SetRightMargin(97.0f);
-        m_Camera.SetTopMargin(3.0f);
-        m_Camera.SetBottomMargin(97.0f);
+        FitWithMargin(3.0f);
         // Centered and Tiled show the picture at its pixel size: 1/300 of a unit per pixel makes
         // the 256-pixel-wide picture a little smaller than a bar's face.
         SetCoordinatesRatio(1.0f / 300.0f);
@@ -37,22 +32,12 @@ public:
         m_arrMappers[size_t(Z::MapLayout::Tiled)].YTextureScale = 0.5f;
         m_Material = SolidMaterial(1.0f, 1.0f, 1.0f);
     }
-    // The texture belongs to the device's cache, which frees it when the device is disposed:
-    // the scene lets go of it first.
-    void Dispose() override {
-        ReleaseTexture();
-        ChartScene::Dispose();
-    }
-    ~TexturedBars() override { ReleaseTexture(); }
-
     void OnRender() override {
         // Textures are sized to what the driver allows, which the device knows once it is
         // initialised: the picture is requested in the first frame. A bad file stops the frame
         // with an error that names it.
-        if (!m_pTexture) {
-            m_pTexture = GetTextureCollection()->RequestImageTexture(m_sPicture, false, P::Color());
-            m_pTexture->AddRef();
-        }
+        if (!m_pTexture)
+            m_pTexture = HoldTexture(GetTextureCollection()->RequestImageTexture(m_sPicture, false, P::Color()));
         BeginFrame();
         ActivatePolygonRendering();
         SetMaterial(m_Material);
@@ -76,13 +61,8 @@ public:
     }
 
 private:
-    void ReleaseTexture() {
-        if (m_pTexture) m_pTexture->Release();
-        m_pTexture = nullptr;
-    }
-
     std::string m_sPicture;
-    Z::GLImageTexture* m_pTexture = nullptr;
+    Z::GLTexture* m_pTexture = nullptr;
     // One mapper per layout: Stretched, Fitted, Centered, Tiled, StretchedToWidth,
     // StretchedToHeight, CropFitted.
     std::array<Z::GLTextureMapper, 7> m_arrMappers;

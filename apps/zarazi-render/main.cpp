@@ -2,7 +2,7 @@
 //
 //   zarazi-render --list
 //   zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]
-//                 [--out FILE.png | --out - | --outdir DIR]
+//                 [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
 #include "ChartScene.h"
 #include "ImageMap.h"
 #include "SamplePicture.h"
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <iostream>
 #include <map>
 #include <string>
@@ -64,8 +65,8 @@ void PrintUsage(std::ostream& os) {
           "       zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]\n"
           "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
           "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
-          "                     [--font FAMILY] [--portions WxH [--stream]] [--hit X,Y]...\n"
-          "                     [--imagemap FILE.html] [--mask FILE.png]\n"
+          "                     [--font FAMILY] [--background SPEC] [--portions WxH [--stream]]\n"
+          "                     [--hit X,Y]... [--imagemap FILE.html] [--mask FILE.png]\n"
           "                     [--out FILE.png | --out - | --outdir DIR]\n"
           "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
@@ -78,7 +79,10 @@ void PrintUsage(std::ostream& os) {
           "--portions WxH renders through portions of at most that size; a picture too large for\n"
           "memory is streamed into the PNG file band by band (--stream always streams). --hit X,Y\n"
           "prints the chart object under that pixel; --imagemap writes an HTML page with a\n"
-          "client-side image map of the picture; --mask writes the mask rendering.\n";
+          "client-side image map of the picture; --mask writes the mask rendering.\n"
+          "--background SPEC replaces the scenes' background: #RRGGBB or #AARRGGBB,\n"
+          "gradient:STYLE:VARIANT:#C1:#C2 (e.g. gradient:Horizontal:Variant1:#FF0000:#0000FF),\n"
+          "image:FILE (a PNG or JPEG picture, stretched) or scheme:NAME:VARIANT (e.g. scheme:NightFall1:0).\n";
 }
 
 bool ParseInt(const std::string& s, long long& value) {
@@ -200,6 +204,12 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--font") {
             o.camera.font = value();
             if (o.camera.font.empty()) throw UsageError("--font needs a family name");
+        } else if (a == "--background") {
+            try {
+                o.camera.background = ParseBackgroundSpec(value());
+            } catch (const std::invalid_argument& e) {
+                throw UsageError("--background: " + std::string(e.what()));
+            }
         } else if (a == "--write-sample-picture") {
             o.samplePicture = value();
         } else if (a == "--gray") {

@@ -12,6 +12,8 @@
 #include <ZARazi/Platform/Types.h>
 #include <ZARazi/Platform/Window.h>
 
+#include <ZARazi/GLAdvancedGradient.h>
+#include <ZARazi/GLBackground.h>
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmap.h>
 #include <ZARazi/GLBitmapRenderSurface.h>
@@ -27,6 +29,7 @@
 #include <ZARazi/GL2DFont.h>
 #include <ZARazi/GLFont.h>
 #include <ZARazi/GLFontCollection.h>
+#include <ZARazi/GLGradient.h>
 #include <ZARazi/GLImageTexture.h>
 #include <ZARazi/GLInteractivityOperation.h>
 #include <ZARazi/GLIntersectedPrimitives.h>
@@ -39,6 +42,7 @@
 #include <ZARazi/GLMatrix.h>
 #include <ZARazi/GLNamedTexture.h>
 #include <ZARazi/GLPaletteManager.h>
+#include <ZARazi/GLPattern.h>
 #include <ZARazi/GLPies.h>
 #include <ZARazi/GLPlane.h>
 #include <ZARazi/GLPrimitive.h>

@@ -1,5 +1,5 @@
-// 2D drawing onto a bitmap, built on Cairo. Later drawing operations (lines, rectangles,
-// stretched images, text) are added here as the library needs them.
+// 2D drawing onto a bitmap, built on Cairo: images, and lines and rectangles in solid colours.
+// Later drawing operations (stretched images, text) are added here as the library needs them.
 #pragma once
 
 #include <ZARazi/Platform/Bitmap.h>
@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #pragma GCC visibility push(default)
 
@@ -14,6 +15,25 @@ namespace Vevoror::Chart::ZARazi::Platform {
 
 class Brush;
 class Font;
+
+// A solid pen: colour and line width in pixels.
+struct Pen {
+    Color color;
+    float width = 1.0f;
+};
+
+// One line of a batch, from pt1 to pt2 in its own colour.
+struct ColoredLine {
+    Point pt1;
+    Point pt2;
+    Color color;
+};
+
+// One rectangle of a batch in its own colour.
+struct ColoredRectangle {
+    Rectangle rect;
+    Color color;
+};
 
 // How text is laid out. The typographic format puts no padding around the text: a line is as
 // wide as its characters' advances and kerning, and as high as the font's line height.
@@ -60,6 +80,20 @@ public:
     // The layout box of the text as DrawString lays it out (the widest line, and the line
     // height times the number of lines), limited to the layout size; (0, 0) for an empty text.
     SizeF MeasureString(const std::string& text, const Font& font, SizeF layoutArea, const StringFormat& format);
+    // Lines in solid colours, without anti-aliasing, blended by the colour's alpha (source
+    // over). Integer points are pixels: a line of width 1 covers the pixels it passes through,
+    // both end pixels included, so a line from (0, y) to (n - 1, y) fills row y from x = 0 to
+    // n - 1 and a line from a point to itself sets that one pixel. Parts outside the target are
+    // cut off.
+    void DrawLine(const Pen& pen, Point pt1, Point pt2);
+    // The lines in order, each drawn over the ones before it, at one width: the same pixels as
+    // one DrawLine per line, in one pass over the target.
+    void DrawLines(const std::vector<ColoredLine>& arrLines, float fWidth = 1.0f);
+    // Fills the pixels x .. x + width - 1, y .. y + height - 1 (under the current transform),
+    // without anti-aliasing, blended by the colour's alpha. An empty rectangle draws nothing.
+    void FillRectangle(Color color, const Rectangle& rect);
+    // The rectangles in order, each over the ones before it, in one pass over the target.
+    void FillRectangles(const std::vector<ColoredRectangle>& arrRectangles);
 
 private:
     explicit Graphics(Bitmap& target);
