@@ -235,6 +235,11 @@ public:
             }
         Z::GLSurfacePolygon::End();
         DeactivateLineRendering();
+        ChartLabels labels;
+        labels.title = "Response surface z = f(x, y)";
+        labels.series = {"high", "middle", "low"};
+        labels.seriesColors = {HeightColor(0.9f), HeightColor(0.0f), HeightColor(-0.9f)};
+        DrawTitleAndLegend(labels);
     }
 
 private:
@@ -245,6 +250,11 @@ private:
         return 0.9f * float(std::sin(1.3 * x) * std::cos(1.1 * z)) * float(std::exp(-0.04 * (x * x + z * z)));
     }
     static float Coord(int i) { return -3.0f + 6.0f * float(i) / cGrid; }
+    // Blue in the valleys through green to orange on the peaks.
+    static P::Color HeightColor(float y) {
+        const float t = (y + 0.9f) / 1.8f;
+        return P::Color::FromArgb(uint8_t(40 + 210 * t), uint8_t(90 + 120 * (1 - std::fabs(2 * t - 1))), uint8_t(220 - 190 * t));
+    }
     static Z::GLVector Point3(int i, int j) { return Z::GLVector(Coord(i), Height(Coord(i), Coord(j)) + 0.01f, Coord(j)); }
 
     void Vertex(int i, int j) const {
@@ -253,12 +263,8 @@ private:
         // The normal from the slopes along x and z.
         Z::GLVector n(-(Height(x + e, z) - Height(x - e, z)) / (2 * e), 1.0f, -(Height(x, z + e) - Height(x, z - e)) / (2 * e));
         n.Normalize();
-        // Blue in the valleys through green to orange on the peaks.
-        const float t = (y + 0.9f) / 1.8f;
         // Selection and mask renderings keep the colour the event sink set.
-        if (IsImageRendering())
-            Z::GLSurfacePolygon::Color(P::Color::FromArgb(uint8_t(40 + 210 * t), uint8_t(90 + 120 * (1 - std::fabs(2 * t - 1))),
-                                                          uint8_t(220 - 190 * t)));
+        if (IsImageRendering()) Z::GLSurfacePolygon::Color(HeightColor(y));
         n.RenderNormal();
         Z::GLVector(x, y, z).RenderVertex();
     }

@@ -9,6 +9,7 @@
 #include <ZARazi/GLMarkers.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace ZARaziRender {
@@ -20,6 +21,7 @@ constexpr int cPoints = 7;
 // The series colours as the overlay takes them (unlit): those of the palette.
 constexpr float c_Colors[cSeries][3] = {{0.85f, 0.25f, 0.2f}, {0.95f, 0.7f, 0.15f}, {0.2f, 0.45f, 0.85f},
                                         {0.3f, 0.7f, 0.35f},  {0.6f, 0.35f, 0.75f}, {0.15f, 0.65f, 0.7f}};
+const char* const c_Names[cSeries] = {"Harbour", "Airport", "Old town", "Ridge", "Valley", "Coast"};
 
 class MarkerScatter : public FittedChart {
 public:
@@ -38,10 +40,10 @@ public:
                 const float y = 0.35f + 0.5f * float(s) + 0.11f * float(i) + 0.3f * next();
                 m_arrPoints[size_t(s)][size_t(i)] = Z::GLVector(x, y, -0.6f + 0.22f * float(s));
             }
-        m_Overlay.CreateNonSerializedObjects();
-        m_Overlay.SetDevice(this);
-        m_Overlay.SetSceneDimensionsCallback(this);
-        m_Overlay.SetProjection(Z::GLProjectionType::OrthogonalViewport);
+        m_LegendCamera.CreateNonSerializedObjects();
+        m_LegendCamera.SetDevice(this);
+        m_LegendCamera.SetSceneDimensionsCallback(this);
+        m_LegendCamera.SetProjection(Z::GLProjectionType::OrthogonalViewport);
     }
 
     void OnRender() override {
@@ -111,14 +113,14 @@ private:
     }
 
     // The legend in the overlay, in pixels from the top left: a rounded panel with one row per
-    // series, its marker and a bar standing for the series' name.
+    // series, its marker and the series' name.
     void DrawLegend() {
         const P::Size sz = GetRenderSurface()->GetSurfaceDimensions();
         const float fRow = float(sz.Height) * 0.075f, fSize = fRow * 0.6f;
         const float fWidth = fRow * 4.2f, fHeight = fRow * (float(cSeries) + 0.6f);
         const float fLeft = float(sz.Width) - fWidth - fRow * 0.4f, fTop = fRow * 0.4f;
         const auto rowCentre = [&](int s) { return fTop + fRow * (float(s) + 0.8f); };
-        m_Overlay.Activate();
+        m_LegendCamera.Activate();
         Activate2DRendering();
         Activate2DPolygons(true);
         SetColor(1.0f, 1.0f, 1.0f, 0.88f);
@@ -138,20 +140,22 @@ private:
         SetColor(0.35f, 0.36f, 0.4f, 1.0f);
         SmoothEdgeRect2D->RenderBorder();
         for (int s = 0; s < cSeries; ++s) LegendMarker(s).RenderBorder();
-        SetLineProperties(3.0f, 0xFFFF, 1);
-        SetColor(0.55f, 0.56f, 0.6f, 1.0f);
-        for (int s = 0; s < cSeries; ++s)
-            LineArray->AddLine(fLeft + fRow * 1.45f, rowCentre(s), 0.5f, fLeft + fRow * (2.6f + 0.2f * float(s % 3)),
-                               rowCentre(s), 0.5f);
-        LineArray->RenderBorder();
-        SetLineProperties(1.0f, 0xFFFF, 1);
         Deactivate2DLines();
         Deactivate2DRendering();
+        if (!IsImageRendering()) return;
+        // The series' names beside their markers, and the chart's title.
+        m_Overlay.Begin();
+        Z::GL2DFont* pFont = m_Overlay.Font(std::floor(fRow * 0.42f / GetScale2DObjects()));
+        for (int s = 0; s < cSeries; ++s)
+            m_Overlay.Text(pFont, std::floor(fLeft + fRow * 1.4f), std::floor(rowCentre(s)), c_Names[s], Z::HorizontalAlign::Left,
+                           Z::VerticalAlign::Center, P::Color::FromArgb(40, 42, 48));
+        m_Overlay.Title("Sensor readings by site");
+        m_Overlay.End();
     }
 
     std::array<std::array<Z::GLVector, cPoints>, cSeries> m_arrPoints;
-    // The overlay's camera: viewport pixels with the origin at the top left.
-    Z::GLCamera m_Overlay;
+    // The legend's camera: viewport pixels with the origin at the top left.
+    Z::GLCamera m_LegendCamera;
 };
 
 }  // namespace

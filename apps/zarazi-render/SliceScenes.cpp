@@ -34,6 +34,12 @@ public:
         SetColor(0.15f, 0.15f, 0.18f, 0.7f);
         ForEachStage([&](int, Z::GLIntersectedPrimitive& s) { s.RenderBorder(); });
         DeactivateLineRendering();
+        ChartLabels labels;
+        labels.title = m_bFunnel ? "Sales funnel" : "Customers by tier";
+        labels.series = m_bFunnel ? std::vector<std::string>{"Leads 1 200", "Qualified 640", "Proposals 310", "Negotiation 150", "Won 90"}
+                                  : std::vector<std::string>{"Strategic 12", "Key 48", "Core 160", "Growth 420", "Prospects 900"};
+        for (int i = 0; i < cStages; ++i) labels.seriesColors.push_back(SwatchColor(Palette()[size_t(i)]));
+        DrawTitleAndLegend(labels);
     }
 
 private:
