@@ -68,13 +68,10 @@ void EndOverlay() {
 
 bool GLBackground::RenderForSelection() {
     if (m_pDevice->GetRenderMode() == rmImage) return false;
-    RegisterForHitTesting();
+    // The host registered the background's sink with SetEventSinkBackground, which set the
+    // clear colour to the background's code: clearing is all that is left to do.
     gl::Clear(cColorAndDepth);
     return true;
-}
-
-void GLBackground::RegisterForHitTesting() {
-    // TODO(hit testing): register with the device's event sink here once the device has one.
 }
 
 // ---- GLBackgroundColor ----

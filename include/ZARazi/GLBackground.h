@@ -44,11 +44,6 @@ protected:
     bool RenderForSelection();
 
     GLDevice* m_pDevice;
-
-private:
-    // The one place where a background takes part in hit testing: called before the
-    // selection and mask clears. Does nothing yet.
-    void RegisterForHitTesting();
 };
 
 class GLBackgroundColor : public GLBackground {
