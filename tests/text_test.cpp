@@ -245,6 +245,8 @@ TEST(GL2DFont, StraightTextSamplesNearestAndTurnedTextLinear) {
             nClamps += call.args[2] == GL_CLAMP;
         }
         EXPECT_EQ(nFilters, nOrientation == 90 || nOrientation == 180 || nOrientation == 270 ? 0 : 2) << nOrientation;
+        // A sheet whose filter is set is clamped at its edges too.
+        EXPECT_EQ(nClamps, nFilters) << nOrientation;
     }
     d.Deactivate2DTexts();
     EXPECT_EQ(gl::GetError(), GLenum(GL_NO_ERROR));

@@ -15,7 +15,7 @@ namespace Vevoror::Chart::ZARazi {
 
 class GLCamera;
 class GLDevice;
-struct GLEventSinkDescription;
+class GLEventSinkDescription;
 
 enum MouseAction : int32_t {
     maMouseDown = 0,
