@@ -35,10 +35,14 @@ namespace gl = Vevoror::Chart::ZARazi::gl;
     return ::testing::AssertionSuccess();
 }
 
-// The renderer rasterises a shifted viewport with sub-pixel rounding of its own: a picture
-// rendered in portions may differ from the whole one on a few edge pixels and by one step of
-// shading elsewhere. At most one pixel in 2000 may differ at all.
-::testing::AssertionResult NearlySamePixels(const P::Bitmap& a, const P::Bitmap& b) {
+// A picture rendered in portions is the whole one shifted by whole pixels, but the renderer's
+// arithmetic is not shift-invariant for what a projection puts in 3D: the viewport transform
+// adds the shifted origin to x·w/2 in single precision, so a window coordinate can round to
+// the other 1/256-pixel step when the vertex is snapped (an edge pixel changes colour), and
+// colours and depths are interpolated from planes anchored at the framebuffer's origin (one
+// step of shading). Flat 2D drawing at whole-pixel places, text included, comes out exactly the
+// same. nOneIn: at most one pixel in that many may differ; 0 asks for the same picture.
+::testing::AssertionResult NearlySamePixels(const P::Bitmap& a, const P::Bitmap& b, int64_t nOneIn) {
     if (a.GetSize() != b.GetSize()) return ::testing::AssertionFailure() << "sizes differ";
     int64_t nDiffering = 0;
     for (int32_t y = 0; y < a.GetHeight(); ++y)
@@ -46,7 +50,8 @@ namespace gl = Vevoror::Chart::ZARazi::gl;
             const P::Color ca = a.GetPixel(x, y), cb = b.GetPixel(x, y);
             if (ca.R != cb.R || ca.G != cb.G || ca.B != cb.B) ++nDiffering;
         }
-    if (nDiffering * 2000 <= int64_t(a.GetWidth()) * a.GetHeight()) return ::testing::AssertionSuccess();
+    if (nOneIn == 0 ? nDiffering == 0 : nDiffering * nOneIn <= int64_t(a.GetWidth()) * a.GetHeight())
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << nDiffering << " pixels differ";
 }
 
@@ -124,7 +129,10 @@ TEST(BitmapOutput, OneFrameWhenThePictureFitsOrPortionsAreOff) {
 
 // Renders a registered scene whole and in 256 x 256 portions; the pictures are the same.
 TEST(BitmapOutput, PortionsGiveThePictureRenderedWhole) {
-    for (const char* pszScene : {"bar-chart", "pie", "bar-chart-pixel"}) {
+    // On this renderer the bar chart differs on 35 of its 350,000 pixels, the pie on 5; the
+    // chart seen in pixels, labels and legend included, not at all.
+    const std::pair<const char*, int64_t> cases[] = {{"bar-chart", 8000}, {"pie", 8000}, {"bar-chart-pixel", 0}};
+    for (const auto& [pszScene, nOneIn] : cases) {
         SCOPED_TRACE(pszScene);
         auto whole = ZARaziRender::FindScene(pszScene)->create(ZARaziRender::CameraOptions{});
         whole->Init(true, nullptr, P::Size(700, 500), -1);
@@ -139,7 +147,7 @@ TEST(BitmapOutput, PortionsGiveThePictureRenderedWhole) {
         P::Bitmap b(700, 500, P::PixelFormat::Format24bppRgb);
         // Another size than the surface's: a temporary surface in portions renders it.
         parts->RenderToBitmap(&b);
-        EXPECT_TRUE(NearlySamePixels(a, b));
+        EXPECT_TRUE(NearlySamePixels(a, b, nOneIn));
         EXPECT_EQ(parts->GetRenderSurface()->GetSurfaceDimensions(), P::Size(640, 480));
         whole->Dispose();
         parts->Dispose();

@@ -1,6 +1,8 @@
 // Selection rendering: colour codes, the registry, hit tests, caching and the mask rendering.
 #include "tests/TestSupport.h"
 
+#include "apps/zarazi-render/Scenes.h"
+
 #include "device/GLCalls.h"
 
 #include <ZARazi/GLImageMapState.h>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,6 +100,37 @@ TEST(Selection, HitTestsFindTheObjectUnderThePixel) {
     }
     EXPECT_FALSE(s->GetAt(4, *std::make_unique<Z::GLEventSinkDescription>()));
     EXPECT_FALSE(s->GetAt(-1, *std::make_unique<Z::GLEventSinkDescription>()));
+}
+
+// The sample charts' tooltips speak of the data in the names their legends and axes show.
+TEST(Selection, SampleChartTooltipsNameTheirData) {
+    struct Case {
+        const char* scene;
+        int32_t x, y;
+        const char* tooltip;
+    };
+    for (const Case& c : {Case{"bar-chart", 400, 300, "West, Apr: 2.5"}, Case{"bar-chart-oblique", 300, 350, "South, Mar: 2.6"},
+                          Case{"cut-edge-bars", 400, 300, "2024, Q3: 1.7"}, Case{"pyramids", 400, 300, "2022, Q4: 3.0"},
+                          Case{"pie", 500, 250, "Hardware: 28 %"}, Case{"doughnut", 200, 200, "Software: 22 %"},
+                          Case{"funnel", 400, 300, "Qualified: 640"}, Case{"pyramid-chart", 300, 350, "Core: 160"},
+                          Case{"markers", 422, 199, "Coast, point 7: (1.95, 3.64)"},
+                          Case{"spheres", 300, 350, "Retail, point 12: (-0.31, 0.53, -0.60)"}}) {
+        SCOPED_TRACE(c.scene);
+        auto chart = ZARaziRender::FindScene(c.scene)->create(ZARaziRender::CameraOptions{});
+        chart->Init(true, nullptr, P::Size(800, 600), -1);
+        Z::GLEventSinkDescription d;
+        ASSERT_TRUE(chart->GetSelectedObject(c.x, c.y, d));
+        EXPECT_EQ(d.ObjectEventSink->GetTooltipText(d.ID), c.tooltip);
+        // Outlines, grids and legends are not in the selection rendering: every object drawn
+        // there has a tooltip.
+        Z::GLImageMapState* s = chart->GetCachedImageMapState();
+        for (int32_t i = 0; i < s->GetCount(); ++i) {
+            Z::GLEventSinkDescription e;
+            ASSERT_TRUE(s->GetAt(i, e));
+            EXPECT_FALSE(e.ObjectEventSink->GetTooltipText(e.ID).empty()) << i;
+        }
+        chart->Dispose();
+    }
 }
 
 TEST(Selection, CachedRenderingIsReusedUntilDropped) {

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +61,11 @@ public:
         m_arrMaterials = {SolidMaterial(0.85f, 0.25f, 0.2f), SolidMaterial(0.95f, 0.7f, 0.15f),
                           SolidMaterial(0.2f, 0.45f, 0.85f)};
         m_Floor = SolidMaterial(0.78f, 0.79f, 0.82f);
+        // Tooltips in the legend's and the axis' names.
+        const ChartLabels labels = BarLabels(m_arrMaterials);
         for (int s = 0; s < cSeries; ++s)
-            m_arrSeries.push_back(std::make_unique<ChartObject>(s + 1, [s](int32_t c) {
-                char text[64];
-                std::snprintf(text, sizeof text, "Series %d, Q%d: %.1f", s + 1, int(c) + 1, double(c_Values[s][c]));
-                return std::string(text);
+            m_arrSeries.push_back(std::make_unique<ChartObject>(s + 1, [labels, s](int32_t c) {
+                return DataTooltip(labels, s, c, c_Values[s][c]);
             }, "https://example.com/series" + std::to_string(s + 1), s == 2));
     }
 

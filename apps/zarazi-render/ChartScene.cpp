@@ -107,6 +107,14 @@ void ChartScene::BeginFrame() {
     m_Lights.Activate();
 }
 
+std::string DataTooltip(const ChartLabels& labels, int s, int c, float value) {
+    std::string text = size_t(s) < labels.series.size() ? labels.series[size_t(s)] : "Series " + std::to_string(s + 1);
+    if (size_t(c) < labels.categories.size()) text += ", " + labels.categories[size_t(c)];
+    char number[32];
+    std::snprintf(number, sizeof number, ": %.1f", double(value));
+    return text + number;
+}
+
 P::Color SwatchColor(const Z::GLMaterial& material) {
     const auto byte = [](float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return P::Color::FromArgb(byte(material.m_diffuse[0]), byte(material.m_diffuse[1]), byte(material.m_diffuse[2]));
@@ -172,8 +180,11 @@ void ChartOverlay::Box(float x, float y, float w, float h, P::Color fill, P::Col
     q.v4 = Z::GLVector(x, y, 0.0f);
     q.Render();
     m_Device.Deactivate2DPolygons();
-    const float l = x + 0.5f, t = y + 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
-    Lines({{{l, t}, {r, t}}, {{r, t}, {r, b}}, {{r, b}, {l, b}}, {{l, b}, {l, t}}}, outline);
+    // Each side runs from its corner's pixel to the next corner's, its ends a quarter pixel
+    // before the pixel centres: an end exactly on a centre is drawn or not by rounding, which
+    // differs between a picture rendered whole and in portions.
+    const float l = x + 0.5f, t = y + 0.5f, r = x + w - 0.5f, b = y + h - 0.5f, e = 0.25f;
+    Lines({{{l - e, t}, {r - e, t}}, {{r, t - e}, {r, b - e}}, {{r + e, b}, {l + e, b}}, {{l, b + e}, {l, t + e}}}, outline);
 }
 
 void ChartOverlay::Lines(const std::vector<std::pair<P::PointF, P::PointF>>& lines, P::Color color) {

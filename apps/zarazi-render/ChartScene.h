@@ -102,6 +102,10 @@ private:
     std::map<std::pair<float, bool>, Z::GL2DFont*> m_mapFonts;
 };
 
+// The tooltip of a data point in the names the chart shows: "West, Apr: 2.5" for the point of
+// series s in category c; without categories, "West: 2.5".
+std::string DataTooltip(const ChartLabels& labels, int s, int c, float value);
+
 // The colour of a material's diffuse part, for legend swatches.
 P::Color SwatchColor(const Z::GLMaterial& material);
 

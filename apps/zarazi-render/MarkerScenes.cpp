@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace ZARaziRender {
 
@@ -51,9 +53,26 @@ public:
         ActivatePolygonRendering();
         for (int s = 0; s < 3; ++s) {
             SetMaterial(Palette()[size_t(s)]);
-            for (const Z::GLVector& p : m_arrPoints[size_t(s)]) Marker(s, p).Render();
+            for (int i = 0; i < cPoints; ++i) {
+                SetEventSink(&m_arrSeries[size_t(s)], i);
+                Marker(s, m_arrPoints[size_t(s)][size_t(i)]).Render();
+            }
         }
         DeactivatePolygonRendering();
+        // The line markers are the drawing of their series; grid, rims and legend are for the
+        // picture only.
+        if (!IsImageRendering()) {
+            ActivateLineRendering();
+            SetLineProperties(2.0f, 0xFFFF, 1);
+            for (int s = 3; s < cSeries; ++s)
+                for (int i = 0; i < cPoints; ++i) {
+                    SetEventSink(&m_arrSeries[size_t(s)], i);
+                    Marker(s, m_arrPoints[size_t(s)][size_t(i)]).RenderBorder();
+                }
+            SetLineProperties(1.0f, 0xFFFF, 1);
+            DeactivateLineRendering();
+            return;
+        }
 
         ActivateLineRendering();
         DrawGrid();
@@ -154,6 +173,18 @@ private:
     }
 
     std::array<std::array<Z::GLVector, cPoints>, cSeries> m_arrPoints;
+    // "Ridge, point 4: (-0.93, 2.07)": the series' name as the legend shows it.
+    ChartObject SeriesObject(int s) {
+        return ChartObject(s + 1, [this, s](int32_t i) {
+            if (i < 0 || i >= cPoints) return std::string();
+            const Z::GLVector& p = m_arrPoints[size_t(s)][size_t(i)];
+            char text[64];
+            std::snprintf(text, sizeof text, ", point %d: (%.2f, %.2f)", int(i) + 1, double(p.x), double(p.y));
+            return c_Names[s] + std::string(text);
+        });
+    }
+    std::array<ChartObject, cSeries> m_arrSeries{SeriesObject(0), SeriesObject(1), SeriesObject(2),
+                                                 SeriesObject(3), SeriesObject(4), SeriesObject(5)};
     // The legend's camera: viewport pixels with the origin at the top left.
     Z::GLCamera m_LegendCamera;
 };

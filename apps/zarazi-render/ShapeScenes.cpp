@@ -35,29 +35,37 @@ ChartLabels PaletteLabels(const std::string& title, std::vector<std::string> nam
     return l;
 }
 
-// The share names of the pies and the doughnut.
-std::vector<std::string> ShareNames() {
-    return {"Hardware 28 %", "Software 22 %", "Services 18 %", "Support 20 %", "Training 12 %"};
-}
-
 // ---- pies ----
 
-constexpr float c_Shares[5] = {0.28f, 0.22f, 0.18f, 0.2f, 0.12f};
+constexpr int cSlices = 5;
+constexpr float c_Shares[cSlices] = {0.28f, 0.22f, 0.18f, 0.2f, 0.12f};
+const char* const c_SliceNames[cSlices] = {"Hardware", "Software", "Services", "Support", "Training"};
+
+// A slice's share in whole percent.
+std::string SharePercent(int i) { return std::to_string(int(c_Shares[i] * 100.0f + 0.5f)) + " %"; }
+
+// The legend of the pies and the doughnut: each slice's name and share.
+std::vector<std::string> ShareNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < cSlices; ++i) names.push_back(std::string(c_SliceNames[i]) + " " + SharePercent(i));
+    return names;
+}
 
 // Calls f(i, begin, end, middle) for each slice of the shares, angles in radians from +x.
 template <class F>
 void ForEachSlice(F&& f) {
     float a = 0.0f;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < cSlices; ++i) {
         const float b = a + c_Shares[i] * Z::fRad360;
         f(i, a, b, 0.5f * (a + b));
         a = b;
     }
 }
 
+// "Software: 22 %": the slice's name and share, as the legend shows them.
 std::string SliceTooltip(int32_t i) {
-    static const char* const c_Names[5] = {"North", "East", "South", "West", "Centre"};
-    return std::string(c_Names[i % 5]) + ": " + std::to_string(int(c_Shares[i % 5] * 100.0f + 0.5f)) + "%";
+    if (i < 0 || i >= cSlices) return {};
+    return std::string(c_SliceNames[i]) + ": " + SharePercent(i);
 }
 
 // The pies lie in the x-y plane with their thickness along z; the chart turns them onto the
@@ -163,11 +171,10 @@ class ShapeBarChart : public FittedChart {
 public:
     ShapeBarChart(Shape shape, const CameraOptions& o)
         : FittedChart(24.0f, 14.0f, o, Z::GLVector(5.4f, 3.2f, 3.2f), Z::GLVector(0.0f, -1.5f, 0.0f)), m_nShape(shape) {
+        const ChartLabels labels = Labels();
         for (int s = 0; s < cSeries; ++s)
-            m_arrSeries.push_back(std::make_unique<ChartObject>(s + 1, [s](int32_t c) {
-                char text[64];
-                std::snprintf(text, sizeof text, "Series %d, Q%d: %.1f", s + 1, int(c) + 1, double(c_Values[s][c]));
-                return std::string(text);
+            m_arrSeries.push_back(std::make_unique<ChartObject>(s + 1, [labels, s](int32_t c) {
+                return DataTooltip(labels, s, c, c_Values[s][c]);
             }));
     }
 
@@ -192,6 +199,11 @@ public:
                 for (int c = 0; c < cCategories; ++c) Element(s, c).RenderBorder();
             DeactivateLineRendering();
         }
+        DrawChartLabels(Labels(), [](int c) { return float(c) - 2.0f; }, -2.5f, -1.5f, 1.5f);
+    }
+
+private:
+    static ChartLabels Labels() {
         ChartLabels labels = PaletteLabels("Units shipped per quarter", {"2022", "2023", "2024"});
         labels.valueAxisTitle = "Units (thousands)";
         labels.categoryAxisTitle = "Quarter";
@@ -199,10 +211,9 @@ public:
         labels.valueMax = 3.0f;
         labels.valueStep = 1.0f;
         labels.categories = {"Q1", "Q2", "Q3", "Q4", "Q5"};
-        DrawChartLabels(labels, [](int c) { return float(c) - 2.0f; }, -2.5f, -1.5f, 1.5f);
+        return labels;
     }
 
-private:
     Z::GLPrimitive& Element(int s, int c) {
         const float v = c_Values[s][c];
         const Z::GLVector centre(float(c) - 2.0f, v * 0.5f, float(s) - 1.0f), size(0.7f, v, 0.7f);
@@ -283,7 +294,7 @@ public:
             LineArray->AddLine(p.position.x, p.position.y, p.position.z, p.position.x, 0.0f, p.position.z);
         LineArray->RenderBorder();
         DeactivateLineRendering();
-        DrawTitleAndLegend(PaletteLabels("Customer clusters", {"Retail", "Wholesale", "Online"}, 2));
+        DrawTitleAndLegend(PaletteLabels("Customer clusters", ClusterNames(), 2));
     }
 
 private:
@@ -295,13 +306,17 @@ private:
     std::vector<Point3> m_arrPoints;
     std::array<ChartObject, 3> m_arrClusters{ClusterObject(0), ClusterObject(1), ClusterObject(2)};
 
+    static std::vector<std::string> ClusterNames() { return {"Retail", "Wholesale", "Online"}; }
+
+    // "Wholesale, point 17: (0.91, 2.13, 0.25)": the cluster's name as the legend shows it.
     ChartObject ClusterObject(int cluster) {
         return ChartObject(cluster + 1, [this, cluster](int32_t i) {
+            if (i < 0 || size_t(i) >= m_arrPoints.size()) return std::string();
             const Point3& p = m_arrPoints[size_t(i)];
             char text[96];
-            std::snprintf(text, sizeof text, "Cluster %d, point %d: (%.2f, %.2f, %.2f)", cluster + 1, int(i) + 1,
-                          double(p.position.x), double(p.position.y), double(p.position.z));
-            return std::string(text);
+            std::snprintf(text, sizeof text, ", point %d: (%.2f, %.2f, %.2f)", int(i) + 1, double(p.position.x),
+                          double(p.position.y), double(p.position.z));
+            return ClusterNames()[size_t(cluster)] + text;
         });
     }
 };

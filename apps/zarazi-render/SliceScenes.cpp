@@ -13,6 +13,15 @@ namespace {
 // Stages of a sales funnel, from the top: each stage's share of the shape's height.
 constexpr int cStages = 5;
 constexpr float c_StageShares[cStages] = {0.26f, 0.22f, 0.2f, 0.17f, 0.15f};
+// The stages' names and counts, from the top.
+struct Stage {
+    const char* name;
+    const char* count;
+};
+constexpr Stage c_FunnelStages[cStages] = {
+    {"Leads", "1 200"}, {"Qualified", "640"}, {"Proposals", "310"}, {"Negotiation", "150"}, {"Won", "90"}};
+constexpr Stage c_TierStages[cStages] = {
+    {"Strategic", "12"}, {"Key", "48"}, {"Core", "160"}, {"Growth", "420"}, {"Prospects", "900"}};
 
 class SliceChart : public FittedChart {
 public:
@@ -22,23 +31,29 @@ public:
                       Z::GLVector(0.0f, -1.9f, 0.0f)),
           m_bFunnel(bFunnel) {}
 
+    const Stage* Stages() const { return m_bFunnel ? c_FunnelStages : c_TierStages; }
+
     void OnRender() override {
         BeginFrame();
         ActivatePolygonRendering();
         ForEachStage([&](int i, Z::GLIntersectedPrimitive& s) {
             SetMaterial(Palette()[size_t(i)]);
+            SetEventSink(&m_Stages, i);
             s.Render();
         });
         DeactivatePolygonRendering();
+        // Outlines and labels are for the picture, not for hit tests.
+        if (!IsImageRendering()) return;
         ActivateLineRendering();
         SetColor(0.15f, 0.15f, 0.18f, 0.7f);
         ForEachStage([&](int, Z::GLIntersectedPrimitive& s) { s.RenderBorder(); });
         DeactivateLineRendering();
         ChartLabels labels;
         labels.title = m_bFunnel ? "Sales funnel" : "Customers by tier";
-        labels.series = m_bFunnel ? std::vector<std::string>{"Leads 1 200", "Qualified 640", "Proposals 310", "Negotiation 150", "Won 90"}
-                                  : std::vector<std::string>{"Strategic 12", "Key 48", "Core 160", "Growth 420", "Prospects 900"};
-        for (int i = 0; i < cStages; ++i) labels.seriesColors.push_back(SwatchColor(Palette()[size_t(i)]));
+        for (int i = 0; i < cStages; ++i) {
+            labels.series.push_back(std::string(Stages()[i].name) + " " + Stages()[i].count);
+            labels.seriesColors.push_back(SwatchColor(Palette()[size_t(i)]));
+        }
         DrawTitleAndLegend(labels);
     }
 
@@ -69,6 +84,11 @@ private:
     }
 
     bool m_bFunnel;
+    // "Qualified: 640": the stage's name and count, as the legend shows them.
+    ChartObject m_Stages{1, [this](int32_t i) {
+        if (i < 0 || i >= cStages) return std::string();
+        return std::string(Stages()[i].name) + ": " + Stages()[i].count;
+    }};
 };
 
 }  // namespace
