@@ -136,7 +136,12 @@ void GLDevice::RenderToBitmapAndLeaveSurface(Bitmap* pBitmap) {
     RenderLargeBitmap(&target);
 }
 
-void GLDevice::RenderPortion(GLBitmapRenderSurface& s, int32_t x, int32_t y, int32_t nPortionHeight) {
+int32_t GLDevice::MaskCounter() const { return m_pImageMapState ? m_pImageMapState->GetObjectCounter() : 0; }
+
+void GLDevice::RenderPortion(GLBitmapRenderSurface& s, int32_t x, int32_t y, int32_t nPortionHeight,
+                             int32_t nMaskCounter) {
+    // Each portion is the whole scene again: the first object it meets is the mask's black one.
+    if (m_nRenderMode == rmMask && m_pImageMapState) m_pImageMapState->SetObjectCounter(nMaskCounter);
     s.SetViewportOffsetX(-x);
     s.SetViewportOffsetY(y + nPortionHeight - s.GetSurfaceDimensions().Height);
     // Text the platform draws onto the image goes through the surface's drawing object at the
@@ -159,9 +164,10 @@ void GLDevice::RenderLargeBitmap(Bitmap* pBitmap) {
     PortionReset reset(s);
     const Size S = s.GetSurfaceDimensions();
     const Size P = PortionSize(s);
+    const int32_t nMaskCounter = MaskCounter();
     for (int32_t x = 0; x < S.Width; x += P.Width) {
         for (int32_t y = 0; y < S.Height; y += P.Height) {
-            RenderPortion(s, x, y, P.Height);
+            RenderPortion(s, x, y, P.Height, nMaskCounter);
             const int32_t w = x + P.Width > S.Width ? S.Width - x : P.Width;
             const int32_t h = y + P.Height > S.Height ? S.Height - y : P.Height;
             if (const Bitmap* pOutput = s.GetOutputBitmap()) pTarget->CopyImage(*pOutput, x, y, 0, 0, w, h);
@@ -184,10 +190,11 @@ void GLDevice::RenderToRowSink(Size szImage, IBitmapRowSink& rSink) {
         Bitmap band(S.Width, P.Height, PixelFormat::Format24bppRgb);
         const std::unique_ptr<Graphics> pBand = Graphics::FromImage(band);
         rSink.Begin(S);
+        const int32_t nMaskCounter = MaskCounter();
         for (int32_t y = 0; y < S.Height; y += P.Height) {
             const int32_t h = y + P.Height > S.Height ? S.Height - y : P.Height;
             for (int32_t x = 0; x < S.Width; x += P.Width) {
-                RenderPortion(s, x, y, P.Height);
+                RenderPortion(s, x, y, P.Height, nMaskCounter);
                 const int32_t w = x + P.Width > S.Width ? S.Width - x : P.Width;
                 if (const Bitmap* pOutput = s.GetOutputBitmap()) pBand->CopyImage(*pOutput, x, 0, 0, 0, w, h);
             }

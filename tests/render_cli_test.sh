@@ -105,5 +105,21 @@ diff -r "$dir/t8" "$dir/t1" >/dev/null || { echo "FAIL: --threads 8 and --thread
   || { echo "FAIL: a repeated scene"; fail=1; }
 cmp -s "$dir/rep/$first.png" "$dir/rep/$first-2.png" || { echo "FAIL: a repeated scene differs"; fail=1; }
 
+# A streamed picture answers hit tests, image maps and masks as one held whole does.
+"$render" --scene bar-chart --size 300x200 --out "$dir/held.png" --hit 150,120 --hit 5,5 --hit 300,0 \
+  --imagemap "$dir/held.html" --mask "$dir/held-mask.png" >"$dir/held.txt" || { echo "FAIL: --hit on a held picture"; fail=1; }
+"$render" --scene bar-chart --size 300x200 --portions 128x64 --stream --out "$dir/streamed.png" --hit 150,120 --hit 5,5 \
+  --hit 300,0 --imagemap "$dir/streamed.html" --mask "$dir/streamed-mask.png" >"$dir/streamed.txt" \
+  || { echo "FAIL: --hit on a streamed picture"; fail=1; }
+diff <(head -3 "$dir/held.txt") <(head -3 "$dir/streamed.txt") >/dev/null || { echo "FAIL: streamed hit tests differ"; fail=1; }
+grep -q "^150,120: .*, .*: [0-9.]* (element [0-9]*)$" "$dir/streamed.txt" || { echo "FAIL: no bar under 150,120"; fail=1; }
+cmp -s "$dir/held-mask.png" "$dir/streamed-mask.png" || { echo "FAIL: the streamed mask differs"; fail=1; }
+[ "$(grep -c '<area' "$dir/held.html")" -eq "$(grep -c '<area' "$dir/streamed.html")" ] \
+  || { echo "FAIL: the streamed image map differs"; fail=1; }
+# A picture whose selection rendering no bitmap can hold is refused before anything is drawn.
+expect_error --scene bar-chart --size 60000x30000 --portions 4096x4096 --out "$dir/huge.png" --hit 1,1
+grep -q "4294967296" "$dir/err.txt" || { echo "FAIL: the refusal names no limit:"; cat "$dir/err.txt"; fail=1; }
+[ ! -e "$dir/huge.png" ] || { echo "FAIL: a picture was written for a refused hit test"; fail=1; }
+
 if [ $fail -eq 0 ]; then echo "render command: all checks passed"; fi
 exit $fail

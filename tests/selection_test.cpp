@@ -301,4 +301,25 @@ TEST(Selection, MaskIsBlackForTheFirstSinkAndWhiteAfter) {
     d.SetRenderMode(Z::rmImage);
 }
 
+// Every portion of a mask is the whole scene again: the background stays black in all of them,
+// and the counter ends where one frame leaves it.
+TEST(Selection, MaskInPortionsBlackensTheFirstSinkInEveryPortion) {
+    SelectionScene d;
+    d.GetImageMapState();
+    d.SetRenderMode(Z::rmMask);
+    d.ResetSelectionState();
+    d.SetRenderLargeBitmapsOnPortions(true);
+    d.SetMaxBitmapWidth(64);
+    d.SetMaxBitmapHeight(64);
+    // One column wider than the objects: the background shows in the last column of portions.
+    P::Bitmap mask(260, 100, P::PixelFormat::Format24bppRgb);
+    d.RenderToBitmap(&mask);
+    EXPECT_EQ(d.GetCachedImageMapState()->GetObjectCounter(), 4);
+    for (int32_t y : {0, 50, 99}) {
+        EXPECT_EQ(mask.GetPixel(259, y), P::Color(255, 0, 0, 0)) << y;
+        EXPECT_EQ(mask.GetPixel(150, y), P::Color(255, 255, 255, 255)) << y;
+    }
+    d.SetRenderMode(Z::rmImage);
+}
+
 }  // namespace

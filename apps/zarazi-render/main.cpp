@@ -135,8 +135,14 @@ void CheckSizes(const Options& o) {
                          std::to_string(max.Width) + "x" + std::to_string(max.Height) + ")");
     if (!Streams(o) && uint64_t(o.width) * uint64_t(o.height) * 4 > Platform::Bitmap::cMaxPixelBytes)
         throw UsageError("--size " + size + " needs more image memory than a bitmap may hold (--portions streams it)");
-    if (Streams(o) && (o.gray || !o.hits.empty() || !o.imagemap.empty() || !o.mask.empty()))
-        throw UsageError("a streamed picture is written as it is rendered: --gray, --hit, --imagemap and --mask need a picture held whole");
+    if (Streams(o) && o.gray) throw UsageError("a streamed picture is written as it is rendered: --gray needs a picture held whole");
+    // Hit tests and masks come from a selection rendering of the whole picture, held as one
+    // 24-bit bitmap (rendered in portions when the picture is).
+    const uint64_t nSelectionBytes = (uint64_t(o.width) * 3 + 3) / 4 * 4 * uint64_t(o.height);
+    if ((!o.hits.empty() || !o.imagemap.empty() || !o.mask.empty()) && nSelectionBytes > Platform::Bitmap::cMaxPixelBytes)
+        throw UsageError("--hit, --imagemap and --mask need a selection rendering of the whole picture, which at --size " + size +
+                         " takes " + std::to_string(nSelectionBytes) + " bytes, more than the " +
+                         std::to_string(Platform::Bitmap::cMaxPixelBytes) + " a bitmap may hold");
 }
 
 Options Parse(int argc, char** argv) {
@@ -268,15 +274,14 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
     if (Streams(o)) {
         Platform::PngRowWriter writer(path);
         device->RenderToRowSink(size, writer);
-        device->Dispose();
-        return;
+    } else {
+        Platform::Bitmap bmp(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
+        if (o.gray)
+            device->RenderToGrayBitmap(&bmp);
+        else
+            device->RenderToBitmap(&bmp);
+        bmp.Save(path);
     }
-    Platform::Bitmap bmp(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
-    if (o.gray)
-        device->RenderToGrayBitmap(&bmp);
-    else
-        device->RenderToBitmap(&bmp);
-    bmp.Save(path);
     for (auto [x, y] : o.hits) std::cout << HitText(*device, x, y) << "\n";
     if (!o.imagemap.empty()) {
         GLImageMapState* state = device->GetCachedImageMapState();
@@ -290,10 +295,16 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         if (!device->GetCachedImageMapState()) device->GetImageMapState();
         device->SetRenderMode(rmMask);
         device->ResetSelectionState();
-        Platform::Bitmap mask(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
-        device->RenderToBitmap(&mask);
+        if (Streams(o)) {
+            // Streamed like the picture, so that only the selection rendering is held whole.
+            Platform::PngRowWriter writer(o.mask);
+            device->RenderToRowSink(size, writer);
+        } else {
+            Platform::Bitmap mask(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
+            device->RenderToBitmap(&mask);
+            mask.Save(o.mask);
+        }
         device->SetRenderMode(rmImage);
-        mask.Save(o.mask);
     }
     device->Dispose();
 }

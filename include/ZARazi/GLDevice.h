@@ -383,8 +383,12 @@ protected:
     void TexturingOff();
     // One portion of a bitmap surface's picture: the viewport and the surface's drawing object
     // are shifted so that the part whose top-left corner is (x, y) falls into its bitmap, then a
-    // frame is rendered.
-    void RenderPortion(GLBitmapRenderSurface& s, int32_t x, int32_t y, int32_t nPortionHeight);
+    // frame is rendered. A mask rendering starts every portion with the object counter at
+    // nMaskCounter, the count it had before the first, so that every portion blackens the same
+    // object.
+    void RenderPortion(GLBitmapRenderSurface& s, int32_t x, int32_t y, int32_t nPortionHeight, int32_t nMaskCounter);
+    // The mask counter of the cached selection state; 0 without one.
+    int32_t MaskCounter() const;
     // Runs render on an off-screen surface of that description: the current one when it
     // matches, otherwise a temporary 24-bit one, after which the previous surface comes back.
     GLBitmapRenderSurface& CurrentBitmapSurface(const char* pszOperation) const;

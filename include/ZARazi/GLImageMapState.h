@@ -80,6 +80,8 @@ public:
     int64_t GetUnregisteredCount() const { return m_nUnregisteredCount; }
 
     void IncreaseObjectCounter() { ++m_nObjectCounter; }
+    // Library-internal: puts the counter back to a count it had, for a frame drawn again.
+    void SetObjectCounter(int32_t nCount) { m_nObjectCounter = nCount; }
     // The colour index of the pair, registering it when it is new. The first registration of a
     // unique number names its object; a later object with the same number does not replace it.
     uint32_t AddEventSink(IObjectEventSink* pObject, int32_t nID);
