@@ -36,12 +36,14 @@ namespace gl = Vevoror::Chart::ZARazi::gl;
 }
 
 // A picture rendered in portions is the whole one shifted by whole pixels, but the renderer's
-// arithmetic is not shift-invariant for what a projection puts in 3D: the viewport transform
-// adds the shifted origin to x·w/2 in single precision, so a window coordinate can round to
-// the other 1/256-pixel step when the vertex is snapped (an edge pixel changes colour), and
-// colours and depths are interpolated from planes anchored at the framebuffer's origin (one
-// step of shading). Flat 2D drawing at whole-pixel places, text included, comes out exactly the
-// same. nOneIn: at most one pixel in that many may differ; 0 asks for the same picture.
+// arithmetic is not quite shift-invariant: the viewport transform adds the shifted origin to
+// x·w/2 in single precision, so a window coordinate rounds to a finer or coarser step than in the
+// whole picture. Filled triangles hardly notice (their corners are snapped to a 1/256-pixel grid
+// and their edges are integer arithmetic; no filled edge was seen to move), nor does anything
+// drawn at whole pixels, text included. Lines do: the coverage of an antialiased line and the
+// pixels an aliased one takes follow the exact window coordinates. So do colours interpolated
+// across a smooth-shaded triangle, from planes anchored at the framebuffer's origin (one step).
+// nOneIn: at most one pixel in that many may differ; 0 asks for the same picture.
 ::testing::AssertionResult NearlySamePixels(const P::Bitmap& a, const P::Bitmap& b, int64_t nOneIn) {
     if (a.GetSize() != b.GetSize()) return ::testing::AssertionFailure() << "sizes differ";
     int64_t nDiffering = 0;
@@ -129,9 +131,12 @@ TEST(BitmapOutput, OneFrameWhenThePictureFitsOrPortionsAreOff) {
 
 // Renders a registered scene whole and in 256 x 256 portions; the pictures are the same.
 TEST(BitmapOutput, PortionsGiveThePictureRenderedWhole) {
-    // On this renderer the bar chart differs on 35 of its 350,000 pixels, the pie on 5; the
-    // chart seen in pixels, labels and legend included, not at all.
-    const std::pair<const char*, int64_t> cases[] = {{"bar-chart", 8000}, {"pie", 8000}, {"bar-chart-pixel", 0}};
+    // Measured on this renderer, of 350,000 pixels: the bar chart differs on 35, all on its
+    // antialiased outlines, grid and trend line (none with line smoothing off); the pie on 5,
+    // on its outlines; the doughnut on 7, one step of smooth shading. The bevelled bars, lit in
+    // flat faces, and the chart seen in pixels, labels and legends included, do not differ.
+    const std::pair<const char*, int64_t> cases[] = {
+        {"bar-chart", 8000}, {"pie", 40000}, {"doughnut", 40000}, {"cut-edge-bars", 0}, {"bar-chart-pixel", 0}};
     for (const auto& [pszScene, nOneIn] : cases) {
         SCOPED_TRACE(pszScene);
         auto whole = ZARaziRender::FindScene(pszScene)->create(ZARaziRender::CameraOptions{});
