@@ -125,6 +125,11 @@ void ToolTip::CancelTimers() {
 
 void ToolTip::OnMove(Control& c, const MouseEventArgs& e) {
     m_ptPointer = e.Location();
+    // No tip while a button is held (a drag is going on).
+    if (e.Button != MouseButtons()) {
+        Hide();
+        return;
+    }
     if (IsShown() || m_bPopped || GetToolTip(&c).empty()) return;
     X11Display* display = DisplayOf(c);
     if (!display) return;
