@@ -53,8 +53,9 @@ protected:
         const char* env = std::getenv("DISPLAY");
         if (!env || !*env) GTEST_SKIP() << "DISPLAY is not set: no X server to show a window on";
         T::KeepGLDriverLoaded();
-        display = std::make_unique<P::X11Display>();
-        if (!display->Open()) GTEST_SKIP() << display->GetError();
+        std::string error;
+        display = OpenDisplay(error);
+        if (!display) GTEST_SKIP() << error;
         if (!T::HasXTest(*display)) GTEST_SKIP() << "the X server offers no XTEST";
     }
     void TearDown() override {
@@ -100,7 +101,7 @@ protected:
     }
     // A drag with button 1 (or another) from one point to another in four steps, with a key
     // held from before the press until after the release.
-    void Drag(P::Point from, P::Point to, int button = 1, unsigned long key = 0) {
+    void Drag(P::Point from, P::Point to, int button = 1, unsigned long key = 0, const P::Cursor** pDuring = nullptr) {
         T::MovePointerTo(*window, from.X, from.Y);
         Settle();
         if (key) T::FakeKey(*display, key, true);
@@ -110,6 +111,7 @@ protected:
             T::MovePointerTo(*window, from.X + (to.X - from.X) * i / 4, from.Y + (to.Y - from.Y) * i / 4);
             Settle();
         }
+        if (pDuring) *pDuring = ShownCursor();
         T::FakeButton(*display, button, false);
         if (key) T::FakeKey(*display, key, false);
         Settle();
@@ -150,7 +152,9 @@ TEST_P(ViewerWindowTest, LeftDragAcrossTheTrackballTurnsTheSceneHalfRound) {
     ASSERT_NE(before, nullptr);
     const float r0 = camera->GetRotation(), e0 = camera->GetElevation();
     const int frames = Frames();
-    Drag(P::Point(50, 150), P::Point(350, 150));
+    const P::Cursor* during = nullptr;
+    Drag(P::Point(50, 150), P::Point(350, 150), 1, 0, &during);
+    EXPECT_EQ(during, P::Cursors::SizeAll());
     EXPECT_NEAR(camera->GetRotation(), r0 + 180.0f, 1e-3f);
     EXPECT_FLOAT_EQ(camera->GetElevation(), e0);
     EXPECT_GE(viewer->GetViewChangeCount(), 4);
@@ -241,6 +245,22 @@ TEST_P(ViewerWindowTest, TooltipAndHandCursorOverTheLinkedPie) {
     Settle();
     EXPECT_NE(ShownCursor(), P::Cursors::Hand());
     EXPECT_EQ(op->GetTooltipText(), "background");
+}
+
+TEST_P(ViewerWindowTest, SceneFollowsTheWindowsSize) {
+    Open("bar-chart");
+    const int frames = Frames();
+    viewer->GetControl()->SetClientSize(P::Size(520, 360));
+    ASSERT_TRUE(PumpUntil(*display, [&] {
+        return Frames() > frames && viewer->GetDevice()->GetRenderSurface()->GetSurfaceDimensions() == P::Size(520, 360);
+    }));
+    EXPECT_EQ(camera->CalculateCameraViewSize().Height, int(360 * (camera->GetBottomMargin() - camera->GetTopMargin()) / 100.0f));
+    auto shot = ShotAfterFrame(Frames() - 1);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetSize(), P::Size(520, 360));
+    // The new area is drawn: the bottom right corner shows the scene's background, not black.
+    const P::Color corner = shot->GetPixel(515, 355);
+    EXPECT_GT(int(corner.R) + corner.G + corner.B, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, ViewerWindowTest, ::testing::Values(false, true),
