@@ -7,6 +7,8 @@
 #include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/Platform/ToolTip.h>
 
+#include <algorithm>
+
 namespace Vevoror::Chart::ZARazi {
 
 using namespace Platform;
@@ -134,7 +136,10 @@ void GLInteractivityOperationsCollection::ProcessMouseAction(MouseAction nMouseA
     std::vector<GLInteractivityOperation*> ops;
     for (auto& op : m_arrOperations) ops.push_back(op.get());
     for (GLInteractivityOperation* op : ops) {
-        if (!op->GetActive()) continue;
+        // One that an earlier handler removed (and so destroyed) is not offered the event.
+        const bool present = std::any_of(m_arrOperations.begin(), m_arrOperations.end(),
+                                         [op](const std::unique_ptr<GLInteractivityOperation>& p) { return p.get() == op; });
+        if (!present || !op->GetActive()) continue;
         if (!hitTested && m && op->GetRequiresObjectSink(nMouseAction)) {
             description = HitTest(m->X, m->Y, hit) ? &hit : nullptr;
             hitTested = true;

@@ -182,6 +182,33 @@ TEST_F(OperationsTest, OneHitTestPerEventThatNeedsOneAndItsResultReachesTheObjec
     for (Object* o : {&a, &b, &c, &d_}) EXPECT_TRUE(o->events.empty());
 }
 
+// A chart object whose press handler empties the host's list of operations.
+class ClearingObject : public Object {
+public:
+    ClearingObject(Z::GLInteractivityOperationsCollection& ops) : Object(1, "clears"), m_rOps(ops) {}
+    void OnMouseDown(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override { m_rOps.Clear(); }
+
+private:
+    Z::GLInteractivityOperationsCollection& m_rOps;
+};
+
+TEST_F(OperationsTest, OperationsRemovedByAHandlerAreNotOfferedTheRestOfTheEvent) {
+    ClearingObject clearing(ops);
+    device.scene = [&](TestDevice& d) {
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        PixelProjection(d);
+        d.SetEventSink(&clearing, 1);
+        FillRect(0, 0, 200, 100);
+    };
+    Add<Z::GLEventInteractivityOperation>();
+    Add<Z::GLTooltipInteractivityOperation>();
+    Add<Z::GLCursorChangeInteractivityOperation>();
+    // The event operation's object empties the list; the tooltip and cursor operations after it
+    // are gone and must not be touched (the leak and address checks would see it).
+    Event(Z::maMouseDown, At(25, 70, P::MouseButtons::Left));
+    EXPECT_EQ(ops.Count(), 0);
+}
+
 TEST_F(OperationsTest, DragsClaimTheLeftButtonWithoutHitTestAndLeaveTheRightOne) {
     Z::GLCamera camera;
     camera.SetDevice(&device);
