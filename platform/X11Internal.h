@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ struct X11Display::Impl {
     Point ptHover;
     std::chrono::steady_clock::time_point tLastMotion;
     bool bHoverArmed = false;
+    struct Timer {
+        std::chrono::steady_clock::time_point due;
+        std::function<void()> fn;
+    };
+    std::map<int, Timer> mapTimers;
+    int nLastTimer = 0;
 
     NativeWindow* Find(::Window w) const {
         auto it = mapWindows.find(w);
@@ -57,6 +64,10 @@ struct X11Display::Impl {
     ::Cursor CursorFor(const Cursor* pCursor);
     void Dispatch(XEvent& ev);
     bool FireHoverIfDue();
+    // Runs the earliest timer that is due; false when none is.
+    bool FireTimerIfDue();
+    // Milliseconds until the earliest timer (at least 0), or -1 without timers.
+    int NextTimerWait() const;
 };
 
 struct NativeWindow::Impl {

@@ -11,6 +11,7 @@
 #include "platform/X11Internal.h"
 
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 
 #include <poll.h>
 
@@ -133,7 +134,7 @@ bool X11Display::ProcessEvent(int nTimeoutMs) {
             d.Dispatch(ev);
             return true;
         }
-        if (d.FireHoverIfDue()) return true;
+        if (d.FireHoverIfDue() || d.FireTimerIfDue()) return true;
         int wait = nTimeoutMs;
         if (nTimeoutMs >= 0) {
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -146,6 +147,7 @@ bool X11Display::ProcessEvent(int nTimeoutMs) {
             int hoverWait = int(std::max<long long>(left, 0) + 1);
             wait = wait < 0 ? hoverWait : std::min(wait, hoverWait);
         }
+        if (const int timerWait = d.NextTimerWait(); timerWait >= 0) wait = wait < 0 ? timerWait : std::min(wait, timerWait);
         pollfd pfd{ConnectionNumber(d.pDisplay), POLLIN, 0};
         poll(&pfd, 1, wait);
     }
@@ -177,6 +179,46 @@ void X11Display::Run() {
 }
 
 void X11Display::Quit() { m_pImpl->bQuit = true; }
+
+int X11Display::SetTimer(int nMilliseconds, std::function<void()> fn) {
+    Impl& d = *m_pImpl;
+    const int id = ++d.nLastTimer;
+    d.mapTimers[id] = Impl::Timer{std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nMilliseconds, 0)), std::move(fn)};
+    return id;
+}
+
+void X11Display::KillTimer(int nTimer) { m_pImpl->mapTimers.erase(nTimer); }
+
+uintptr_t X11Display::GetKeyModifiers() {
+    if (!Open()) return 0;
+    Display* dpy = m_pImpl->pDisplay;
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return KeyState(mask) & (MK_SHIFT | MK_CONTROL);
+}
+
+bool X11Display::Impl::FireTimerIfDue() {
+    const auto now = std::chrono::steady_clock::now();
+    auto first = mapTimers.end();
+    for (auto it = mapTimers.begin(); it != mapTimers.end(); ++it)
+        if (it->second.due <= now && (first == mapTimers.end() || it->second.due < first->second.due)) first = it;
+    if (first == mapTimers.end()) return false;
+    // Forgotten before it runs: the timer may set a new one or kill others.
+    std::function<void()> fn = std::move(first->second.fn);
+    mapTimers.erase(first);
+    if (fn) fn();
+    return true;
+}
+
+int X11Display::Impl::NextTimerWait() const {
+    if (mapTimers.empty()) return -1;
+    auto due = mapTimers.begin()->second.due;
+    for (auto& [id, t] : mapTimers) due = std::min(due, t.due);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+    return int(std::max<long long>(left, 0) + 1);
+}
 
 const std::vector<GLXFormat>& X11Display::Impl::Formats() {
     if (bFormatsRead || !pDisplay) return arrFormats;
@@ -327,6 +369,11 @@ void X11Display::Impl::Dispatch(XEvent& ev) {
             w->SendMessage(WM_MOUSEMOVE, KeyState(m.state), MakeLParam(m.x, m.y));
             break;
         }
+        case KeyPress: {
+            const KeySym sym = XLookupKeysym(&ev.xkey, 0);
+            if (sym != NoSymbol) w->SendMessage(WM_KEYDOWN, uintptr_t(sym), intptr_t(KeyState(ev.xkey.state) & (MK_SHIFT | MK_CONTROL)));
+            break;
+        }
         case EnterNotify:
         case LeaveNotify: {
             const XCrossingEvent& c = ev.xcrossing;
@@ -391,7 +438,8 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(X11Display& display, const st
     int depth = CopyFromParent;
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWBorderPixel;
-    a.event_mask = cEventMask;
+    // Keys go to the top-level window: a child that does not ask for them lets them pass up.
+    a.event_mask = cEventMask | (pParent ? 0 : KeyPressMask);
     a.border_pixel = 0;
     const ::Window parent = pParent ? pParent->m_pImpl->hWnd : RootWindow(dpy, screen);
     if (wi.nClassStyle & CS_OWNDC) {
@@ -695,6 +743,9 @@ intptr_t X11Control::WndProc(NativeWindow& window, uint32_t nMessage, uintptr_t 
         case WM_MOUSEENTER: MouseEnter.Raise(*this, EventArgs()); return 0;
         case WM_MOUSELEAVE: MouseLeave.Raise(*this, EventArgs()); return 0;
         case WM_MOUSEHOVER: MouseHover.Raise(*this, EventArgs()); return 0;
+        case WM_KEYDOWN:
+            KeyDown.Raise(*this, KeyEventArgs(uint32_t(wParam), (lParam & MK_SHIFT) != 0, (lParam & MK_CONTROL) != 0));
+            return 0;
         default: return NativeWindow::DefWindowProc(window, nMessage, wParam, lParam);
     }
 }

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace ZARaziTest {
@@ -28,6 +30,18 @@ inline bool PumpUntil(P::X11Display& display, const std::function<bool()>& pred,
     display.ProcessPendingEvents();
     while (!pred() && std::chrono::steady_clock::now() < end) display.ProcessEvent(20);
     return pred();
+}
+
+// A connection to the display of DISPLAY, or null (with the reason in sError). A busy server
+// now and then turns a connection away; a few more tries get one.
+inline std::unique_ptr<P::X11Display> OpenDisplay(std::string& sError) {
+    for (int i = 0; i < 5; ++i) {
+        auto display = std::make_unique<P::X11Display>();
+        if (display->Open()) return display;
+        sError = display->GetError();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
 }
 
 // Records every mouse notice and answers with a fixed exclusive flag and relay.
@@ -65,8 +79,9 @@ protected:
         const char* env = std::getenv("DISPLAY");
         if (!env || !*env) GTEST_SKIP() << "DISPLAY is not set: no X server to show a window on";
         Vevoror::Chart::ZARazi::Platform::Testing::KeepGLDriverLoaded();
-        display = std::make_unique<P::X11Display>();
-        if (!display->Open()) GTEST_SKIP() << display->GetError();
+        std::string error;
+        display = OpenDisplay(error);
+        if (!display) GTEST_SKIP() << error;
         control = std::make_unique<P::X11Control>(*display, P::Size(200, 150));
         ASSERT_TRUE(control->Show());
     }

@@ -150,6 +150,9 @@ public:
     P::Size GetScene2DXMargin() override { return P::Size(); }
     P::Size GetScene2DYMargin() override { return P::Size(); }
 
+    // The scene's camera, for hosts that let the user move it (the viewer's drag operations).
+    Z::GLCamera& GetSceneCamera() { return m_Camera; }
+
     // Lets go of the background and of the held textures before the device's caches go.
     void Dispose() override;
     ~ChartScene() override;

@@ -16,6 +16,8 @@ class GLCamera;
 
 class GLDragOperation : public GLInteractivityOperation {
 public:
+    GLDragOperation() = default;
+    using GLInteractivityOperation::GLInteractivityOperation;
     bool OnMouseDown(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
     bool OnMouseUp(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
     bool OnMouseMove(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
@@ -39,6 +41,9 @@ protected:
 
 class GLOffsetDragOperation : public GLDragOperation {
 public:
+    GLOffsetDragOperation() = default;
+    using GLDragOperation::GLDragOperation;
+    const char* GetTypeName() const override { return "GLOffsetDragOperation"; }
     std::unique_ptr<GLInteractivityOperation> Clone() const override { return std::make_unique<GLOffsetDragOperation>(*this); }
     void StartOperation(const Platform::MouseEventArgs& e) override;
     void ProcessOperation(const Platform::MouseEventArgs& e) override;
@@ -49,6 +54,9 @@ protected:
 
 class GLZoomDragOperation : public GLDragOperation {
 public:
+    GLZoomDragOperation() = default;
+    using GLDragOperation::GLDragOperation;
+    const char* GetTypeName() const override { return "GLZoomDragOperation"; }
     std::unique_ptr<GLInteractivityOperation> Clone() const override { return std::make_unique<GLZoomDragOperation>(*this); }
     void StartOperation(const Platform::MouseEventArgs& e) override;
     void ProcessOperation(const Platform::MouseEventArgs& e) override;
@@ -59,6 +67,9 @@ protected:
 
 class GLTrackballDragOperation : public GLDragOperation {
 public:
+    GLTrackballDragOperation() = default;
+    using GLDragOperation::GLDragOperation;
+    const char* GetTypeName() const override { return "GLTrackballDragOperation"; }
     std::unique_ptr<GLInteractivityOperation> Clone() const override { return std::make_unique<GLTrackballDragOperation>(*this); }
     void StartOperation(const Platform::MouseEventArgs& e) override;
     void ProcessOperation(const Platform::MouseEventArgs& e) override;

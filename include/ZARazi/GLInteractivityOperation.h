@@ -4,12 +4,19 @@
 
 #include <ZARazi/Platform/Control.h>
 #include <ZARazi/Platform/Rebindable.h>
+#include <ZARazi/Platform/Serialization.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #pragma GCC visibility push(default)
+
+namespace Vevoror::Chart::ZARazi::Platform {
+class ToolTip;
+}
 
 namespace Vevoror::Chart::ZARazi {
 
@@ -58,7 +65,21 @@ public:
 class GLInteractivityOperation : public Platform::IRebindable {
 public:
     GLInteractivityOperation() = default;
+    // Reading constructor: the persisted fields from a saved record (GetObjectData), by their
+    // names; the device and callback come back with the collection's next Rebind. Throws
+    // Platform::SerializationException naming a missing key or one of another type.
+    GLInteractivityOperation(const Platform::SerializationInfo& info, const Platform::StreamingContext& context);
     ~GLInteractivityOperation() override = default;
+
+    // Writes the persisted fields under their field names (m_bActive, and the tooltip's delays).
+    virtual void GetObjectData(Platform::SerializationInfo& info, const Platform::StreamingContext& context = {}) const;
+    // The class's name, which a collection's saved form keeps with each operation; a host's own
+    // operation that keeps the base's name is saved but not restored by Load.
+    virtual const char* GetTypeName() const { return "GLInteractivityOperation"; }
+    // An operation of the class a saved record names (its "Type" entry), read from the record;
+    // throws Platform::SerializationException for an unknown type or a bad record.
+    static std::unique_ptr<GLInteractivityOperation> Load(const Platform::SerializationInfo& info,
+                                                          const Platform::StreamingContext& context = {});
 
     virtual void Dispose() {}
     // A member-wise copy.
@@ -106,6 +127,13 @@ public:
     // Disposes every operation, then empties the list.
     void Clear();
     void Rebind(GLDevice* pDevice, IFormControlCallback* pFormCallback);
+    // The saved form: "Count" and one record per operation, "Item0", "Item1", ..., each the
+    // operation's own record with its class under "Type".
+    void GetObjectData(Platform::SerializationInfo& info, const Platform::StreamingContext& context = {}) const;
+    // Replaces the operations with those of a saved record; attach the collection to a device
+    // again afterwards so that they find their device and callback. Nothing changes when the
+    // record cannot be read (the exception names the bad key).
+    void Load(const Platform::SerializationInfo& info, const Platform::StreamingContext& context = {});
     int32_t Count() const { return int32_t(m_arrOperations.size()); }
     GLInteractivityOperation* GetAt(int32_t nIndex) const { return m_arrOperations[size_t(nIndex)].get(); }
 
@@ -116,12 +144,110 @@ public:
 protected:
     bool DispatchMouseAction(GLInteractivityOperation& op, MouseAction nMouseAction, const Platform::MouseEventArgs* m,
                              const Platform::EventArgs* e, GLEventSinkDescription* pDescription, bool& bRelay);
-    // The object under the mouse at (x, y) for the operations that ask for it, or null.
-    virtual GLEventSinkDescription* HitTest(int32_t x, int32_t y);
+    // The device's hit test at (x, y): true and the description filled when an object is there.
+    virtual bool HitTest(int32_t x, int32_t y, GLEventSinkDescription& rDescription);
 
     GLDevice* m_pDevice = nullptr;
     IFormControlCallback* m_pFormCallback = nullptr;
     std::vector<std::unique_ptr<GLInteractivityOperation>> m_arrOperations;
+};
+
+// Forwards mouse events to the chart object under the mouse, and leave, enter and hover to the
+// host, each when the host's callback asks for that kind of event. Never keeps an event.
+class GLEventInteractivityOperation : public GLInteractivityOperation {
+public:
+    GLEventInteractivityOperation() = default;
+    using GLInteractivityOperation::GLInteractivityOperation;
+    std::unique_ptr<GLInteractivityOperation> Clone() const override { return std::make_unique<GLEventInteractivityOperation>(*this); }
+    const char* GetTypeName() const override { return "GLEventInteractivityOperation"; }
+    void SetOperationTargetProvider(IFormControlCallback* pFormCallback) override { m_pFormCallback = pFormCallback; }
+
+    bool OnMouseDown(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
+    bool OnMouseUp(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
+    bool OnMouseMove(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
+    bool OnMouseWheel(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
+    bool OnMouseLeave(const Platform::EventArgs* e, bool& bRelayToParent) override;
+    bool OnMouseEnter(const Platform::EventArgs* e, bool& bRelayToParent) override;
+    bool OnMouseHover(const Platform::EventArgs* e, bool& bRelayToParent) override;
+    // The callback's answer for the action; false without a callback.
+    bool GetRequiresObjectSink(MouseAction nMouseAction) override;
+
+protected:
+    IFormControlCallback* m_pFormCallback = nullptr;
+};
+
+// Shows the tooltip text of the object under the mouse with the platform's tooltip component,
+// attached to the surface's outer control. The host control must see the moves too (the
+// operation asks for them to be relayed), so that the component follows the pointer.
+class GLTooltipInteractivityOperation : public GLInteractivityOperation {
+public:
+    GLTooltipInteractivityOperation();
+    GLTooltipInteractivityOperation(const Platform::SerializationInfo& info, const Platform::StreamingContext& context);
+    // A copy has the delays and no component of its own.
+    GLTooltipInteractivityOperation(const GLTooltipInteractivityOperation& other);
+    ~GLTooltipInteractivityOperation() override;
+    std::unique_ptr<GLInteractivityOperation> Clone() const override { return std::make_unique<GLTooltipInteractivityOperation>(*this); }
+    const char* GetTypeName() const override { return "GLTooltipInteractivityOperation"; }
+    void GetObjectData(Platform::SerializationInfo& info, const Platform::StreamingContext& context = {}) const override;
+    void Dispose() override { ClearTooltip(); }
+
+    bool OnMouseMove(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
+    bool GetRequiresObjectSink(MouseAction) override { return true; }
+
+    // Milliseconds; a negative value counts as 0.
+    int32_t GetAutoPopDelay() const { return m_nAutoPopDelay; }
+    void SetAutoPopDelay(int32_t n) { m_nAutoPopDelay = n < 0 ? 0 : n; }
+    int32_t GetInitialDelay() const { return m_nInitialDelay; }
+    void SetInitialDelay(int32_t n) { m_nInitialDelay = n < 0 ? 0 : n; }
+    int32_t GetReshowDelay() const { return m_nReshowDelay; }
+    void SetReshowDelay(int32_t n) { m_nReshowDelay = n < 0 ? 0 : n; }
+    // The component, null until the first text is shown.
+    Platform::ToolTip* GetTooltip() const { return m_pTooltip.get(); }
+    // The text last assigned to the control.
+    const std::string& GetTooltipText() const { return m_pOldTooltipText; }
+
+protected:
+    void InitTooltip();
+    void ClearTooltip();
+
+    int32_t m_nAutoPopDelay = 5000;
+    int32_t m_nInitialDelay = 500;
+    int32_t m_nReshowDelay = 100;
+    std::string m_pTooltipText;
+    std::string m_pOldTooltipText;
+    std::unique_ptr<Platform::ToolTip> m_pTooltip;
+};
+
+// Shows the cursor that the object under the mouse asks for (GetCursor; null is the default
+// cursor). Over empty chart area the cursor stays as it was.
+class GLCursorChangeInteractivityOperation : public GLInteractivityOperation {
+public:
+    GLCursorChangeInteractivityOperation() = default;
+    using GLInteractivityOperation::GLInteractivityOperation;
+    std::unique_ptr<GLInteractivityOperation> Clone() const override { return std::make_unique<GLCursorChangeInteractivityOperation>(*this); }
+    const char* GetTypeName() const override { return "GLCursorChangeInteractivityOperation"; }
+    bool OnMouseMove(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
+    bool GetRequiresObjectSink(MouseAction) override { return true; }
+
+protected:
+    bool m_bMouseCaptured = false;
+};
+
+// Keeps every event's base result (not exclusive, no relay, no hit test). The host shows its
+// own menu: the handler it sets is called with each right-button release the operation sees.
+class GLContextMenuInteractivityOperation : public GLInteractivityOperation {
+public:
+    using ContextMenuHandler = std::function<void(const Platform::MouseEventArgs& e)>;
+    GLContextMenuInteractivityOperation() = default;
+    using GLInteractivityOperation::GLInteractivityOperation;
+    std::unique_ptr<GLInteractivityOperation> Clone() const override { return std::make_unique<GLContextMenuInteractivityOperation>(*this); }
+    const char* GetTypeName() const override { return "GLContextMenuInteractivityOperation"; }
+    bool OnMouseUp(const Platform::MouseEventArgs* e, GLEventSinkDescription* pEventSinkDescription, bool& bRelayToParent) override;
+    // Transient: not saved.
+    void SetContextMenuHandler(ContextMenuHandler handler) { m_ContextMenuHandler = std::move(handler); }
+
+protected:
+    ContextMenuHandler m_ContextMenuHandler;
 };
 
 }  // namespace Vevoror::Chart::ZARazi

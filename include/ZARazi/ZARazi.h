@@ -9,6 +9,7 @@
 #include <ZARazi/Platform/Graphics.h>
 #include <ZARazi/Platform/Rebindable.h>
 #include <ZARazi/Platform/Serialization.h>
+#include <ZARazi/Platform/ToolTip.h>
 #include <ZARazi/Platform/Types.h>
 #include <ZARazi/Platform/Window.h>
 

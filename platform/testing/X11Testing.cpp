@@ -18,12 +18,10 @@ void KeepGLDriverLoaded() {
         dlopen(lib, RTLD_NOW | RTLD_NODELETE);
 }
 
-std::unique_ptr<Bitmap> CaptureWindow(NativeWindow& window) {
-    if (!window.IsWindow()) return nullptr;
-    Display* d = Dpy(window);
+namespace {
+std::unique_ptr<Bitmap> Capture(Display* d, ::Window w, Rectangle r) {
     XSync(d, False);
-    const Rectangle r = window.GetClientRect();
-    XImage* img = XGetImage(d, ::Window(window.GetHandle()), 0, 0, unsigned(r.Width), unsigned(r.Height), AllPlanes, ZPixmap);
+    XImage* img = XGetImage(d, w, r.X, r.Y, unsigned(r.Width), unsigned(r.Height), AllPlanes, ZPixmap);
     if (!img) return nullptr;
     auto bmp = std::make_unique<Bitmap>(r.Width, r.Height, PixelFormat::Format24bppRgb);
     for (int y = 0; y < r.Height; ++y) {
@@ -37,6 +35,28 @@ std::unique_ptr<Bitmap> CaptureWindow(NativeWindow& window) {
     }
     XDestroyImage(img);
     return bmp;
+}
+}  // namespace
+
+std::unique_ptr<Bitmap> CaptureWindow(NativeWindow& window) {
+    if (!window.IsWindow()) return nullptr;
+    const Rectangle r = window.GetClientRect();
+    return Capture(Dpy(window), ::Window(window.GetHandle()), Rectangle(0, 0, r.Width, r.Height));
+}
+
+std::unique_ptr<Bitmap> CaptureScreen(X11Display& display, Rectangle area) {
+    Display* d = static_cast<Display*>(display.GetNativeHandle());
+    return Capture(d, DefaultRootWindow(d), area);
+}
+
+Rectangle GetScreenBounds(X11Display& display, uint64_t window) {
+    Display* d = static_cast<Display*>(display.GetNativeHandle());
+    XWindowAttributes attr;
+    if (!window || !XGetWindowAttributes(d, ::Window(window), &attr)) return Rectangle();
+    int rx = 0, ry = 0;
+    ::Window child;
+    XTranslateCoordinates(d, ::Window(window), DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+    return Rectangle(rx, ry, attr.width, attr.height);
 }
 
 bool HasXTest(X11Display& display) {
@@ -55,6 +75,33 @@ bool ClickAt(NativeWindow& window, int x, int y, int button) {
     XTestFakeButtonEvent(d, unsigned(button), False, CurrentTime);
     XSync(d, False);
     return true;
+}
+
+void MovePointerTo(NativeWindow& window, int x, int y) {
+    Display* d = Dpy(window);
+    int rx = 0, ry = 0;
+    ::Window child;
+    XTranslateCoordinates(d, ::Window(window.GetHandle()), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XSync(d, False);
+}
+
+void FakeButton(X11Display& display, int button, bool bPress) {
+    Display* d = static_cast<Display*>(display.GetNativeHandle());
+    XTestFakeButtonEvent(d, unsigned(button), bPress ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+void FakeKey(X11Display& display, unsigned long keysym, bool bPress) {
+    Display* d = static_cast<Display*>(display.GetNativeHandle());
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, KeySym(keysym)), bPress ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+bool IsWindowViewable(X11Display& display, uint64_t window) {
+    Display* d = static_cast<Display*>(display.GetNativeHandle());
+    XWindowAttributes attr;
+    return window && XGetWindowAttributes(d, ::Window(window), &attr) && attr.map_state == IsViewable;
 }
 
 void SendButtonEvent(NativeWindow& window, bool bPress, int button, int x, int y) {

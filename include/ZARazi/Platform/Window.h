@@ -27,6 +27,10 @@ constexpr uint32_t WM_DESTROY = 0x0002;
 constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
+// A key was pressed: wParam is the X keysym, lParam the MK_SHIFT / MK_CONTROL state.
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+// Keysyms of keys that are not characters (a character key's keysym is its Latin-1 code).
+constexpr uint32_t cKeyEscape = 0xFF1B;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
@@ -123,6 +127,16 @@ public:
     void Quit();
     void Flush();
 
+    // ---- timers ----
+    // Calls fn once, from the event loop (ProcessEvent, Run), nMilliseconds from now. Returns a
+    // number for KillTimer (never 0). A timer may set or kill timers, its own included.
+    int SetTimer(int nMilliseconds, std::function<void()> fn);
+    // Forgets a timer that has not fired yet; unknown numbers are ignored.
+    void KillTimer(int nTimer);
+
+    // MK_SHIFT and MK_CONTROL for the modifier keys held now; 0 without a connection.
+    uintptr_t GetKeyModifiers();
+
     // The time the pointer must rest before a hover notice (milliseconds).
     int GetHoverTime() const;
     void SetHoverTime(int nMilliseconds);
@@ -202,13 +216,25 @@ private:
     std::unique_ptr<Impl> m_pImpl;
 };
 
+// A key press on a control: the X keysym (XK_a is 'a', XK_Escape 0xFF1B) and the modifiers.
+struct KeyEventArgs : EventArgs {
+    uint32_t KeyCode = 0;
+    bool Shift = false;
+    bool Control = false;
+    KeyEventArgs() = default;
+    KeyEventArgs(uint32_t nKeyCode, bool bShift, bool bControl) : KeyCode(nKeyCode), Shift(bShift), Control(bControl) {}
+};
+
 // A host control that is a top-level window on an X11 display. The window is made when it is
 // first needed (GetNativeWindow, Show, or a call that needs the server), which opens the
 // display. Its window procedure raises the control's events: WM_PAINT → Paint (on a picture of
 // the client area that is then put on the window), WM_SIZE → Resize, WM_DESTROY →
-// HandleDestroyed, and the mouse messages → the seven mouse events.
+// HandleDestroyed, the mouse messages → the seven mouse events, WM_KEYDOWN → KeyDown (key
+// presses while the pointer is over the control or its child windows, or it has the focus).
 class X11Control : public Control {
 public:
+    Event<Control&, const KeyEventArgs&> KeyDown;
+
     X11Control(X11Display& display, Size clientSize, std::string sTitle = "ZARazi");
     ~X11Control() override;
 

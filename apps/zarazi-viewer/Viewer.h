@@ -1,0 +1,97 @@
+// The interactive viewer: one sample scene in a window, turned with the trackball, zoomed and
+// panned with drags, with tooltips and link cursors over its objects. A library of its own so
+// that the tests drive the same code as the command.
+#pragma once
+
+#include "Scenes.h"
+
+#include <ZARazi/GLDragOperation.h>
+#include <ZARazi/GLInteractivityOperation.h>
+#include <ZARazi/Platform/Window.h>
+
+#include <memory>
+#include <string>
+
+namespace ZARaziViewer {
+
+namespace Z = Vevoror::Chart::ZARazi;
+namespace P = Vevoror::Chart::ZARazi::Platform;
+
+// Which drag a plain left drag makes (the keys t, z and p choose; Ctrl and Shift held at the
+// press choose zoom and pan for that drag only).
+enum class DragMode { Rotate, Zoom, Pan };
+
+struct ViewerOptions {
+    std::string scene = "bar-chart";
+    // A bitmap surface painted into the window instead of an OpenGL window.
+    bool bitmapSurface = false;
+    P::Size size{800, 600};
+    // Where `s` saves the view; the file is NAME-N.png in it.
+    std::string saveDirectory = ".";
+    // Tooltip delays in milliseconds.
+    int tooltipInitialDelay = 500;
+    int tooltipAutoPopDelay = 5000;
+    int tooltipReshowDelay = 100;
+};
+
+class Viewer : public Z::IFormControlCallback {
+public:
+    Viewer(P::X11Display& display, ViewerOptions options);
+    ~Viewer() override;
+
+    // Makes the scene, the window and the surface and shows the window. Throws
+    // std::runtime_error for an unknown scene or a display that cannot be opened.
+    void Open();
+    // Handles events until `q`, Escape or the window is closed.
+    void Run();
+    // Renders the current view into a PNG file and returns its path.
+    std::string SaveView();
+    // What the keys do: t, z, p switch the drag; s saves; q and Escape quit.
+    void OnKey(uint32_t nKeySym);
+
+    DragMode GetDragMode() const { return m_nMode; }
+    Z::GLDevice* GetDevice() const { return m_pDevice.get(); }
+    P::X11Control* GetControl() const { return m_pControl.get(); }
+    Z::GLInteractivityOperationsCollection& GetOperations() { return m_Operations; }
+    Z::GLTooltipInteractivityOperation* GetTooltipOperation() const { return m_pTooltip; }
+
+    // ---- IFormControlCallback ----
+    void OnMouseDownFCC(const P::MouseEventArgs*) override {}
+    void OnMouseMoveFCC(const P::MouseEventArgs*) override {}
+    void OnMouseUpFCC(const P::MouseEventArgs*) override {}
+    void OnMouseWheelFCC(const P::MouseEventArgs*) override {}
+    void OnMouseHoverFCC(const P::EventArgs*) override {}
+    void OnMouseEnterFCC(const P::EventArgs*) override {}
+    void OnMouseLeaveFCC(const P::EventArgs*) override {}
+    // The chart objects of the samples only describe themselves: they need no events.
+    bool RequiresMouseDown() override { return false; }
+    bool RequiresMouseMove() override { return false; }
+    bool RequiresMouseUp() override { return false; }
+    bool RequiresMouseWheel() override { return false; }
+    bool RequiresMouseHover() override { return false; }
+    bool RequiresMouseEnter() override { return false; }
+    bool RequiresMouseLeave() override { return false; }
+    Z::GLCamera* GetCamera() override;
+    void OnViewChange() override { ++m_nViewChanges; }
+    void OnRenderToBitmapChanged() override {}
+    int GetViewChangeCount() const { return m_nViewChanges; }
+
+    // Makes the active drag the one of a press with these modifiers (MK_CONTROL, MK_SHIFT).
+    void ChooseDrag(uintptr_t nModifiers);
+
+private:
+    P::X11Display& m_rDisplay;
+    ViewerOptions m_Options;
+    std::unique_ptr<P::X11Control> m_pControl;
+    std::unique_ptr<Z::GLDevice> m_pDevice;
+    Z::GLInteractivityOperationsCollection m_Operations;
+    Z::GLTrackballDragOperation* m_pTrackball = nullptr;
+    Z::GLZoomDragOperation* m_pZoom = nullptr;
+    Z::GLOffsetDragOperation* m_pPan = nullptr;
+    Z::GLTooltipInteractivityOperation* m_pTooltip = nullptr;
+    DragMode m_nMode = DragMode::Rotate;
+    int m_nViewChanges = 0;
+    int m_nSaved = 0;
+};
+
+}  // namespace ZARaziViewer
