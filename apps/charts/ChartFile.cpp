@@ -376,6 +376,15 @@ ChartSpec ParseChart(const std::string& text, const std::string& sName, const st
         const size_t colon = what.find(": ", what.find("parse error"));
         what = colon == std::string::npos ? what : what.substr(colon + 2);
         throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": not JSON: " + what);
+    } catch (const json::exception& e) {
+        // A number beyond the range of a double: the parser names it but not where it is.
+        const std::string what = e.what();
+        const size_t open = what.find('\''), close = what.rfind('\'');
+        const std::string number = open < close ? what.substr(open + 1, close - open - 1) : std::string();
+        const size_t at = number.empty() ? std::string::npos : text.find(number);
+        const Position p = PositionOfByte(text, at == std::string::npos ? 0 : at);
+        throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": number " +
+                             (number.empty() ? std::string("out of range") : number + " is out of range"));
     }
     const Reader r(sName, text);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
