@@ -375,6 +375,10 @@ ChartSpec ParseChart(const std::string& text, const std::string& sName, const st
         std::string what = e.what();
         const size_t colon = what.find(": ", what.find("parse error"));
         what = colon == std::string::npos ? what : what.substr(colon + 2);
+        // The parser quotes what it last read, which may be any bytes: the message stays one
+        // line of plain text.
+        for (char& c : what)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
         throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": not JSON: " + what);
     } catch (const json::exception& e) {
         // A number beyond the range of a double: the parser names it but not where it is.
