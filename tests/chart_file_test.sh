@@ -63,6 +63,9 @@ expect_exit 2 --chart ""
 expect_exit 2 --chart - --chart -
 expect_exit 2 --chart "$examples/pie.json" --chart "$examples/funnel.json" --out "$dir/x.png"
 expect_exit 2 --chart "$examples/pie.json" --projection pixel --out "$dir/x.png"
+# Pictures that are no files: exit 2, found before rendering.
+expect_exit 2 --scene textured-bars --texture /dev/null --size 32x32 --out "$dir/t.png"
+expect_exit 2 --scene textured-bars --background "image:$dir" --size 32x32 --out "$dir/t.png"
 # Output that cannot be written: exit 1.
 expect_exit 1 --chart "$examples/pie.json" --size 32x32 --out /dev/full
 expect_exit 1 --chart "$examples/pie.json" --size 32x32 --out "$dir/no/such/dir/x.png"

@@ -390,6 +390,29 @@ ChartSpec ParseChart(const std::string& text, const std::string& sName, const st
         throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": number " +
                              (number.empty() ? std::string("out of range") : number + " is out of range"));
     }
+    // Values nested deeper than any chart needs are refused before the position pass, which
+    // descends into them.
+    {
+        int depth = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (c == '\\') ++i;
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > cMaxNesting) {
+                    const Position p = PositionOfByte(text, i);
+                    throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) +
+                                         ": nested deeper than " + std::to_string(cMaxNesting) + " levels");
+                }
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+        }
+    }
     const Reader r(sName, text);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
                         "background", "camera", "size", "antialias", "font"});

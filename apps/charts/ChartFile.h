@@ -86,5 +86,6 @@ constexpr int cMaxCategories = 1000;
 constexpr int cMaxPoints = 100000;
 constexpr int cMaxGrid = 500;
 constexpr int cMaxPictureSide = 16384;
+constexpr int cMaxNesting = 32;
 
 }  // namespace ZARaziCharts

@@ -196,6 +196,19 @@ void CheckCharts(const Options& o) {
     if (fromStdin > 1) throw UsageError("--chart - reads standard input once: give it one time");
 }
 
+// Pictures the options name must be files that can be opened; what is in them is found out when
+// the scene is rendered.
+void CheckInputFiles(const Options& o) {
+    const auto check = [](const std::string& option, const std::string& path) {
+        std::error_code ec;
+        if (path.empty()) return;
+        if (!std::filesystem::is_regular_file(path, ec)) throw UsageError(option + " " + path + ": no such picture file");
+    };
+    check("--texture", o.camera.texture);
+    if (o.camera.background && o.camera.background->kind == BackgroundSpec::Kind::Image)
+        check("--background image:", o.camera.background->file);
+}
+
 Options Parse(int argc, char** argv) {
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -306,6 +319,7 @@ Options Parse(int argc, char** argv) {
         throw UsageError("--hit, --imagemap and --mask work on one picture: give --scene NAME and --out FILE.png");
     CheckSizes(o);
     CheckCharts(o);
+    CheckInputFiles(o);
     return o;
 }
 
