@@ -58,6 +58,9 @@ expect_exit 2 --chart "$dir/nodata.json"
 head -c 300 /dev/urandom >"$dir/noise.json"
 expect_exit 2 --chart "$dir/noise.json"
 expect_exit 2 --chart "$dir/no-such-file.json"
+expect_exit 2 --chart /dev/zero
+grep -q "/dev/zero: larger than 64 MiB" "$dir/err.txt" || { echo "FAIL: /dev/zero as a chart file:"; cat "$dir/err.txt"; fail=1; }
+expect_exit 2 --chart /dev/null
 expect_exit 2 --chart "$dir"
 expect_exit 2 --chart ""
 expect_exit 2 --chart - --chart -

@@ -117,7 +117,8 @@ private:
     }
     static ZARaziRender::CameraOptions Merged(const ChartSpec& spec, ZARaziRender::CameraOptions o) {
         if (!o.background && spec.background) o.background = spec.background;
-        if (!spec.font.empty()) o.font = spec.font;
+        // The options' font is always set: the file's font replaces the default one only.
+        if (!spec.font.empty() && o.font == ZARaziRender::CameraOptions().font) o.font = spec.font;
         return o;
     }
 

@@ -12,7 +12,8 @@
 
 namespace ZARaziCharts {
 
-// The device of the chart; settings given in options (the command line's) win over the file's.
+// The device of the chart; settings given in options (the command line's) win over the file's:
+// the camera, the background, and a font other than the default one.
 std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(const ChartSpec& spec,
                                                                  const ZARaziRender::CameraOptions& options);
 

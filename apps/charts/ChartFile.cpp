@@ -280,6 +280,9 @@ struct CsvTable {
 };
 
 CsvTable ReadCsv(const std::string& path, const std::string& name) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > cMaxFileBytes) throw ChartFileError(name + ": larger than " + std::to_string(cMaxFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ChartFileError(name + ": cannot read the data file");
     CsvTable t;
@@ -569,18 +572,35 @@ ChartSpec ParseChart(const std::string& text, const std::string& sName, const st
     return spec;
 }
 
+namespace {
+
+// Reads at most cMaxFileBytes; a longer stream (a device such as /dev/zero) is refused rather
+// than read until memory runs out.
+std::string ReadLimited(std::istream& in, const std::string& name) {
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > cMaxFileBytes)
+            throw ChartFileError(name + ": larger than " + std::to_string(cMaxFileBytes >> 20) + " MiB");
+    }
+    if (in.bad()) throw ChartFileError(name + ": cannot read the file");
+    return text;
+}
+
+}  // namespace
+
 ChartSpec LoadChartFile(const std::string& path) {
     std::string text;
     std::string baseDir = ".";
     if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        text = ReadLimited(std::cin, "<stdin>");
     } else {
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec)) throw ChartFileError(path + ": is a directory, not a chart file");
         std::ifstream in(path, std::ios::binary);
         if (!in) throw ChartFileError(path + ": cannot read the chart file");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) throw ChartFileError(path + ": cannot read the chart file");
+        text = ReadLimited(in, path);
         baseDir = std::filesystem::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
     }

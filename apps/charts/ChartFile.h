@@ -10,6 +10,7 @@
 #include <ZARazi/Platform/Types.h>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -87,5 +88,7 @@ constexpr int cMaxPoints = 100000;
 constexpr int cMaxGrid = 500;
 constexpr int cMaxPictureSide = 16384;
 constexpr int cMaxNesting = 32;
+// Chart and CSV files, and standard input, are read up to this size.
+constexpr size_t cMaxFileBytes = size_t(64) << 20;
 
 }  // namespace ZARaziCharts
