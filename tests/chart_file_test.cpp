@@ -81,6 +81,20 @@ TEST(ChartFile, ReadsCsvDataBesideTheFile) {
     EXPECT_EQ(spec.antialias, 4);
 }
 
+// The largest values a file may hold render, with their axis ticks, in bounded time.
+TEST(ChartFile, ExtremeValuesRender) {
+    for (const char* text : {"{\"kind\": \"bar\", \"series\": [{\"values\": [1e15, 1e-300, 0]}]}",
+                             "{\"kind\": \"bubble\", \"series\": [{\"points\": [[-1e15, -1e15, 1e-300], [1e15, 1e15, 1e15]]}]}",
+                             "{\"kind\": \"surface\", \"series\": [{\"grid\": [[-1e15, 1e15], [0, 0]]}]}"}) {
+        SCOPED_TRACE(text);
+        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        device->Init(true, nullptr, P::Size(64, 48), -1);
+        device->Render();
+        ZARaziTest::ExpectNoGLError(*device);
+        device->Dispose();
+    }
+}
+
 struct BadCase {
     const char* text;
     const char* message;
@@ -128,6 +142,7 @@ const BadCase c_BadCases[] = {
      "sales.json:1:65: \"zoom\" must be a number"},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"camera\": {\"projection\": \"pixel\"}}",
      "sales.json:1:71: \"projection\" must be one of perspective, orthogonal, not \"pixel\""},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [3e38]}]}", "sales.json:1:40: \"values\"[0] must be from -1e15 to 1e15"},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1e999]}]}", "sales.json:1:40: number 1e999 is out of range"},
     {"{\"kind\": \"bar\", \"background\": \"plaid\", \"series\": [{\"values\": [1]}]}",
      "sales.json:1:31: \"background\": bad colour 'plaid': expected #RRGGBB or #AARRGGBB"},
@@ -155,7 +170,7 @@ TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "chart-csv";
     std::filesystem::create_directories(dir);
     const std::pair<const char*, const char*> cases[] = {
-        {"month,North\nJan,1\nFeb,x\n", ":3:5: \"North\" must be a number of at least 0, not 'x'"},
+        {"month,North\nJan,1\nFeb,x\n", ":3:5: \"North\" must be a number from 0 to 1e15, not 'x'"},
         {"month,North,South\nJan,1\n", ":2:1: a row must have 3 fields, not 2"},
         {"month\nJan\n", ":1:1: the header must name the category column and at least one series"},
         {"month,\"North\nJan,1\n", ":1:12: unterminated quote"},

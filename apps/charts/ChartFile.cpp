@@ -194,6 +194,7 @@ public:
             if (!j[i].is_number() || !std::isfinite(j[i].get<double>()))
                 FailAt(at, "\"" + LastKey(path) + "\" must be an array of numbers");
             if (j[i].get<double>() < low) FailAt(at, Named(at) + " must not be negative");
+            if (std::fabs(j[i].get<double>()) > cMaxValue) FailAt(at, Named(at) + " must be from -1e15 to 1e15");
             values.push_back(j[i].get<double>());
         }
         return values;
@@ -352,9 +353,9 @@ void UseCsv(ChartSpec& spec, const CsvTable& t, const std::string& name) {
             const std::string& f = row[s + 1];
             char* end = nullptr;
             const double v = std::strtod(f.c_str(), &end);
-            if (f.empty() || *end != '\0' || !std::isfinite(v) || v < 0.0)
+            if (f.empty() || *end != '\0' || !std::isfinite(v) || v < 0.0 || v > cMaxValue)
                 throw ChartFileError(where + std::to_string(column) + ": \"" + t.header[s + 1] +
-                                     "\" must be a number of at least 0, not '" + f + "'");
+                                     "\" must be a number from 0 to 1e15, not '" + f + "'");
             spec.series[s].values.push_back(v);
             column += f.size() + 1;
         }

@@ -88,6 +88,8 @@ constexpr int cMaxPoints = 100000;
 constexpr int cMaxGrid = 500;
 constexpr int cMaxPictureSide = 16384;
 constexpr int cMaxNesting = 32;
+// Values, coordinates and sizes lie within ±cMaxValue, well inside what the scene's floats hold.
+constexpr double cMaxValue = 1e15;
 // Chart and CSV files, and standard input, are read up to this size.
 constexpr size_t cMaxFileBytes = size_t(64) << 20;
 

@@ -211,7 +211,8 @@ void ChartScene::DrawChartLabels(const ChartLabels& labels, CategoryX&& category
     float fTickLeft = 1e9f, fAxisTop = 1e9f, fAxisBottom = -1e9f;
     if (labels.valueStep > 0.0f) {
         std::vector<std::pair<P::PointF, P::PointF>> marks;
-        for (int i = 0; labels.valueMin + float(i) * labels.valueStep <= labels.valueMax + 1e-4f * labels.valueStep; ++i) {
+        // At most a thousand ticks, however the range and the step compare.
+        for (int i = 0; i < 1000 && labels.valueMin + float(i) * labels.valueStep <= labels.valueMax + 1e-4f * labels.valueStep; ++i) {
             const float v = labels.valueMin + float(i) * labels.valueStep;
             const P::PointF p = project(x0, labels.valueOrigin + v * labels.valueScale, z0);
             marks.push_back({P::PointF(p.X - 5.0f, p.Y), p});
