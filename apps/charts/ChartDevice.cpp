@@ -181,6 +181,10 @@ private:
                 }
             m_dXLow = lo;
             m_dXSpan = hi > lo ? hi - lo : 1.0;
+            // x ticks at round steps inside the points' range, named by the labels' categories.
+            const double step = NiceStep(m_dXSpan);
+            for (double x = std::ceil(lo / step) * step; x <= hi + 1e-9 * step && m_arrXTicks.size() < 20; x += step)
+                m_arrXTicks.push_back(x);
             m_dBiggest = big > 0.0 ? big : 1.0;
             SetValueAxis(yLo, yHi);
             m_vecDimensions = Z::GLVector(cPointsWidth + 0.8f, cAxisHeight + 0.6f, 1.6f);
@@ -364,9 +368,15 @@ private:
 
     void DrawLabels(float x0, float z0, float z1) {
         ChartLabels l = AxisLabels();
-        for (size_t c = 0; c < Categories() && !IsPoints(); ++c) l.categories.push_back(CategoryName(c));
+        if (IsPoints()) {
+            for (double x : m_arrXTicks) l.categories.push_back(FormatValue(x));
+            DrawChartLabels(l, [this](int c) { return PointX(m_arrXTicks[size_t(c)]); }, x0, z0, z1);
+            return;
+        }
+        for (size_t c = 0; c < Categories(); ++c) l.categories.push_back(CategoryName(c));
         DrawChartLabels(l, [this](int c) { return CategoryX(size_t(c)); }, x0, z0, z1);
     }
+    float PointX(double x) const { return float(-0.5 * cPointsWidth + cPointsWidth * (x - m_dXLow) / m_dXSpan); }
 
     Z::GLAxisParallelPrimitive& Marker(MarkerShape m) {
         switch (m) {
@@ -453,7 +463,7 @@ private:
             RenderMarkers(s, pts.size(), [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 const auto& p = pts[i];
                 const float d = m_Spec.kind == ChartKind::Bubble ? float(0.8 * std::sqrt(p[2] / m_dBiggest)) : 0.18f;
-                m.Center = Z::GLVector(float(-0.5 * cPointsWidth + cPointsWidth * (p[0] - m_dXLow) / m_dXSpan), Y(p[1]), 0.0f);
+                m.Center = Z::GLVector(PointX(p[0]), Y(p[1]), 0.0f);
                 m.Dimensions = Z::GLVector(d, d, d);
             });
         }
@@ -640,6 +650,7 @@ private:
     bool m_bTexturesMade = false;
     double m_dLow = 0.0, m_dTop = 1.0, m_dStep = 1.0, m_dScale = 1.0;
     double m_dXLow = 0.0, m_dXSpan = 1.0, m_dBiggest = 1.0;
+    std::vector<double> m_arrXTicks;
 };
 
 }  // namespace
