@@ -74,6 +74,13 @@ expect_exit 1 --chart "$examples/pie.json" --size 32x32 --out /dev/full
 expect_exit 1 --chart "$examples/pie.json" --size 32x32 --out "$dir/no/such/dir/x.png"
 expect_exit 1 --chart "$examples/pie.json" --size 32x32 --out "$dir"
 
+# Usage errors are exit 2.
+expect_exit 2 --size
+expect_exit 2 --rotation nan
+expect_exit 2 --elevation inf
+expect_exit 2 --hit 1,2 --scene pie
+expect_exit 2 --chart "$examples/pie.json" --imagemap "$dir/m.html"
+
 # --version and --help: the project's version; every option the command reads is in the help.
 version=$("$render" --version)
 grep -qF "project(ZARazi VERSION ${version#zarazi-render } " "$source_dir/CMakeLists.txt" \
