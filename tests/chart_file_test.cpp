@@ -156,6 +156,8 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\", \"data\": \"/nonexistent/missing.csv\"}", "sales.json:1:25: \"data\": cannot read '/nonexistent/missing.csv'"},
     {"{\"kind\": \"bar\",\n  \"series\": [{\"values\": [1,]}]}", "sales.json:2:28: not JSON: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal"},
     {"[1, 2]", "sales.json:1:1: a chart file must be an object"},
+    {"{\"kind\": \"bar\", \"background\": \"image:/nonexistent/sky.png\", \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:31: \"background\": cannot read '/nonexistent/sky.png'"},
     {"{\"kind\": \"bar\", \"title\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
      "sales.json:1:57: nested deeper than 32 levels"},
     {"", "sales.json:1:1: not JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},

@@ -522,8 +522,18 @@ ChartSpec ParseChart(const std::string& text, const std::string& sName, const st
         if (!std::filesystem::is_regular_file(p, ec)) r.FailAt("/data", "\"data\": cannot read '" + p.string() + "'");
         UseCsv(spec, ReadCsv(p.string(), p.string()), p.string());
     }
-    if (root.contains("background"))
+    if (root.contains("background")) {
         spec.background = r.Spec(root["background"], "/background", ZARaziRender::ParseBackgroundSpec);
+        // A picture is found beside the chart file, as its data is.
+        if (spec.background->kind == ZARaziRender::BackgroundSpec::Kind::Image) {
+            std::filesystem::path picture(spec.background->file);
+            if (picture.is_relative()) picture = std::filesystem::path(baseDir) / picture;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(picture, ec))
+                r.FailAt("/background", "\"background\": cannot read '" + picture.string() + "'");
+            spec.background->file = picture.string();
+        }
+    }
     if (root.contains("camera")) {
         const json& c = root["camera"];
         r.Object(c, "/camera", {"rotation", "elevation", "projection", "zoom"});

@@ -184,16 +184,13 @@ Options ForJob(const Options& o, const ZARaziCharts::ChartSpec* chart) {
 void CheckCharts(const Options& o) {
     if (!o.charts.empty() && o.camera.projection == GLProjectionType::OrthogonalViewport)
         throw UsageError("--projection pixel is for the sample scenes: charts are drawn in perspective or orthogonal");
-    size_t fromStdin = 0;
     for (const auto& c : o.charts) {
-        fromStdin += c.spec->source == "<stdin>";
         try {
             CheckSizes(ForJob(o, c.spec.get()));
         } catch (const UsageError& e) {
             throw UsageError(c.spec->source + ": " + e.what());
         }
     }
-    if (fromStdin > 1) throw UsageError("--chart - reads standard input once: give it one time");
 }
 
 // Pictures the options name must be files that can be opened; what is in them is found out when
@@ -227,6 +224,8 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--chart") {
             const std::string& path = value();
             if (path.empty()) throw UsageError("--chart needs a file name");
+            for (const auto& c : o.charts)
+                if (path == "-" && c.spec->source == "<stdin>") throw UsageError("--chart - reads standard input once: give it one time");
             try {
                 o.charts.push_back(ZARaziCharts::LoadChartJob(path));
             } catch (const ZARaziCharts::ChartFileError& e) {
