@@ -33,6 +33,10 @@ for f in "$examples"/*.json; do
   cmp -s "$dir/one/$n.png" "$dir/four/$n.png" || { echo "FAIL: $n.png differs on 4 threads"; fail=1; }
 done
 
+# The example in the format's documentation renders.
+awk '/^## An example/{on=1} on&&/^```json/{grab=1; next} grab&&/^```/{exit} grab' "$source_dir/docs/chart-file.md" >"$dir/doc.json"
+"$render" --chart "$dir/doc.json" --size 64x48 --out "$dir/doc.png" >/dev/null || { echo "FAIL: the documented example"; fail=1; }
+
 # The file's own size, standard input in and out.
 "$render" --chart - --out - <"$examples/pie.json" >"$dir/stdin.png" 2>/dev/null || { echo "FAIL: --chart - --out -"; fail=1; }
 head -c 24 "$dir/stdin.png" | od -An -tx1 | tr -d ' \n' | grep -q "^89504e470d0a1a0a0000000d49484452000003200000025" \
