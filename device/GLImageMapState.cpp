@@ -36,6 +36,8 @@ void GLImageMapState::GetUniqueNumberAndIDFromKey(int64_t nKey, int32_t& nUnique
 }
 
 uint32_t GLImageMapState::AddEventSink(IObjectEventSink* pObject, int32_t nID) {
+    // No object: drawn in the code that hit tests never find, and not counted as left out.
+    if (!pObject) return cUnregisteredColorIndex;
     const int32_t un = pObject->GetUniqueNumber();
     const int64_t key = GetKeyFromUniqueNumberAndID(un, nID);
     const auto it = m_pmapUNAndID2Color.lower_bound(key);

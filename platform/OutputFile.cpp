@@ -59,6 +59,9 @@ int FollowLinks(const std::string& sPath, std::string& sEnd) {
 
 OutputFile::OutputFile(const std::string& sPath, std::string sAction)
     : m_sPath(sPath), m_sAction(std::move(sAction)) {
+    // An empty name names no file: without this the write would go to a temporary file that
+    // nothing renames, and the save would look done.
+    if (sPath.empty()) throw Failure("no file name given");
     struct stat st {};
     if (::stat(sPath.c_str(), &st) != 0) {
         if (errno != ENOENT) throw Failure(std::strerror(errno));

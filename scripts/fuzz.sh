@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
+# Builds the libFuzzer targets (image files, keyed records, chart files) with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs each for a bounded time from the seed corpus in tests/fuzz/corpus.
 #
 #   bash scripts/fuzz.sh [SECONDS]     (default 60 per target)
@@ -28,12 +28,12 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DZARAZI_BUILD_TESTS=OFF -DZARAZI_BUILD_FUZZERS=ON >/dev/null
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-cmake --build build-fuzz -j"$jobs" --target zarazi_fuzz_image_reader zarazi_fuzz_record_reader
+cmake --build build-fuzz -j"$jobs" --target zarazi_fuzz_image_reader zarazi_fuzz_record_reader zarazi_fuzz_chart_reader
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
-for name in image record; do
+for name in image record chart; do
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   echo "== fuzzing the $name reader for $seconds s"

@@ -1,10 +1,12 @@
 // The smallest host of the library: a chart control that draws three lit bars through the
-// library's camera, light model and bar shape, rendered off screen into a PNG file.
+// library's camera, light model and bar shape, rendered off screen into a PNG file, and a
+// hit test that names the bar under a pixel.
 #include <ZARazi/ZARazi.h>
 
 #include <GL/gl.h>
 
 #include <iostream>
+#include <string>
 
 using namespace Vevoror::Chart::ZARazi;
 
@@ -25,6 +27,24 @@ protected:
 
 private:
     GLLightSource m_Light;
+};
+
+// The bars as hit tests and image maps see them: element i is bar i.
+class BarSeries : public IObjectEventSink {
+public:
+    void OnMouseDown(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    void OnMouseMove(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    void OnMouseUp(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    void OnMouseWheel(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    bool GetChangeCursor(int32_t) override { return false; }
+    int32_t GetCursorType(int32_t) override { return 0; }
+    bool GetOpenInNewWindow(int32_t) override { return false; }
+    std::string GetTooltipText(int32_t nID) override { return "Sales, Q" + std::to_string(nID + 1); }
+    std::string GetURL(int32_t) override { return {}; }
+    const Platform::Cursor* GetCursor(int32_t) override { return nullptr; }
+    std::string GetServerEventDescription(int32_t) override { return {}; }
+    std::string GetCustomMapAreaAttributes(int32_t) override { return {}; }
+    int32_t GetUniqueNumber() override { return 1; }
 };
 
 class MyChart : public GLDevice, public ISceneDimensionsCallback {
@@ -55,6 +75,7 @@ public:
         SetMaterial(m_Material);
         const float heights[3] = {20, 35, 28};
         for (int i = 0; i < 3; ++i) {
+            SetEventSink(&m_Series, i);  // what the next shape belongs to, for hit tests
             Bar->Center = GLVector(-20.0f + 20.0f * i, heights[i] / 2, 0);
             Bar->Dimensions = GLVector(12, heights[i], 12);
             Bar->Render();
@@ -66,6 +87,7 @@ private:
     GLCamera m_Camera;
     OneLight m_Lights;
     GLMaterial m_Material;
+    BarSeries m_Series;
 };
 
 int main(int argc, char** argv) {
@@ -78,6 +100,10 @@ int main(int argc, char** argv) {
         chart.Render();
         auto* surface = static_cast<GLBitmapRenderSurface*>(chart.GetRenderSurface());
         surface->GetOutputBitmap()->Save(path);
+        // What is under the middle of the picture: the second bar.
+        GLEventSinkDescription hit;
+        if (chart.GetSelectedObject(320, 300, hit))
+            std::cout << "320,300: " << hit.ObjectEventSink->GetTooltipText(hit.ID) << "\n";
         chart.Dispose();
     } catch (const std::exception& e) {
         std::cerr << "minimal-host: " << e.what() << "\n";

@@ -64,6 +64,9 @@ struct ChartLabels {
     float valueMax = 0.0f;
     float valueStep = 0.0f;
     std::string valueUnit;
+    // Where a value stands: valueOrigin + value * valueScale up y, in scene units.
+    float valueScale = 1.0f;
+    float valueOrigin = 0.0f;
     std::vector<std::string> categories;
     // The legend: one swatch and name per series.
     std::vector<std::string> series;
@@ -215,8 +218,10 @@ void ChartScene::DrawChartLabels(const ChartLabels& labels, CategoryX&& category
     float fTickLeft = 1e9f, fAxisTop = 1e9f, fAxisBottom = -1e9f;
     if (labels.valueStep > 0.0f) {
         std::vector<std::pair<P::PointF, P::PointF>> marks;
-        for (float v = labels.valueMin; v <= labels.valueMax + 1e-4f; v += labels.valueStep) {
-            const P::PointF p = project(x0, v, z0);
+        // At most a thousand ticks, however the range and the step compare.
+        for (int i = 0; i < 1000 && labels.valueMin + float(i) * labels.valueStep <= labels.valueMax + 1e-4f * labels.valueStep; ++i) {
+            const float v = labels.valueMin + float(i) * labels.valueStep;
+            const P::PointF p = project(x0, labels.valueOrigin + v * labels.valueScale, z0);
             marks.push_back({P::PointF(p.X - 5.0f, p.Y), p});
             char text[32];
             std::snprintf(text, sizeof text, "%g%s", double(v), labels.valueUnit.c_str());

@@ -1,8 +1,9 @@
 // zarazi-render: renders the built-in sample scenes to PNG files.
 //
 //   zarazi-render --list
-//   zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]
-//                 [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
+//   zarazi-render [--scene NAME]... [--chart FILE.json]... [--size WxH] [--jitter N] [--gray]
+//                 [--threads N] [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
+#include "ChartCommand.h"
 #include "ChartScene.h"
 #include "ImageMap.h"
 #include "SamplePicture.h"
@@ -36,6 +37,10 @@ struct Options {
     bool list = false;
     // The scenes to render, in order; empty for every scene. A scene may be named twice.
     std::vector<std::string> scenes;
+    // The chart files, each a scene of its own.
+    std::vector<ZARaziCharts::ChartJob> charts;
+    bool sizeGiven = false;
+    bool jitterGiven = false;
     int threads = 1;
     int width = 800;
     int height = 600;
@@ -61,28 +66,52 @@ struct UsageError : std::runtime_error {
 };
 
 void PrintUsage(std::ostream& os) {
-    os << "usage: zarazi-render --list\n"
-          "       zarazi-render [--scene NAME]... [--size WxH] [--jitter N] [--gray] [--threads N]\n"
-          "                     [--rotation DEG] [--elevation DEG] [--zoom PERCENT]\n"
-          "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
-          "                     [--font FAMILY] [--background SPEC] [--portions WxH [--stream]]\n"
-          "                     [--hit X,Y]... [--imagemap FILE.html] [--mask FILE.png]\n"
-          "                     [--out FILE.png | --out - | --outdir DIR]\n"
-          "       zarazi-render --write-sample-picture FILE.png\n"
-          "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
-          "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
-          "scene's own camera; --texture puts a PNG or JPEG picture on the textured scene; --out -\n"
-          "writes the PNG to standard output; --font sets the family of the labels (default DejaVu\n"
-          "Sans).\n"
-          "--scene may be given more than once; --threads N (default 1) renders the scenes on N\n"
-          "threads at once, one device each, with the same pictures as on one thread.\n"
-          "--portions WxH renders through portions of at most that size; a picture too large for\n"
-          "memory is streamed into the PNG file band by band (--stream always streams). --hit X,Y\n"
-          "prints the chart object under that pixel; --imagemap writes an HTML page with a\n"
-          "client-side image map of the picture; --mask writes the mask rendering.\n"
-          "--background SPEC replaces the scenes' background: #RRGGBB or #AARRGGBB,\n"
-          "gradient:STYLE:VARIANT:#C1:#C2 (e.g. gradient:Horizontal:Variant1:#FF0000:#0000FF),\n"
-          "image:FILE (a PNG or JPEG picture, stretched) or scheme:NAME:VARIANT (e.g. scheme:NightFall1:0).\n";
+    os << "usage: zarazi-render [OPTION]...\n"
+          "Renders the built-in sample scenes and chart description files to PNG pictures.\n"
+          "\n"
+          "What to render (default: every sample scene into out/):\n"
+          "  --list                 print the names of the sample scenes and stop\n"
+          "  --scene NAME           render that sample scene; may be given more than once\n"
+          "  --chart FILE.json      render the chart the file describes (docs/chart-file.md);\n"
+          "                         - reads it from standard input; may be given more than once\n"
+          "  --write-sample-picture FILE.png\n"
+          "                         write the textured scene's shipped picture and stop\n"
+          "Where to write it:\n"
+          "  --out FILE.png         write the one scene or chart to FILE; - is standard output\n"
+          "  --outdir DIR           write every scene or chart as DIR/NAME.png (default out)\n"
+          "The picture:\n"
+          "  --size WxH             picture size in pixels (default 800x600, or the chart file's)\n"
+          "  --jitter N             anti-alias over N jittered passes, 1-16 (default 1, or the\n"
+          "                         chart file's antialias)\n"
+          "  --gray                 write a gray picture (default colour)\n"
+          "  --threads N            render on N threads, one device each, 1-1024 (default 1);\n"
+          "                         the pictures are the same as on one thread\n"
+          "  --portions WxH         render through portions of at most WxH (default whole)\n"
+          "  --stream               write the PNG band by band as the portions are rendered\n"
+          "                         (default only for pictures too large for memory)\n"
+          "Camera and look (default: the scene's or the chart file's own):\n"
+          "  --rotation DEG         turn about the vertical axis\n"
+          "  --elevation DEG        look down from that angle\n"
+          "  --zoom PERCENT         zoom, above 0 (default 100)\n"
+          "  --projection perspective|orthogonal|pixel\n"
+          "                         projection (charts: perspective or orthogonal)\n"
+          "  --background SPEC      #RRGGBB or #AARRGGBB, gradient:STYLE:VARIANT:#C1:#C2\n"
+          "                         (e.g. gradient:Horizontal:Variant1:#FF0000:#0000FF),\n"
+          "                         image:FILE (PNG or JPEG, stretched) or scheme:NAME:VARIANT\n"
+          "                         (e.g. scheme:NightFall1:0) (default light gray)\n"
+          "  --font FAMILY          family of the labels (default DejaVu Sans)\n"
+          "  --texture FILE         PNG or JPEG picture of the textured scene (default shipped)\n"
+          "Hit tests and image maps (one picture, given with --out FILE.png):\n"
+          "  --hit X,Y              print the object under that pixel; may be given more than once\n"
+          "  --imagemap FILE.html   write an HTML page with a client-side image map (default none)\n"
+          "  --mask FILE.png        write the mask rendering (default none)\n"
+          "Other:\n"
+          "  --help, -h             print this help and stop\n"
+          "  --version              print the version and stop\n"
+          "\n"
+          "Exit codes: 0 done; 1 failed to render or write a picture; 2 bad usage or input (an\n"
+          "unknown option, a bad value, a missing or malformed chart file). Every message is one\n"
+          "line on standard error naming the option or file concerned.\n";
 }
 
 bool ParseInt(const std::string& s, long long& value) {
@@ -145,6 +174,44 @@ void CheckSizes(const Options& o) {
                          std::to_string(Platform::Bitmap::cMaxPixelBytes) + " a bitmap may hold");
 }
 
+// The options a chart renders with: the chart file's size and anti-aliasing unless the command
+// line gives them.
+Options ForJob(const Options& o, const ZARaziCharts::ChartSpec* chart) {
+    if (!chart) return o;
+    Options j = o;
+    if (!o.sizeGiven && chart->width > 0) {
+        j.width = chart->width;
+        j.height = chart->height;
+    }
+    if (!o.jitterGiven && chart->antialias) j.jitter = *chart->antialias;
+    return j;
+}
+
+void CheckCharts(const Options& o) {
+    if (!o.charts.empty() && o.camera.projection == GLProjectionType::OrthogonalViewport)
+        throw UsageError("--projection pixel is for the sample scenes: charts are drawn in perspective or orthogonal");
+    for (const auto& c : o.charts) {
+        try {
+            CheckSizes(ForJob(o, c.spec.get()));
+        } catch (const UsageError& e) {
+            throw UsageError(c.spec->source + ": " + e.what());
+        }
+    }
+}
+
+// Pictures the options name must be files that can be opened; what is in them is found out when
+// the scene is rendered.
+void CheckInputFiles(const Options& o) {
+    const auto check = [](const std::string& option, const std::string& path) {
+        std::error_code ec;
+        if (path.empty()) return;
+        if (!std::filesystem::is_regular_file(path, ec)) throw UsageError(option + " " + path + ": no such picture file");
+    };
+    check("--texture", o.camera.texture);
+    if (o.camera.background && o.camera.background->kind == BackgroundSpec::Kind::Image)
+        check("--background image:", o.camera.background->file);
+}
+
 Options Parse(int argc, char** argv) {
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -160,6 +227,16 @@ Options Parse(int argc, char** argv) {
             const std::string& name = value();
             if (!FindScene(name)) throw UsageError("unknown scene '" + name + "' (zarazi-render --list names them)");
             o.scenes.push_back(name);
+        } else if (a == "--chart") {
+            const std::string& path = value();
+            if (path.empty()) throw UsageError("--chart needs a file name");
+            for (const auto& c : o.charts)
+                if (path == "-" && c.spec->source == "<stdin>") throw UsageError("--chart - reads standard input once: give it one time");
+            try {
+                o.charts.push_back(ZARaziCharts::LoadChartJob(path));
+            } catch (const ZARaziCharts::ChartFileError& e) {
+                throw UsageError(e.what());
+            }
         } else if (a == "--threads") {
             const std::string& v = value();
             long long n = 0;
@@ -167,6 +244,7 @@ Options Parse(int argc, char** argv) {
             o.threads = int(n);
         } else if (a == "--size") {
             ParseSize(a, value(), o.width, o.height);
+            o.sizeGiven = true;
         } else if (a == "--portions") {
             ParseSize(a, value(), o.portionWidth, o.portionHeight);
         } else if (a == "--stream") {
@@ -186,6 +264,7 @@ Options Parse(int argc, char** argv) {
             long long n = 0;
             if (!ParseInt(v, n) || n < 1 || n > 16) throw UsageError("--jitter expects a pass count from 1 to 16, not '" + v + "'");
             o.jitter = int(n);
+            o.jitterGiven = true;
         } else if (a == "--rotation") {
             o.camera.rotation = ParseFloat(a, value());
         } else if (a == "--elevation") {
@@ -230,16 +309,22 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--help" || a == "-h") {
             PrintUsage(std::cout);
             std::exit(0);
+        } else if (a == "--version") {
+            std::cout << "zarazi-render " << ZARAZI_VERSION << "\n";
+            std::exit(0);
         } else {
             throw UsageError("unknown option '" + a + "' (zarazi-render --help)");
         }
     }
     if (!o.out.empty() && o.outdirGiven) throw UsageError("give either --out or --outdir, not both");
-    if (!o.out.empty() && o.scenes.size() != 1) throw UsageError("--out writes one scene: name it with one --scene");
+    if (!o.out.empty() && o.scenes.size() + o.charts.size() != 1)
+        throw UsageError("--out writes one picture: name one --scene or one --chart");
     if (o.stream && o.portionWidth == 0) throw UsageError("--stream renders in portions: give --portions WxH");
     if ((!o.hits.empty() || !o.imagemap.empty() || !o.mask.empty()) && o.out.empty())
         throw UsageError("--hit, --imagemap and --mask work on one picture: give --scene NAME and --out FILE.png");
     CheckSizes(o);
+    CheckCharts(o);
+    CheckInputFiles(o);
     return o;
 }
 
@@ -247,6 +332,8 @@ struct Job {
     const SceneInfo* scene;
     std::string path;
     std::string error;
+    // The chart file's own settings, for a chart.
+    const ZARaziCharts::ChartSpec* chart = nullptr;
 };
 
 // What --hit prints for a point: the object and element under it, the background, or none.
@@ -316,7 +403,7 @@ void RenderJobs(std::vector<Job>& jobs, const Options& o) {
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
             try {
-                RenderScene(*jobs[i].scene, o, jobs[i].path);
+                RenderScene(*jobs[i].scene, ForJob(o, jobs[i].chart), jobs[i].path);
             } catch (const std::exception& e) {
                 jobs[i].error = e.what();
             }
@@ -353,18 +440,27 @@ int main(int argc, char** argv) {
         std::vector<Job> jobs;
         if (!o.out.empty()) {
             // "-" is standard output, which then carries the picture alone.
+            if (o.charts.empty())
             jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}});
+        else
+            jobs.push_back(Job{&o.charts.front().scene, o.out == "-" ? "/dev/stdout" : o.out, {}, o.charts.front().spec.get()});
         } else {
             const std::string dir = DirectoryFor(o.outdir);
             std::vector<const SceneInfo*> scenes;
             for (const auto& name : o.scenes) scenes.push_back(FindScene(name));
-            if (o.scenes.empty())
+            if (o.scenes.empty() && o.charts.empty())
                 for (const auto& s : Scenes()) scenes.push_back(&s);
+            std::vector<const ZARaziCharts::ChartSpec*> charts(scenes.size(), nullptr);
+            for (const auto& c : o.charts) {
+                scenes.push_back(&c.scene);
+                charts.push_back(c.spec.get());
+            }
             // A scene named again is written again under a numbered name: NAME-2.png.
             std::map<std::string, int> seen;
-            for (const SceneInfo* s : scenes) {
+            for (size_t i = 0; i < scenes.size(); ++i) {
+                const SceneInfo* s = scenes[i];
                 const int k = ++seen[s->name];
-                jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}});
+                jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}, charts[i]});
             }
         }
         RenderJobs(jobs, o);

@@ -84,6 +84,7 @@ public:
     void SetObjectCounter(int32_t nCount) { m_nObjectCounter = nCount; }
     // The colour index of the pair, registering it when it is new. The first registration of a
     // unique number names its object; a later object with the same number does not replace it.
+    // A null object gets the unregistered code: it hides what lies behind it from hit tests.
     uint32_t AddEventSink(IObjectEventSink* pObject, int32_t nID);
     // Hit test at (nX, nY) of the bitmap, top-left origin; false (description untouched) outside
     // the bitmap, on a colour that was never registered, or on a number without an object.

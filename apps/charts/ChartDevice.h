@@ -1,0 +1,23 @@
+// The chart of a chart description: a host control (a GLDevice) that draws the chart's
+// series with the library's shapes, its labels in the overlay, and tells hit tests and image
+// maps which series, category and value lies under a pixel.
+#pragma once
+
+#include "ChartFile.h"
+#include "Scenes.h"
+
+#include <ZARazi/GLDevice.h>
+
+#include <memory>
+
+namespace ZARaziCharts {
+
+// The device of the chart; settings given in options (the command line's) win over the file's:
+// the camera, the background, and a font other than the default one.
+std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(const ChartSpec& spec,
+                                                                 const ZARaziRender::CameraOptions& options);
+
+// A value as the labels and tooltips write it: up to six significant digits.
+std::string FormatValue(double v);
+
+}  // namespace ZARaziCharts

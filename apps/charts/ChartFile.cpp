@@ -1,0 +1,621 @@
+// Reading chart description files. nlohmann's parser checks the syntax; a second pass over the
+// text notes where each value starts, so that a fault found later in the values can name its
+// line and column.
+#include "ChartFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace ZARaziCharts {
+
+namespace {
+
+using nlohmann::json;
+namespace Z = Vevoror::Chart::ZARazi;
+
+struct Position {
+    int line = 1, column = 1;
+};
+
+// Where every value of a valid JSON text starts, and where the key of every object member
+// starts, by path ("/series/0/values"; keys as they are spelt).
+class PositionMap {
+public:
+    explicit PositionMap(const std::string& text) : m_Text(text) {
+        SkipSpace();
+        Value("");
+    }
+    Position ValueAt(const std::string& path) const { return Find(m_Values, path); }
+    Position KeyAt(const std::string& path) const { return Find(m_Keys, path); }
+
+private:
+    static Position Find(const std::map<std::string, Position>& map, const std::string& path) {
+        const auto it = map.find(path);
+        return it == map.end() ? Position() : it->second;
+    }
+    char Peek() const { return m_nAt < m_Text.size() ? m_Text[m_nAt] : '\0'; }
+    void Advance() {
+        if (Peek() == '\n') {
+            ++m_Here.line;
+            m_Here.column = 1;
+        } else {
+            ++m_Here.column;
+        }
+        ++m_nAt;
+    }
+    void SkipSpace() {
+        while (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r') Advance();
+    }
+    std::string String() {
+        const size_t start = m_nAt;
+        Advance();
+        while (m_nAt < m_Text.size() && Peek() != '"') {
+            if (Peek() == '\\') Advance();
+            Advance();
+        }
+        Advance();
+        try {
+            return json::parse(m_Text.substr(start, m_nAt - start)).get<std::string>();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    void Value(const std::string& path) {
+        m_Values[path] = m_Here;
+        const char c = Peek();
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            Advance();
+            SkipSpace();
+            for (int index = 0; m_nAt < m_Text.size() && Peek() != close; ++index) {
+                std::string member = path + "/";
+                if (c == '{') {
+                    const Position key = m_Here;
+                    member += String();
+                    m_Keys[member] = key;
+                    SkipSpace();
+                    Advance();  // ':'
+                    SkipSpace();
+                } else {
+                    member += std::to_string(index);
+                }
+                Value(member);
+                SkipSpace();
+                if (Peek() == ',') Advance();
+                SkipSpace();
+            }
+            Advance();
+        } else if (c == '"') {
+            String();
+        } else {
+            while (m_nAt < m_Text.size() && std::string(",]} \t\r\n").find(Peek()) == std::string::npos) Advance();
+        }
+    }
+
+    const std::string& m_Text;
+    size_t m_nAt = 0;
+    Position m_Here;
+    std::map<std::string, Position> m_Values, m_Keys;
+};
+
+Position PositionOfByte(const std::string& text, size_t byte) {
+    Position p;
+    for (size_t i = 0; i < text.size() && i < byte; ++i) {
+        if (text[i] == '\n') {
+            ++p.line;
+            p.column = 1;
+        } else {
+            ++p.column;
+        }
+    }
+    return p;
+}
+
+std::string LastKey(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Checks the values of a parsed chart text, each by its path, and reports the first fault.
+class Reader {
+public:
+    Reader(std::string name, const std::string& text) : m_sName(std::move(name)), m_Positions(text) {}
+
+    [[noreturn]] void Fail(Position p, const std::string& message) const {
+        throw ChartFileError(m_sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + message);
+    }
+    [[noreturn]] void FailAt(const std::string& path, const std::string& message) const {
+        Fail(m_Positions.ValueAt(path), message);
+    }
+    // The name of the value at path as messages give it: its key, or the key of its array and
+    // its index.
+    static std::string Named(const std::string& path) {
+        const std::string last = LastKey(path);
+        if (!last.empty() && std::isdigit(static_cast<unsigned char>(last[0]))) {
+            const std::string parent = path.substr(0, path.rfind('/'));
+            return "\"" + LastKey(parent) + "\"[" + last + "]";
+        }
+        return "\"" + last + "\"";
+    }
+
+    // An object whose keys are all among the known ones.
+    void Object(const json& j, const std::string& path, std::initializer_list<const char*> known) const {
+        if (!j.is_object()) FailAt(path, (path.empty() ? std::string("a chart file") : Named(path)) + " must be an object");
+        for (const auto& item : j.items()) {
+            bool found = false;
+            for (const char* k : known) found = found || item.key() == k;
+            if (!found) {
+                std::string list;
+                for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + k;
+                Fail(m_Positions.KeyAt(path + "/" + item.key()), "unknown key \"" + item.key() + "\" (known: " + list + ")");
+            }
+        }
+    }
+    std::string String(const json& j, const std::string& path) const {
+        if (!j.is_string()) FailAt(path, Named(path) + " must be a string");
+        return j.get<std::string>();
+    }
+    double Number(const json& j, const std::string& path, double low, double high) const {
+        if (!j.is_number() || !std::isfinite(j.get<double>())) FailAt(path, Named(path) + " must be a number");
+        const double v = j.get<double>();
+        if (v < low || v > high) {
+            std::ostringstream s;
+            s << Named(path) << " must be from " << low << " to " << high << ", not " << v;
+            FailAt(path, s.str());
+        }
+        return v;
+    }
+    int Integer(const json& j, const std::string& path, int low, int high) const {
+        if (!j.is_number_integer()) FailAt(path, Named(path) + " must be a whole number");
+        return int(Number(j, path, low, high));
+    }
+    bool Boolean(const json& j, const std::string& path) const {
+        if (!j.is_boolean()) FailAt(path, Named(path) + " must be true or false");
+        return j.get<bool>();
+    }
+    const json& Array(const json& j, const std::string& path, const std::string& what, size_t most) const {
+        if (!j.is_array()) FailAt(path, Named(path) + " must be an array of " + what);
+        if (j.size() > most) FailAt(path, Named(path) + " holds more than " + std::to_string(most) + " entries");
+        return j;
+    }
+    std::vector<double> Numbers(const json& j, const std::string& path, size_t most, double low) const {
+        Array(j, path, "numbers", most);
+        std::vector<double> values;
+        for (size_t i = 0; i < j.size(); ++i) {
+            const std::string at = path + "/" + std::to_string(i);
+            if (!j[i].is_number() || !std::isfinite(j[i].get<double>()))
+                FailAt(at, "\"" + LastKey(path) + "\" must be an array of numbers");
+            if (j[i].get<double>() < low) FailAt(at, Named(at) + " must not be negative");
+            if (std::fabs(j[i].get<double>()) > cMaxValue) FailAt(at, Named(at) + " must be from -1e15 to 1e15");
+            values.push_back(j[i].get<double>());
+        }
+        return values;
+    }
+    template <size_t N>
+    int Choice(const json& j, const std::string& path, const std::array<const char*, N>& names) const {
+        const std::string v = String(j, path);
+        std::string list;
+        for (size_t i = 0; i < N; ++i) {
+            if (v == names[i]) return int(i);
+            list += std::string(i ? ", " : "") + names[i];
+        }
+        FailAt(path, Named(path) + " must be one of " + list + ", not \"" + v + "\"");
+    }
+    // A setting that parses itself: its message is kept, prefixed with the key.
+    template <class F>
+    auto Spec(const json& j, const std::string& path, F&& parse) const {
+        const std::string v = String(j, path);
+        try {
+            return parse(v);
+        } catch (const std::invalid_argument& e) {
+            FailAt(path, Named(path) + ": " + e.what());
+        }
+    }
+
+private:
+    std::string m_sName;
+    PositionMap m_Positions;
+};
+
+constexpr std::array<const char*, 11> c_Kinds = {"bar",     "pie",     "smooth-pie", "doughnut", "funnel", "pyramid",
+                                                 "line",    "surface", "scatter",    "bubble",   "stacked-bar"};
+constexpr std::array<const char*, 6> c_Shapes = {"box", "cut-edge", "smooth-edge", "cylinder", "cone", "pyramid"};
+constexpr std::array<const char*, 2> c_Layouts = {"side-by-side", "stacked"};
+constexpr std::array<const char*, 7> c_Markers = {"sphere", "rectangle", "ellipse", "cut-edge-rectangle",
+                                                  "star",   "cross",     "diagonal-cross"};
+constexpr std::array<const char*, 2> c_Projections = {"perspective", "orthogonal"};
+
+SeriesFill ParseFill(const std::string& text) {
+    SeriesFill fill;
+    if (text.rfind("pattern:", 0) == 0) {
+        // pattern:N:#FG:#BG
+        std::vector<std::string> parts;
+        std::stringstream s(text);
+        for (std::string part; std::getline(s, part, ':');) parts.push_back(part);
+        int n = -1;
+        try {
+            size_t used = 0;
+            n = parts.size() == 4 ? std::stoi(parts[1], &used) : -1;
+            if (used != parts[1].size()) n = -1;
+        } catch (const std::exception&) {
+            n = -1;
+        }
+        if (n < 0 || n > 47) throw std::invalid_argument("bad pattern '" + text + "': expected pattern:N:#FG:#BG, N from 0 to 47");
+        fill.kind = SeriesFill::Kind::Pattern;
+        fill.pattern = n;
+        fill.foreground = ZARaziRender::ParseBackgroundSpec(parts[2]).color;
+        fill.background = ZARaziRender::ParseBackgroundSpec(parts[3]).color;
+        return fill;
+    }
+    fill.spec = ZARaziRender::ParseBackgroundSpec(text);
+    switch (fill.spec.kind) {
+        case ZARaziRender::BackgroundSpec::Kind::Color: fill.kind = SeriesFill::Kind::Color; fill.color = fill.spec.color; break;
+        case ZARaziRender::BackgroundSpec::Kind::Gradient: fill.kind = SeriesFill::Kind::Gradient; break;
+        case ZARaziRender::BackgroundSpec::Kind::Scheme: fill.kind = SeriesFill::Kind::Scheme; break;
+        case ZARaziRender::BackgroundSpec::Kind::Image:
+            throw std::invalid_argument("a series is filled with #RRGGBB, gradient:..., scheme:... or pattern:..., not a picture");
+    }
+    return fill;
+}
+
+SeriesFill ParseColorOnly(const std::string& text) {
+    const SeriesFill fill = ParseFill(text);
+    if (fill.kind != SeriesFill::Kind::Color) throw std::invalid_argument("expected #RRGGBB or #AARRGGBB, not '" + text + "'");
+    return fill;
+}
+
+// CSV data: a header of the category column's title and the series' names, then one row per
+// category with its name and a value per series. Fields may be quoted ("a, b").
+struct CsvTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> lines;
+};
+
+CsvTable ReadCsv(const std::string& path, const std::string& name) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > cMaxFileBytes) throw ChartFileError(name + ": larger than " + std::to_string(cMaxFileBytes >> 20) + " MiB");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ChartFileError(name + ": cannot read the data file");
+    CsvTable t;
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> fields(1);
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (quoted) {
+                if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                    fields.back() += '"';
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    fields.back() += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                fields.emplace_back();
+            } else {
+                fields.back() += c;
+            }
+        }
+        if (quoted) throw ChartFileError(name + ":" + std::to_string(n) + ":" + std::to_string(line.size()) + ": unterminated quote");
+        if (t.header.empty()) {
+            t.header = fields;
+            continue;
+        }
+        t.rows.push_back(fields);
+        t.lines.push_back(n);
+        if (t.rows.size() > size_t(cMaxCategories))
+            throw ChartFileError(name + ":" + std::to_string(n) + ":1: more than " + std::to_string(cMaxCategories) + " rows");
+    }
+    if (t.header.size() < 2) throw ChartFileError(name + ":1:1: the header must name the category column and at least one series");
+    if (t.header.size() - 1 > size_t(cMaxSeries))
+        throw ChartFileError(name + ":1:1: more than " + std::to_string(cMaxSeries) + " series");
+    return t;
+}
+
+// Fills the categories and the series' names and values from the CSV table; series the chart
+// file describes keep their fills and markers, by position.
+void UseCsv(ChartSpec& spec, const CsvTable& t, const std::string& name) {
+    const size_t nSeries = t.header.size() - 1;
+    if (spec.series.size() > nSeries)
+        throw ChartFileError(name + ":1:1: the chart file describes " + std::to_string(spec.series.size()) +
+                             " series, the data has " + std::to_string(nSeries));
+    spec.series.resize(nSeries);
+    spec.categories.clear();
+    for (size_t s = 0; s < nSeries; ++s) {
+        if (spec.series[s].name.empty()) spec.series[s].name = t.header[s + 1];
+        spec.series[s].values.clear();
+    }
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        const auto& row = t.rows[r];
+        const std::string where = name + ":" + std::to_string(t.lines[r]) + ":";
+        if (row.size() != t.header.size())
+            throw ChartFileError(where + "1: a row must have " + std::to_string(t.header.size()) + " fields, not " +
+                                 std::to_string(row.size()));
+        spec.categories.push_back(row[0]);
+        size_t column = row[0].size() + 2;
+        for (size_t s = 0; s < nSeries; ++s) {
+            const std::string& f = row[s + 1];
+            char* end = nullptr;
+            const double v = std::strtod(f.c_str(), &end);
+            if (f.empty() || *end != '\0' || !std::isfinite(v) || v < 0.0 || v > cMaxValue)
+                throw ChartFileError(where + std::to_string(column) + ": \"" + t.header[s + 1] +
+                                     "\" must be a number from 0 to 1e15, not '" + f + "'");
+            spec.series[s].values.push_back(v);
+            column += f.size() + 1;
+        }
+    }
+}
+
+bool IsSliceKind(ChartKind k) {
+    return k == ChartKind::Pie || k == ChartKind::SmoothPie || k == ChartKind::Doughnut || k == ChartKind::Funnel ||
+           k == ChartKind::Pyramid;
+}
+
+}  // namespace
+
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        // The parser's message says where; the byte offset gives the line and column.
+        const Position p = PositionOfByte(text, e.byte > 0 ? e.byte - 1 : 0);
+        std::string what = e.what();
+        const size_t colon = what.find(": ", what.find("parse error"));
+        what = colon == std::string::npos ? what : what.substr(colon + 2);
+        // The parser quotes what it last read, which may be any bytes: the message stays one
+        // line of plain text.
+        for (char& c : what)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+        throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": not JSON: " + what);
+    } catch (const json::exception& e) {
+        // A number beyond the range of a double: the parser names it but not where it is.
+        const std::string what = e.what();
+        const size_t open = what.find('\''), close = what.rfind('\'');
+        const std::string number = open < close ? what.substr(open + 1, close - open - 1) : std::string();
+        const size_t at = number.empty() ? std::string::npos : text.find(number);
+        const Position p = PositionOfByte(text, at == std::string::npos ? 0 : at);
+        throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": number " +
+                             (number.empty() ? std::string("out of range") : number + " is out of range"));
+    }
+    // Values nested deeper than any chart needs are refused before the position pass, which
+    // descends into them.
+    {
+        int depth = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (c == '\\') ++i;
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > cMaxNesting) {
+                    const Position p = PositionOfByte(text, i);
+                    throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) +
+                                         ": nested deeper than " + std::to_string(cMaxNesting) + " levels");
+                }
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+        }
+    }
+    const Reader r(sName, text);
+    r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
+                        "background", "camera", "size", "antialias", "font"});
+    ChartSpec spec;
+    spec.source = sName;
+    if (!root.contains("kind")) r.FailAt("", "missing key \"kind\" (one of bar, stacked-bar, pie, ...)");
+    const int kind = r.Choice(root["kind"], "/kind", c_Kinds);
+    spec.kind = kind == 10 ? ChartKind::Bar : ChartKind(kind);
+    if (kind == 10) spec.layout = BarLayout::Stacked;
+    const bool bBars = spec.kind == ChartKind::Bar;
+    if (root.contains("shape")) {
+        if (!bBars) r.FailAt("/shape", "\"shape\" is for bar charts");
+        spec.shape = BarShape(r.Choice(root["shape"], "/shape", c_Shapes));
+    }
+    if (root.contains("layout")) {
+        if (!bBars) r.FailAt("/layout", "\"layout\" is for bar charts");
+        spec.layout = BarLayout(r.Choice(root["layout"], "/layout", c_Layouts));
+    }
+    if (root.contains("title")) spec.title = r.String(root["title"], "/title");
+    if (root.contains("axes")) {
+        const json& a = root["axes"];
+        r.Object(a, "/axes", {"value", "category"});
+        if (a.contains("value")) spec.valueAxisTitle = r.String(a["value"], "/axes/value");
+        if (a.contains("category")) spec.categoryAxisTitle = r.String(a["category"], "/axes/category");
+    }
+    if (root.contains("legend")) spec.legend = r.Boolean(root["legend"], "/legend");
+    if (root.contains("categories")) {
+        r.Array(root["categories"], "/categories", "strings", cMaxCategories);
+        for (size_t i = 0; i < root["categories"].size(); ++i) {
+            const std::string at = "/categories/" + std::to_string(i);
+            if (!root["categories"][i].is_string()) r.FailAt(at, "\"categories\" must be an array of strings");
+            spec.categories.push_back(root["categories"][i].get<std::string>());
+        }
+    }
+    const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;
+    if (root.contains("series")) {
+        const json& arr = r.Array(root["series"], "/series", "series objects", cMaxSeries);
+        for (size_t i = 0; i < arr.size(); ++i) {
+            const std::string at = "/series/" + std::to_string(i);
+            const json& js = arr[i];
+            r.Object(js, at, {"name", "values", "points", "grid", "color", "fill", "colors", "marker"});
+            ChartSeries s;
+            if (js.contains("name")) s.name = r.String(js["name"], at + "/name");
+            const double low = spec.kind == ChartKind::Surface ? -1e30 : 0.0;
+            if (js.contains("values")) {
+                if (bPoints || spec.kind == ChartKind::Surface)
+                    r.FailAt(at + "/values", std::string("\"values\" is not for ") + c_Kinds[size_t(kind)] + " charts (use \"" +
+                                                 (bPoints ? "points" : "grid") + "\")");
+                s.values = r.Numbers(js["values"], at + "/values", cMaxCategories, low);
+            }
+            if (js.contains("points")) {
+                if (!bPoints) r.FailAt(at + "/points", "\"points\" is for scatter and bubble charts");
+                const json& pts = r.Array(js["points"], at + "/points", "points", cMaxPoints);
+                const size_t n = spec.kind == ChartKind::Bubble ? 3 : 2;
+                for (size_t p = 0; p < pts.size(); ++p) {
+                    const std::string pat = at + "/points/" + std::to_string(p);
+                    if (!pts[p].is_array() || pts[p].size() != n)
+                        r.FailAt(pat, Reader::Named(pat) + (n == 3 ? " must be [x, y, size]" : " must be [x, y]"));
+                    const std::vector<double> v = r.Numbers(pts[p], pat, n, -1e30);
+                    if (n == 3 && v[2] <= 0.0) r.FailAt(pat + "/2", "a bubble's size must be above 0");
+                    s.points.push_back({v[0], v[1], n == 3 ? v[2] : 1.0});
+                }
+            }
+            if (js.contains("grid")) {
+                if (spec.kind != ChartKind::Surface) r.FailAt(at + "/grid", "\"grid\" is for surface charts");
+                const json& rows = r.Array(js["grid"], at + "/grid", "rows of numbers", cMaxGrid);
+                for (size_t g = 0; g < rows.size(); ++g) {
+                    const std::string gat = at + "/grid/" + std::to_string(g);
+                    s.grid.push_back(r.Numbers(rows[g], gat, cMaxGrid, -1e30));
+                    if (s.grid.back().size() != s.grid.front().size())
+                        r.FailAt(gat, Reader::Named(gat) + " must have as many numbers as the first row");
+                }
+                if (s.grid.size() < 2 || s.grid.front().size() < 2)
+                    r.FailAt(at + "/grid", "\"grid\" must have at least 2 rows of at least 2 numbers");
+            }
+            if (js.contains("color") && js.contains("fill")) r.FailAt(at + "/fill", "give \"color\" or \"fill\", not both");
+            if (js.contains("color")) s.fill = r.Spec(js["color"], at + "/color", ParseColorOnly);
+            if (js.contains("fill")) s.fill = r.Spec(js["fill"], at + "/fill", ParseFill);
+            if (js.contains("colors")) {
+                if (!IsSliceKind(spec.kind)) r.FailAt(at + "/colors", "\"colors\" is for pie, doughnut, funnel and pyramid charts");
+                r.Array(js["colors"], at + "/colors", "fills", cMaxCategories);
+                for (size_t c = 0; c < js["colors"].size(); ++c)
+                    s.sliceFills.push_back(r.Spec(js["colors"][c], at + "/colors/" + std::to_string(c), ParseFill));
+            }
+            if (js.contains("marker")) {
+                if (!bPoints && spec.kind != ChartKind::Line) r.FailAt(at + "/marker", "\"marker\" is for line, scatter and bubble charts");
+                s.marker = MarkerShape(r.Choice(js["marker"], at + "/marker", c_Markers));
+            }
+            spec.series.push_back(std::move(s));
+        }
+    }
+    if (root.contains("data")) {
+        if (bPoints || spec.kind == ChartKind::Surface) r.FailAt("/data", "\"data\" (a CSV file) is for charts of values per category");
+        const std::string file = r.String(root["data"], "/data");
+        if (file.empty()) r.FailAt("/data", "\"data\" must name a CSV file");
+        for (size_t i = 0; i < spec.series.size(); ++i)
+            if (!spec.series[i].values.empty())
+                r.FailAt("/series/" + std::to_string(i) + "/values", "\"values\" come from the \"data\" file: give one or the other");
+        if (root.contains("categories")) r.FailAt("/categories", "\"categories\" come from the \"data\" file: give one or the other");
+        const std::filesystem::path p = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file)
+                                                                                  : std::filesystem::path(baseDir) / file;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(p, ec)) r.FailAt("/data", "\"data\": cannot read '" + p.string() + "'");
+        UseCsv(spec, ReadCsv(p.string(), p.string()), p.string());
+    }
+    if (root.contains("background")) {
+        spec.background = r.Spec(root["background"], "/background", ZARaziRender::ParseBackgroundSpec);
+        // A picture is found beside the chart file, as its data is.
+        if (spec.background->kind == ZARaziRender::BackgroundSpec::Kind::Image) {
+            std::filesystem::path picture(spec.background->file);
+            if (picture.is_relative()) picture = std::filesystem::path(baseDir) / picture;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(picture, ec))
+                r.FailAt("/background", "\"background\": cannot read '" + picture.string() + "'");
+            spec.background->file = picture.string();
+        }
+    }
+    if (root.contains("camera")) {
+        const json& c = root["camera"];
+        r.Object(c, "/camera", {"rotation", "elevation", "projection", "zoom"});
+        if (c.contains("rotation")) spec.rotation = float(r.Number(c["rotation"], "/camera/rotation", -360, 360));
+        if (c.contains("elevation")) spec.elevation = float(r.Number(c["elevation"], "/camera/elevation", -90, 90));
+        if (c.contains("zoom")) spec.zoom = float(r.Number(c["zoom"], "/camera/zoom", 1, 10000));
+        if (c.contains("projection")) {
+            const int p = r.Choice(c["projection"], "/camera/projection", c_Projections);
+            spec.projection = p == 0 ? Z::GLProjectionType::Perspective : Z::GLProjectionType::Orthogonal;
+        }
+    }
+    if (root.contains("size")) {
+        const json& s = root["size"];
+        r.Object(s, "/size", {"width", "height"});
+        if (!s.contains("width") || !s.contains("height")) r.FailAt("/size", "\"size\" needs \"width\" and \"height\"");
+        spec.width = r.Integer(s["width"], "/size/width", 1, cMaxPictureSide);
+        spec.height = r.Integer(s["height"], "/size/height", 1, cMaxPictureSide);
+    }
+    if (root.contains("antialias")) spec.antialias = r.Integer(root["antialias"], "/antialias", 1, 16);
+    if (root.contains("font")) {
+        spec.font = r.String(root["font"], "/font");
+        if (spec.font.empty()) r.FailAt("/font", "\"font\" must name a font family");
+    }
+
+    // What each kind needs.
+    if (spec.series.empty()) r.FailAt(root.contains("series") ? "/series" : "", "a chart needs at least one series (\"series\" or \"data\")");
+    const std::string seriesAt = root.contains("series") ? "/series" : "/data";
+    for (size_t i = 0; i < spec.series.size(); ++i) {
+        const ChartSeries& s = spec.series[i];
+        const std::string at = root.contains("series") && i < root["series"].size() ? "/series/" + std::to_string(i) : seriesAt;
+        if (bPoints && s.points.empty()) r.FailAt(at, "missing key \"points\" in series " + std::to_string(i));
+        if (spec.kind == ChartKind::Surface && s.grid.empty()) r.FailAt(at, "missing key \"grid\" in series " + std::to_string(i));
+        if (!bPoints && spec.kind != ChartKind::Surface) {
+            if (s.values.empty()) r.FailAt(at, "missing key \"values\" in series " + std::to_string(i));
+            if (!spec.categories.empty() && s.values.size() != spec.categories.size())
+                r.FailAt(at + "/values", "\"values\" must have one number per category (" + std::to_string(spec.categories.size()) +
+                                             "), not " + std::to_string(s.values.size()));
+        }
+    }
+    if ((IsSliceKind(spec.kind) || spec.kind == ChartKind::Surface) && spec.series.size() != 1)
+        r.FailAt(seriesAt, std::string("a ") + c_Kinds[size_t(kind)] + " chart shows one series, not " + std::to_string(spec.series.size()));
+    if (IsSliceKind(spec.kind)) {
+        double total = 0.0;
+        for (double v : spec.series[0].values) total += v;
+        if (!(total > 0.0)) r.FailAt(seriesAt, "the values of a " + std::string(c_Kinds[size_t(kind)]) + " chart must not all be 0");
+    }
+    return spec;
+}
+
+namespace {
+
+// Reads at most cMaxFileBytes; a longer stream (a device such as /dev/zero) is refused rather
+// than read until memory runs out.
+std::string ReadLimited(std::istream& in, const std::string& name) {
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > cMaxFileBytes)
+            throw ChartFileError(name + ": larger than " + std::to_string(cMaxFileBytes >> 20) + " MiB");
+    }
+    if (in.bad()) throw ChartFileError(name + ": cannot read the file");
+    return text;
+}
+
+}  // namespace
+
+ChartSpec LoadChartFile(const std::string& path) {
+    std::string text;
+    std::string baseDir = ".";
+    if (path == "-") {
+        text = ReadLimited(std::cin, "<stdin>");
+    } else {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) throw ChartFileError(path + ": is a directory, not a chart file");
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw ChartFileError(path + ": cannot read the chart file");
+        text = ReadLimited(in, path);
+        baseDir = std::filesystem::path(path).parent_path().string();
+        if (baseDir.empty()) baseDir = ".";
+    }
+    return ParseChart(text, path == "-" ? "<stdin>" : path, baseDir);
+}
+
+}  // namespace ZARaziCharts

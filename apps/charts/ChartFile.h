@@ -1,0 +1,96 @@
+// Chart description files: a chart's kind, data, labels, background, camera and picture
+// settings in JSON, with the data inline or in a CSV file beside it. Reading checks every key
+// and value; a fault is reported as one line naming the file, the line and column of the
+// value concerned, and the key.
+#pragma once
+
+#include "SceneBackground.h"
+
+#include <ZARazi/GLCamera.h>
+#include <ZARazi/Platform/Types.h>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ZARaziCharts {
+
+namespace P = Vevoror::Chart::ZARazi::Platform;
+
+enum class ChartKind { Bar, Pie, SmoothPie, Doughnut, Funnel, Pyramid, Line, Surface, Scatter, Bubble };
+enum class BarShape { Box, CutEdge, SmoothEdge, Cylinder, Cone, Pyramid };
+enum class BarLayout { SideBySide, Stacked };
+enum class MarkerShape { Sphere, Rectangle, Ellipse, CutEdgeRectangle, Star, Cross, DiagonalCross };
+
+// How a series (or a slice) is filled: a colour, or a texture from a gradient, a gradient
+// scheme or a hatch pattern of two colours.
+struct SeriesFill {
+    enum class Kind { Color, Gradient, Scheme, Pattern };
+    Kind kind = Kind::Color;
+    P::Color color;
+    // Gradient and scheme fills, as the background settings give them.
+    ZARaziRender::BackgroundSpec spec;
+    int pattern = 0;
+    P::Color foreground, background;
+};
+
+struct ChartSeries {
+    std::string name;
+    // One value per category (bars, lines, pies, funnels, pyramids).
+    std::vector<double> values;
+    // Scatter and bubble points: x, y and, for bubbles, the size.
+    std::vector<std::array<double, 3>> points;
+    // A surface's heights, row by row.
+    std::vector<std::vector<double>> grid;
+    std::optional<SeriesFill> fill;
+    // Pies, funnels and pyramids: one fill per slice.
+    std::vector<SeriesFill> sliceFills;
+    MarkerShape marker = MarkerShape::Sphere;
+};
+
+struct ChartSpec {
+    // The file's name as given, for messages and for naming the picture.
+    std::string source;
+    ChartKind kind = ChartKind::Bar;
+    BarShape shape = BarShape::Box;
+    BarLayout layout = BarLayout::SideBySide;
+    std::string title, valueAxisTitle, categoryAxisTitle;
+    bool legend = true;
+    std::vector<std::string> categories;
+    std::vector<ChartSeries> series;
+    std::optional<ZARaziRender::BackgroundSpec> background;
+    std::optional<float> rotation, elevation, zoom;
+    std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
+    // 0 when the file leaves the size to the command line.
+    int width = 0, height = 0;
+    std::optional<int> antialias;
+    std::string font;
+};
+
+// A fault in a chart file or its data, as "FILE:LINE:COLUMN: message".
+struct ChartFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the chart text; sName names it in messages and baseDir is where a CSV file it names is
+// looked for.
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir);
+// Reads a chart file, or standard input for "-".
+ChartSpec LoadChartFile(const std::string& path);
+
+// The limits the reader holds a chart to.
+constexpr int cMaxSeries = 64;
+constexpr int cMaxCategories = 1000;
+constexpr int cMaxPoints = 100000;
+constexpr int cMaxGrid = 500;
+constexpr int cMaxPictureSide = 16384;
+constexpr int cMaxNesting = 32;
+// Values, coordinates and sizes lie within ±cMaxValue, well inside what the scene's floats hold.
+constexpr double cMaxValue = 1e15;
+// Chart and CSV files, and standard input, are read up to this size.
+constexpr size_t cMaxFileBytes = size_t(64) << 20;
+
+}  // namespace ZARaziCharts

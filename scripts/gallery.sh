@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Renders the example chart files into docs/gallery/ at 480x320, the pictures the README shows.
+#   bash scripts/gallery.sh [BUILD_DIR]   (default build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${1:-$root/build}"
+render="$build/bin/zarazi-render"
+[ -x "$render" ] || { echo "gallery.sh: $render is not built (cmake --build $build)" >&2; exit 1; }
+mkdir -p "$root/docs/gallery"
+charts=()
+for f in "$root"/examples/*.json; do charts+=(--chart "$f"); done
+"$render" "${charts[@]}" --size 480x320 --threads 4 --outdir "$root/docs/gallery"

@@ -1,0 +1,191 @@
+// Chart description files: every example renders and names its data in hit tests; a malformed
+// file gets one message with its line, column and key.
+#include "tests/TestSupport.h"
+
+#include "ChartDevice.h"
+#include "ChartFile.h"
+#include "ChartScene.h"
+
+#include <ZARazi/GLBitmapRenderSurface.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+namespace Z = Vevoror::Chart::ZARazi;
+namespace P = Vevoror::Chart::ZARazi::Platform;
+namespace C = ZARaziCharts;
+
+std::vector<std::string> ExampleFiles() {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(ZARAZI_EXAMPLES_DIR))
+        if (e.path().extension() == ".json") files.push_back(e.path().stem().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class ExampleChart : public ::testing::TestWithParam<std::string> {};
+
+// Each example renders a picture of more than a few colours, and a hit test somewhere on it
+// finds an element whose tooltip starts with one of the chart's series names.
+TEST_P(ExampleChart, RendersAndNamesItsData) {
+    const C::ChartSpec spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json");
+    auto device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());
+    device->Init(true, nullptr, P::Size(240, 160), -1);
+    device->Render();
+    auto* surface = dynamic_cast<Z::GLBitmapRenderSurface*>(device->GetRenderSurface());
+    ASSERT_NE(surface, nullptr);
+    const P::Bitmap& bmp = *surface->GetOutputBitmap();
+    std::set<uint32_t> colours;
+    for (int y = 0; y < bmp.GetHeight(); y += 2)
+        for (int x = 0; x < bmp.GetWidth(); x += 2) colours.insert(bmp.GetPixel(x, y).ToArgb());
+    EXPECT_GT(colours.size(), 30u);
+
+    std::string tooltip;
+    for (int y = 4; y < 160 && tooltip.empty(); y += 6)
+        for (int x = 4; x < 240 && tooltip.empty(); x += 6) {
+            Z::GLEventSinkDescription d;
+            if (!device->GetSelectedObject(x, y, d)) continue;
+            auto* o = dynamic_cast<ZARaziRender::ChartObject*>(d.ObjectEventSink);
+            if (o && !o->IsBackground()) tooltip = o->GetTooltipText(d.ID);
+        }
+    bool named = false;
+    for (const C::ChartSeries& s : spec.series) named = named || (!s.name.empty() && tooltip.rfind(s.name + ", ", 0) == 0);
+    EXPECT_TRUE(named) << "tooltip: '" << tooltip << "'";
+    ZARaziTest::ExpectNoGLError(*device);
+    device->Dispose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleChart, ::testing::ValuesIn(ExampleFiles()), [](const auto& info) {
+    std::string n = info.param;
+    for (char& c : n)
+        if (c == '-') c = '_';
+    return n;
+});
+
+// The bar example takes its categories, series names and values from the CSV file beside it,
+// and its colours from the chart file.
+TEST(ChartFile, ReadsCsvDataBesideTheFile) {
+    const C::ChartSpec spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/bars.json");
+    ASSERT_EQ(spec.series.size(), 3u);
+    EXPECT_EQ(spec.categories, (std::vector<std::string>{"Jan", "Feb", "Mar", "Apr", "May", "Jun"}));
+    EXPECT_EQ(spec.series[1].name, "South");
+    EXPECT_EQ(spec.series[1].values, (std::vector<double>{1.1, 1.8, 2.6, 1.5, 2.9, 2.0}));
+    ASSERT_TRUE(spec.series[2].fill);
+    EXPECT_EQ(spec.series[2].fill->color.ToArgb(), P::Color::FromArgb(0x33, 0x73, 0xD9).ToArgb());
+    EXPECT_EQ(spec.width, 800);
+    EXPECT_EQ(spec.antialias, 4);
+}
+
+// The largest values a file may hold render, with their axis ticks, in bounded time.
+TEST(ChartFile, ExtremeValuesRender) {
+    for (const char* text : {"{\"kind\": \"bar\", \"series\": [{\"values\": [1e15, 1e-300, 0]}]}",
+                             "{\"kind\": \"bubble\", \"series\": [{\"points\": [[-1e15, -1e15, 1e-300], [1e15, 1e15, 1e15]]}]}",
+                             "{\"kind\": \"surface\", \"series\": [{\"grid\": [[-1e15, 1e15], [0, 0]]}]}"}) {
+        SCOPED_TRACE(text);
+        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        device->Init(true, nullptr, P::Size(64, 48), -1);
+        device->Render();
+        ZARaziTest::ExpectNoGLError(*device);
+        device->Dispose();
+    }
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;
+};
+
+class MalformedChart : public ::testing::TestWithParam<BadCase> {};
+
+// The message names the file, the line and column of the offending value (or key), and the key.
+TEST_P(MalformedChart, NamesLineColumnAndKey) {
+    const std::string dir = ::testing::TempDir();
+    try {
+        C::ParseChart(GetParam().text, "sales.json", dir);
+        ADD_FAILURE() << "accepted";
+    } catch (const C::ChartFileError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+const BadCase c_BadCases[] = {
+    {"{\"kind\": \"bar\",\n \"series\": [{\"values\": [1, \"x\"]}]}", "sales.json:2:28: \"values\" must be an array of numbers"},
+    {"{\"kind\": \"bar\",\n \"series\": [{\"values\": 3}]}", "sales.json:2:24: \"values\" must be an array of numbers"},
+    {"{\"kind\": \"bar\", \"colour\": \"#FF0000\", \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:17: unknown key \"colour\" (known: kind, shape, layout, title, axes, legend, categories, series, data, "
+     "background, camera, size, antialias, font)"},
+    {"{\"kind\": \"bar\", \"series\": [{\"value\": [1]}]}",
+     "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker)"},
+    {"{\"series\": [{\"values\": [1]}]}", "sales.json:1:1: missing key \"kind\" (one of bar, stacked-bar, pie, ...)"},
+    {"{\"kind\": \"bars\", \"series\": []}",
+     "sales.json:1:10: \"kind\" must be one of bar, pie, smooth-pie, doughnut, funnel, pyramid, line, surface, scatter, "
+     "bubble, stacked-bar, not \"bars\""},
+    {"{\"kind\": \"bar\", \"series\": [{\"name\": \"A\"}]}", "sales.json:1:28: missing key \"values\" in series 0"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1, -2]}]}", "sales.json:1:43: \"values\"[1] must not be negative"},
+    {"{\"kind\": \"bar\", \"categories\": [\"a\", \"b\"], \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:65: \"values\" must have one number per category (2), not 1"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1], \"color\": \"red\"}]}",
+     "sales.json:1:53: \"color\": bad colour 'red': expected #RRGGBB or #AARRGGBB"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1], \"fill\": \"pattern:99:#000000:#FFFFFF\"}]}",
+     "sales.json:1:52: \"fill\": bad pattern 'pattern:99:#000000:#FFFFFF': expected pattern:N:#FG:#BG, N from 0 to 47"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"size\": {\"width\": 0, \"height\": 10}}",
+     "sales.json:1:64: \"width\" must be from 1 to 16384, not 0"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"size\": {\"width\": 10.5, \"height\": 10}}",
+     "sales.json:1:64: \"width\" must be a whole number"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"antialias\": 40}", "sales.json:1:59: \"antialias\" must be from 1 to 16, not 40"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"camera\": {\"zoom\": \"big\"}}",
+     "sales.json:1:65: \"zoom\" must be a number"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"camera\": {\"projection\": \"pixel\"}}",
+     "sales.json:1:71: \"projection\" must be one of perspective, orthogonal, not \"pixel\""},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [3e38]}]}", "sales.json:1:40: \"values\"[0] must be from -1e15 to 1e15"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1e999]}]}", "sales.json:1:40: number 1e999 is out of range"},
+    {"{\"kind\": \"bar\", \"background\": \"plaid\", \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:31: \"background\": bad colour 'plaid': expected #RRGGBB or #AARRGGBB"},
+    {"{\"kind\": \"pie\", \"series\": [{\"values\": [0, 0]}]}", "sales.json:1:27: the values of a pie chart must not all be 0"},
+    {"{\"kind\": \"pie\", \"series\": [{\"values\": [1]}, {\"values\": [2]}]}", "sales.json:1:27: a pie chart shows one series, not 2"},
+    {"{\"kind\": \"scatter\", \"series\": [{\"points\": [[1, 2], [3]]}]}", "sales.json:1:52: \"points\"[1] must be [x, y]"},
+    {"{\"kind\": \"bubble\", \"series\": [{\"points\": [[1, 2, 0]]}]}", "sales.json:1:50: a bubble's size must be above 0"},
+    {"{\"kind\": \"surface\", \"series\": [{\"grid\": [[1, 2], [3]]}]}",
+     "sales.json:1:50: \"grid\"[1] must have as many numbers as the first row"},
+    {"{\"kind\": \"line\", \"shape\": \"cone\", \"series\": [{\"values\": [1]}]}", "sales.json:1:27: \"shape\" is for bar charts"},
+    {"{\"kind\": \"bar\", \"data\": \"/nonexistent/missing.csv\"}", "sales.json:1:25: \"data\": cannot read '/nonexistent/missing.csv'"},
+    {"{\"kind\": \"bar\",\n  \"series\": [{\"values\": [1,]}]}", "sales.json:2:28: not JSON: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal"},
+    {"[1, 2]", "sales.json:1:1: a chart file must be an object"},
+    {"{\"kind\": \"bar\", \"background\": \"image:/nonexistent/sky.png\", \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:31: \"background\": cannot read '/nonexistent/sky.png'"},
+    {"{\"kind\": \"bar\", \"title\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+     "sales.json:1:57: nested deeper than 32 levels"},
+    {"", "sales.json:1:1: not JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    {"{\"kind\": \"bar\", \"legend\": \"yes\", \"series\": [{\"values\": [1]}]}", "sales.json:1:27: \"legend\" must be true or false"},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1], \"name\": 7}]}", "sales.json:1:52: \"name\" must be a string"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedChart, ::testing::ValuesIn(c_BadCases));
+
+// CSV faults name the CSV file, its line and column and the series' column.
+TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "chart-csv";
+    std::filesystem::create_directories(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {"month,North\nJan,1\nFeb,x\n", ":3:5: \"North\" must be a number from 0 to 1e15, not 'x'"},
+        {"month,North,South\nJan,1\n", ":2:1: a row must have 3 fields, not 2"},
+        {"month\nJan\n", ":1:1: the header must name the category column and at least one series"},
+        {"month,\"North\nJan,1\n", ":1:12: unterminated quote"},
+    };
+    for (const auto& [csv, message] : cases) {
+        std::ofstream(dir / "data.csv") << csv;
+        try {
+            C::ParseChart("{\"kind\": \"bar\", \"data\": \"data.csv\"}", "c.json", dir.string());
+            ADD_FAILURE() << csv << " accepted";
+        } catch (const C::ChartFileError& e) {
+            EXPECT_EQ(std::string(e.what()), (dir / "data.csv").string() + message) << csv;
+        }
+    }
+}
+
+}  // namespace
