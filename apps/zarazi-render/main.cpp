@@ -53,6 +53,7 @@ struct Options {
     std::vector<std::pair<int, int>> hits;
     std::string imagemap;
     std::string mask;
+    Platform::PngSaveOptions png;
 };
 
 // A bad command line or a failed render: one line on stderr and a non-zero exit.
@@ -67,7 +68,7 @@ void PrintUsage(std::ostream& os) {
           "                     [--projection perspective|orthogonal|pixel] [--texture FILE]\n"
           "                     [--font FAMILY] [--background SPEC] [--portions WxH [--stream]]\n"
           "                     [--hit X,Y]... [--imagemap FILE.html] [--mask FILE.png]\n"
-          "                     [--out FILE.png | --out - | --outdir DIR]\n"
+          "                     [--png-level 0-9] [--out FILE.png | --out - | --outdir DIR]\n"
           "       zarazi-render --write-sample-picture FILE.png\n"
           "Renders one scene, or every scene into DIR (default out/). --jitter N (1-16) anti-aliases\n"
           "over N jittered passes; --gray writes a gray picture; the camera options override the\n"
@@ -80,6 +81,8 @@ void PrintUsage(std::ostream& os) {
           "memory is streamed into the PNG file band by band (--stream always streams). --hit X,Y\n"
           "prints the chart object under that pixel; --imagemap writes an HTML page with a\n"
           "client-side image map of the picture; --mask writes the mask rendering.\n"
+          "--png-level N sets the PNG compression level, 0 (fastest) to 9 (smallest), default " +
+              std::to_string(Platform::PngSaveOptions::cDefaultLevel) + ".\n"
           "--background SPEC replaces the scenes' background: #RRGGBB or #AARRGGBB,\n"
           "gradient:STYLE:VARIANT:#C1:#C2 (e.g. gradient:Horizontal:Variant1:#FF0000:#0000FF),\n"
           "image:FILE (a PNG or JPEG picture, stretched) or scheme:NAME:VARIANT (e.g. scheme:NightFall1:0).\n";
@@ -212,6 +215,11 @@ Options Parse(int argc, char** argv) {
             }
         } else if (a == "--write-sample-picture") {
             o.samplePicture = value();
+        } else if (a == "--png-level") {
+            const std::string& v = value();
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 0 || n > 9) throw UsageError("--png-level expects a level from 0 to 9, not '" + v + "'");
+            o.png.Level = int(n);
         } else if (a == "--gray") {
             o.gray = true;
         } else if (a == "--out") {
@@ -266,7 +274,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
     if (!device->GetRenderSurface()->GetGLContext())
         throw std::runtime_error("no image was rendered for scene '" + scene.name + "'");
     if (Streams(o)) {
-        Platform::PngRowWriter writer(path);
+        Platform::PngRowWriter writer(path, o.png);
         device->RenderToRowSink(size, writer);
         device->Dispose();
         return;
@@ -276,7 +284,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         device->RenderToGrayBitmap(&bmp);
     else
         device->RenderToBitmap(&bmp);
-    bmp.Save(path);
+    bmp.Save(path, o.png);
     for (auto [x, y] : o.hits) std::cout << HitText(*device, x, y) << "\n";
     if (!o.imagemap.empty()) {
         GLImageMapState* state = device->GetCachedImageMapState();
@@ -293,7 +301,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         Platform::Bitmap mask(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
         device->RenderToBitmap(&mask);
         device->SetRenderMode(rmImage);
-        mask.Save(o.mask);
+        mask.Save(o.mask, o.png);
     }
     device->Dispose();
 }

@@ -45,6 +45,19 @@ struct BitmapData {
     uint8_t* Scan0 = nullptr;
 };
 
+// How a PNG file is written. Level is zlib's compression level, 0 (stored, fastest) to 9
+// (smallest); Threads is the number of threads that compress a large picture at once, 0 for
+// the machine's cores (at most 8), 1 for the calling thread only. The file is the same valid
+// PNG whatever the number of threads. Durable flushes the file to the disk before it is renamed
+// into place, so that it survives a crash of the machine as well (it is always whole for
+// readers while the machine runs); that costs a disk flush per save.
+struct PngSaveOptions {
+    static constexpr int cDefaultLevel = 4;
+    int Level = cDefaultLevel;
+    int Threads = 0;
+    bool Durable = false;
+};
+
 class Bitmap {
 public:
     // Largest number of pixel bytes one bitmap may hold (4 GiB); larger requests are refused
@@ -72,6 +85,9 @@ public:
     // regular file (a device, a pipe, /dev/stdout) is written in place. Failure throws
     // IOException naming the file, and leaves no new file behind.
     void Save(const std::string& path) const;
+    // The same with a compression level, threads and durability; a level outside 0-9 or a
+    // negative number of threads throws ArgumentException.
+    void Save(const std::string& path, const PngSaveOptions& options) const;
 
     int32_t GetWidth() const { return m_nWidth; }
     int32_t GetHeight() const { return m_nHeight; }
