@@ -1,0 +1,142 @@
+// The 32-bit working buffer of a 24-bit bitmap: it stays the truth between activations and
+// reaches the bitmap when the bitmap's pixels are next read. The renderer keeps its own colour
+// buffer and writes the working buffer only when it has drawn, so an activation that draws
+// nothing must leave the bitmap as the host left it.
+#include <ZARazi/Platform/Bitmap.h>
+#include <ZARazi/Platform/DeviceContext.h>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace P = Vevoror::Chart::ZARazi::Platform;
+
+namespace {
+
+const P::Color kGreen = P::Color(255, 0, 255, 0);
+const P::Color kBlue = P::Color(255, 0, 0, 255);
+const P::Color kRed = P::Color(255, 255, 0, 0);
+
+// A memory device context with a 24-bit context on the bitmap it is given.
+struct Binding24 {
+    std::unique_ptr<P::DeviceContext> dc = P::DeviceContext::CreateCompatibleDC();
+    P::GLContext* context = nullptr;
+
+    explicit Binding24(P::Bitmap& bmp) {
+        dc->SelectBitmap(&bmp);
+        P::PixelFormatDescriptor pfd{};
+        pfd.dwFlags = P::PFD_DRAW_TO_BITMAP | P::PFD_SUPPORT_OPENGL;
+        pfd.iPixelType = P::PFD_TYPE_RGBA;
+        pfd.cColorBits = 24;
+        const int format = P::ChoosePixelFormat(*dc, pfd);
+        EXPECT_TRUE(P::SetPixelFormat(*dc, format, pfd));
+        context = P::CreateContext(*dc);
+        EXPECT_NE(context, nullptr);
+    }
+    ~Binding24() {
+        P::MakeCurrent(nullptr, nullptr);
+        P::DeleteContext(context);
+    }
+    bool Bind() { return P::MakeCurrent(dc.get(), context); }
+};
+
+void Clear(P::Color c) {
+    glClearColor(c.R / 255.0f, c.G / 255.0f, c.B / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Binds and releases without drawing anything.
+void Touch(Binding24& b) {
+    ASSERT_TRUE(b.Bind());
+    P::MakeCurrent(nullptr, nullptr);
+}
+
+}  // namespace
+
+TEST(WorkingBuffer, FramesReachTheBitmapAndHostChangesStayUntilTheNextFrame) {
+    P::Bitmap bmp(8, 6, P::PixelFormat::Format24bppRgb);
+    Binding24 b(bmp);
+    ASSERT_TRUE(b.Bind());
+    Clear(kGreen);
+    P::MakeCurrent(nullptr, nullptr);
+    // The frame is there when the pixels are read, by any accessor.
+    EXPECT_EQ(bmp.GetPixel(3, 2), kGreen);
+    EXPECT_EQ(bmp.GetRow(5)[1], 255);
+
+    // The host paints a pixel, and through a locked view another; activations that draw
+    // nothing keep them.
+    bmp.SetPixel(1, 1, kBlue);
+    P::BitmapData data = bmp.LockBits(P::ImageLockMode::ReadWrite);
+    data.Scan0[2 * 3 + 2] = 255;  // (2, 0) red, B G R in memory
+    data.Scan0[2 * 3 + 1] = 0;
+    bmp.UnlockBits(data);
+    Touch(b);
+    Touch(b);
+    EXPECT_EQ(bmp.GetPixel(1, 1), kBlue);
+    EXPECT_EQ(bmp.GetPixel(2, 0), kRed);
+    EXPECT_EQ(bmp.GetPixel(4, 4), kGreen);
+
+    ASSERT_TRUE(b.Bind());
+    Clear(kRed);
+    // While bound, the bitmap keeps what it had before the activation.
+    EXPECT_EQ(bmp.GetPixel(4, 4), kGreen);
+    P::MakeCurrent(nullptr, nullptr);
+    EXPECT_EQ(bmp.GetPixel(4, 4), kRed);
+    EXPECT_EQ(bmp.GetPixel(1, 1), kRed);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(WorkingBuffer, LockedBitmapGetsTheFrameAtOnce) {
+    P::Bitmap bmp(4, 4, P::PixelFormat::Format24bppRgb);
+    Binding24 b(bmp);
+    P::BitmapData data = bmp.LockBits(P::ImageLockMode::ReadOnly);
+    ASSERT_TRUE(b.Bind());
+    Clear(kBlue);
+    P::MakeCurrent(nullptr, nullptr);
+    // Read through the view taken before the frame.
+    EXPECT_EQ(data.Scan0[0], 255);
+    EXPECT_EQ(data.Scan0[2], 0);
+    bmp.UnlockBits(data);
+}
+
+TEST(WorkingBuffer, TheBitmapOrTheContextMayGoFirst) {
+    // The device context goes first: the bitmap still gets the frame.
+    auto bmp = std::make_unique<P::Bitmap>(4, 4, P::PixelFormat::Format24bppRgb);
+    {
+        Binding24 b(*bmp);
+        ASSERT_TRUE(b.Bind());
+        Clear(kRed);
+        P::MakeCurrent(nullptr, nullptr);
+    }
+    EXPECT_EQ(bmp->GetPixel(0, 0), kRed);
+
+    // The bitmap goes first with a frame waiting for it; a new bitmap, perhaps at the same
+    // address, keeps its own pixels.
+    Binding24 b(*bmp);
+    ASSERT_TRUE(b.Bind());
+    Clear(kGreen);
+    P::MakeCurrent(nullptr, nullptr);
+    b.dc->SelectBitmap(nullptr);
+    bmp.reset();
+    bmp = std::make_unique<P::Bitmap>(4, 4, P::PixelFormat::Format24bppRgb);
+    b.dc->SelectBitmap(bmp.get());
+    Touch(b);
+    EXPECT_EQ(bmp->GetPixel(0, 0), P::Color(255, 0, 0, 0));
+}
+
+TEST(WorkingBuffer, TwoDeviceContextsOnOneBitmapKeepTheLastFrame) {
+    P::Bitmap bmp(4, 4, P::PixelFormat::Format24bppRgb);
+    Binding24 first(bmp);
+    Binding24 second(bmp);
+    ASSERT_TRUE(first.Bind());
+    Clear(kBlue);
+    P::MakeCurrent(nullptr, nullptr);
+    Touch(second);
+    EXPECT_EQ(bmp.GetPixel(2, 2), kBlue);
+    ASSERT_TRUE(second.Bind());
+    Clear(kGreen);
+    P::MakeCurrent(nullptr, nullptr);
+    Touch(first);
+    EXPECT_EQ(bmp.GetPixel(3, 3), kGreen);
+}
