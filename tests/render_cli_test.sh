@@ -105,5 +105,13 @@ diff -r "$dir/t8" "$dir/t1" >/dev/null || { echo "FAIL: --threads 8 and --thread
   || { echo "FAIL: a repeated scene"; fail=1; }
 cmp -s "$dir/rep/$first.png" "$dir/rep/$first-2.png" || { echo "FAIL: a repeated scene differs"; fail=1; }
 
+# --png-level sets the compression: stored data is larger than the smallest.
+expect_error --png-level 10
+for level in 0 9; do
+  "$render" --scene "$first" --size 64x48 --png-level $level --out "$dir/level$level.png" >/dev/null \
+    || { echo "FAIL: --png-level $level"; fail=1; }
+done
+[ "$(stat -c %s "$dir/level0.png")" -gt "$(stat -c %s "$dir/level9.png")" ] || { echo "FAIL: --png-level 0 is not larger than 9"; fail=1; }
+
 if [ $fail -eq 0 ]; then echo "render command: all checks passed"; fi
 exit $fail
