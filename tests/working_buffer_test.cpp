@@ -8,7 +8,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
@@ -139,4 +142,23 @@ TEST(WorkingBuffer, TwoDeviceContextsOnOneBitmapKeepTheLastFrame) {
     P::MakeCurrent(nullptr, nullptr);
     Touch(first);
     EXPECT_EQ(bmp.GetPixel(3, 3), kGreen);
+}
+
+// Readers on several threads at once find the frame waiting: every one of them sees it.
+TEST(WorkingBuffer, ReadersOnManyThreadsAllSeeTheFrame) {
+    P::Bitmap bmp(256, 256, P::PixelFormat::Format24bppRgb);
+    Binding24 b(bmp);
+    ASSERT_TRUE(b.Bind());
+    Clear(kBlue);
+    P::MakeCurrent(nullptr, nullptr);
+    const P::Bitmap& view = bmp;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&view, &wrong, t] {
+            for (int y = t; y < 256; y += 4)
+                if (view.GetPixel(255 - y, y) != kBlue) ++wrong;
+        });
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -4,8 +4,10 @@
 
 #include <ZARazi/Platform/Types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -163,8 +165,10 @@ public:
 
 private:
     friend class BitmapMirror;
+    // Readers on several threads at once may find the pixels waiting: one delivers them while
+    // the others wait for it.
     void Deliver() const {
-        if (m_bPending) DeliverPending();
+        if (m_bPending.load(std::memory_order_acquire)) DeliverPending();
     }
     void Touch() {
         Deliver();
@@ -182,7 +186,8 @@ private:
     bool m_bLocked = false;
     uint64_t m_nGeneration = 0;
     BitmapMirror* m_pMirror = nullptr;
-    mutable bool m_bPending = false;
+    mutable std::atomic<bool> m_bPending{false};
+    mutable std::mutex m_Delivery;
     std::vector<Color> m_arrPalette;
 };
 
