@@ -49,6 +49,13 @@ void Clear(P::Color c) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// Binds, clears to the colour and releases.
+void Draw(Binding24& b, P::Color c) {
+    ASSERT_TRUE(b.Bind());
+    Clear(c);
+    P::MakeCurrent(nullptr, nullptr);
+}
+
 // Binds and releases without drawing anything.
 void Touch(Binding24& b) {
     ASSERT_TRUE(b.Bind());
@@ -60,9 +67,7 @@ void Touch(Binding24& b) {
 TEST(WorkingBuffer, FramesReachTheBitmapAndHostChangesStayUntilTheNextFrame) {
     P::Bitmap bmp(8, 6, P::PixelFormat::Format24bppRgb);
     Binding24 b(bmp);
-    ASSERT_TRUE(b.Bind());
-    Clear(kGreen);
-    P::MakeCurrent(nullptr, nullptr);
+    Draw(b, kGreen);
     // The frame is there when the pixels are read, by any accessor.
     EXPECT_EQ(bmp.GetPixel(3, 2), kGreen);
     EXPECT_EQ(bmp.GetRow(5)[1], 255);
@@ -94,9 +99,7 @@ TEST(WorkingBuffer, LockedBitmapGetsTheFrameAtOnce) {
     P::Bitmap bmp(4, 4, P::PixelFormat::Format24bppRgb);
     Binding24 b(bmp);
     P::BitmapData data = bmp.LockBits(P::ImageLockMode::ReadOnly);
-    ASSERT_TRUE(b.Bind());
-    Clear(kBlue);
-    P::MakeCurrent(nullptr, nullptr);
+    Draw(b, kBlue);
     // Read through the view taken before the frame.
     EXPECT_EQ(data.Scan0[0], 255);
     EXPECT_EQ(data.Scan0[2], 0);
@@ -108,18 +111,14 @@ TEST(WorkingBuffer, TheBitmapOrTheContextMayGoFirst) {
     auto bmp = std::make_unique<P::Bitmap>(4, 4, P::PixelFormat::Format24bppRgb);
     {
         Binding24 b(*bmp);
-        ASSERT_TRUE(b.Bind());
-        Clear(kRed);
-        P::MakeCurrent(nullptr, nullptr);
+        Draw(b, kRed);
     }
     EXPECT_EQ(bmp->GetPixel(0, 0), kRed);
 
     // The bitmap goes first with a frame waiting for it; a new bitmap, perhaps at the same
     // address, keeps its own pixels.
     Binding24 b(*bmp);
-    ASSERT_TRUE(b.Bind());
-    Clear(kGreen);
-    P::MakeCurrent(nullptr, nullptr);
+    Draw(b, kGreen);
     b.dc->SelectBitmap(nullptr);
     bmp.reset();
     bmp = std::make_unique<P::Bitmap>(4, 4, P::PixelFormat::Format24bppRgb);
@@ -132,14 +131,10 @@ TEST(WorkingBuffer, TwoDeviceContextsOnOneBitmapKeepTheLastFrame) {
     P::Bitmap bmp(4, 4, P::PixelFormat::Format24bppRgb);
     Binding24 first(bmp);
     Binding24 second(bmp);
-    ASSERT_TRUE(first.Bind());
-    Clear(kBlue);
-    P::MakeCurrent(nullptr, nullptr);
+    Draw(first, kBlue);
     Touch(second);
     EXPECT_EQ(bmp.GetPixel(2, 2), kBlue);
-    ASSERT_TRUE(second.Bind());
-    Clear(kGreen);
-    P::MakeCurrent(nullptr, nullptr);
+    Draw(second, kGreen);
     Touch(first);
     EXPECT_EQ(bmp.GetPixel(3, 3), kGreen);
 }
@@ -148,9 +143,7 @@ TEST(WorkingBuffer, TwoDeviceContextsOnOneBitmapKeepTheLastFrame) {
 TEST(WorkingBuffer, ReadersOnManyThreadsAllSeeTheFrame) {
     P::Bitmap bmp(256, 256, P::PixelFormat::Format24bppRgb);
     Binding24 b(bmp);
-    ASSERT_TRUE(b.Bind());
-    Clear(kBlue);
-    P::MakeCurrent(nullptr, nullptr);
+    Draw(b, kBlue);
     const P::Bitmap& view = bmp;
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
