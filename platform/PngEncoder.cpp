@@ -88,25 +88,28 @@ inline unsigned Cost(uint8_t v) { return v < 128 ? v : 256u - v; }
 // as signed bytes: flat areas and edges of a chart go to Sub or Up, shaded faces and smooth
 // gradients to Paeth.
 void FilterRow(const uint8_t* pRaw, const uint8_t* pPrevious, size_t n, size_t bpp, uint8_t* pOut, uint8_t* pScratch) {
-    // Sub and Up first, both at once.
-    unsigned nSub = 0, nUp = 0, nPaeth = 0;
     uint8_t* pSub = pScratch;
     uint8_t* pUp = pScratch + n;
     uint8_t* pPaeth = pScratch + 2 * n;
+    unsigned nSub = 0, nUp = 0, nPaeth = 0;
+    // The first pixel has nothing to its left: Sub keeps it, Paeth predicts from above.
     for (size_t i = 0; i < bpp; ++i) {
         pSub[i] = pRaw[i];
-        pUp[i] = uint8_t(pRaw[i] - pPrevious[i]);
-        pPaeth[i] = uint8_t(pRaw[i] - pPrevious[i]);
-    }
-    for (size_t i = bpp; i < n; ++i) {
-        pSub[i] = uint8_t(pRaw[i] - pRaw[i - bpp]);
-        pUp[i] = uint8_t(pRaw[i] - pPrevious[i]);
-    }
-    for (size_t i = bpp; i < n; ++i) pPaeth[i] = uint8_t(pRaw[i] - Paeth(pRaw[i - bpp], pPrevious[i], pPrevious[i - bpp]));
-    for (size_t i = 0; i < n; ++i) {
+        pUp[i] = pPaeth[i] = uint8_t(pRaw[i] - pPrevious[i]);
         nSub += Cost(pSub[i]);
         nUp += Cost(pUp[i]);
-        nPaeth += Cost(pPaeth[i]);
+        nPaeth += Cost(pUp[i]);
+    }
+    // One pass computes the three and their costs.
+    for (size_t i = bpp; i < n; ++i) {
+        const uint8_t a = pRaw[i - bpp], b = pPrevious[i], c = pPrevious[i - bpp];
+        const uint8_t sub = uint8_t(pRaw[i] - a), up = uint8_t(pRaw[i] - b), paeth = uint8_t(pRaw[i] - Paeth(a, b, c));
+        pSub[i] = sub;
+        pUp[i] = up;
+        pPaeth[i] = paeth;
+        nSub += Cost(sub);
+        nUp += Cost(up);
+        nPaeth += Cost(paeth);
     }
     const uint8_t* pBest = pUp;
     uint8_t nType = 2;
