@@ -6,6 +6,7 @@
 #include "platform/ImageFiles.h"
 #include "platform/OutputFile.h"
 #include "platform/PixelCodec.h"
+#include "platform/PngEncoder.h"
 
 #include <png.h>
 
@@ -67,8 +68,6 @@ void OnPngError(png_structp pPng, png_const_charp pMessage) {
     png_longjmp(pPng, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
-
 // libpng reads on past damage that it only warns of (a bad checksum, more image data than the
 // header promises, data after the compressed stream): when reading, every warning is an error.
 void OnPngReadWarning(png_structp pPng, png_const_charp pMessage) { OnPngError(pPng, pMessage); }
@@ -89,12 +88,6 @@ struct PngReadStructs {
     png_structp m_pPng = nullptr;
     png_infop m_pInfo = nullptr;
     ~PngReadStructs() { png_destroy_read_struct(&m_pPng, &m_pInfo, nullptr); }
-};
-
-struct PngWriteStructs {
-    png_structp m_pPng = nullptr;
-    png_infop m_pInfo = nullptr;
-    ~PngWriteStructs() { png_destroy_write_struct(&m_pPng, &m_pInfo); }
 };
 
 // The functions holding a setjmp keep no objects with destructors, so a longjmp out of libpng
@@ -136,45 +129,6 @@ bool ReadPngPixels(png_structp pPng, png_infop pInfo, uint8_t* pTop, size_t nStr
         for (png_uint_32 y = 0; y < nHeight; ++y) png_read_row(pPng, pTop + y * nStride, nullptr);
     }
     png_read_end(pPng, nullptr);
-    return true;
-}
-
-// Packs row y of the bitmap as 8-bit R, G, B (and A when bAlpha).
-void PackPngRow(const Bitmap& bitmap, int32_t y, bool bAlpha, png_bytep pOut) {
-    const uint8_t* pRow = bitmap.GetRow(y);
-    const PixelFormat format = bitmap.GetPixelFormat();
-    const std::vector<Color>& palette = bitmap.GetPalette();
-    for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-        const Color c = DecodePixel(pRow, x, format, palette);
-        *pOut++ = c.R;
-        *pOut++ = c.G;
-        *pOut++ = c.B;
-        if (bAlpha) *pOut++ = c.A;
-    }
-}
-
-void WritePngData(png_structp pPng, png_bytep pData, size_t nLength) {
-    auto* pOutput = static_cast<Internal::OutputFile*>(png_get_io_ptr(pPng));
-    if (!pOutput->Write(pData, nLength)) png_error(pPng, std::strerror(errno));
-}
-
-void FlushPngData(png_structp) {}
-
-bool WritePng(png_structp pPng, png_infop pInfo, Internal::OutputFile* pOutput, const Bitmap& bitmap,
-              png_bytep pRowBuffer) {
-    if (setjmp(png_jmpbuf(pPng))) return false;
-    png_set_write_fn(pPng, pOutput, WritePngData, FlushPngData);
-    png_set_user_limits(pPng, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    const bool bAlpha = bitmap.GetPixelFormat() == PixelFormat::Format32bppArgb;
-    png_set_IHDR(pPng, pInfo, png_uint_32(bitmap.GetWidth()), png_uint_32(bitmap.GetHeight()), 8,
-                 bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(pPng, pInfo);
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        PackPngRow(bitmap, y, bAlpha, pRowBuffer);
-        png_write_row(pPng, pRowBuffer);
-    }
-    png_write_end(pPng, pInfo);
     return true;
 }
 
@@ -241,9 +195,19 @@ Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format, RowOrder order
     }
 }
 
-Bitmap::~Bitmap() { std::free(m_pBits); }
+Bitmap::~Bitmap() {
+    if (m_pMirror) m_pMirror->Forget(*this);
+    std::free(m_pBits);
+}
 
-uint8_t* Bitmap::GetRow(int32_t y) {
+void Bitmap::DeliverPending() const {
+    std::lock_guard<std::mutex> lock(m_Delivery);
+    if (!m_bPending.load(std::memory_order_relaxed)) return;
+    m_pMirror->Deliver(const_cast<Bitmap&>(*this));
+    m_bPending.store(false, std::memory_order_release);
+}
+
+uint8_t* Bitmap::RowAt(int32_t y) const {
     if (y < 0 || y >= m_nHeight) {
         throw ArgumentException("Bitmap::GetRow: row " + std::to_string(y) + " is outside the " +
                                 SizeText(m_nWidth, m_nHeight) + " image");
@@ -252,7 +216,28 @@ uint8_t* Bitmap::GetRow(int32_t y) {
     return m_pBits + ptrdiff_t(nStored) * m_nStride;
 }
 
-const uint8_t* Bitmap::GetRow(int32_t y) const { return const_cast<Bitmap*>(this)->GetRow(y); }
+uint8_t* Bitmap::GetRow(int32_t y) {
+    Touch();
+    return RowAt(y);
+}
+
+const uint8_t* Bitmap::GetRow(int32_t y) const {
+    Deliver();
+    return RowAt(y);
+}
+
+BitmapMirror* BitmapMirror::MirrorOf(const Bitmap& bitmap) { return bitmap.m_pMirror; }
+
+void BitmapMirror::Attach(Bitmap& bitmap, BitmapMirror* pMirror) {
+    bitmap.m_pMirror = pMirror;
+    bitmap.m_bPending.store(false, std::memory_order_release);
+}
+
+void BitmapMirror::SetPending(Bitmap& bitmap) {
+    bitmap.m_bPending.store(bitmap.m_pMirror != nullptr, std::memory_order_release);
+}
+
+uint8_t* BitmapMirror::RowOf(Bitmap& bitmap, int32_t y) { return bitmap.RowAt(y); }
 
 BitmapData Bitmap::LockBits(ImageLockMode) {
     if (m_bLocked) throw std::logic_error("Bitmap::LockBits: the bitmap is already locked");
@@ -381,18 +366,15 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const std::string& path, uint64_t nMaxP
     return ReadPng(pFile.get(), path, nMaxPixelBytes);
 }
 
-void Bitmap::Save(const std::string& path) const {
-    const bool bAlpha = m_nFormat == PixelFormat::Format32bppArgb;
-    std::vector<png_byte> arrRow(size_t(m_nWidth) * (bAlpha ? 4 : 3));
+void Bitmap::Save(const std::string& path) const { Save(path, PngSaveOptions()); }
 
-    PngErrorSink sink{};
-    PngWriteStructs png;
-    png.m_pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
-    if (png.m_pPng) png.m_pInfo = png_create_info_struct(png.m_pPng);
-    if (!png.m_pInfo) throw OutOfMemoryException("Cannot allocate the PNG encoder in Bitmap::Save");
-
-    Internal::OutputFile output(path, "Cannot write PNG file");
-    if (!WritePng(png.m_pPng, png.m_pInfo, &output, *this, arrRow.data())) throw output.Failure(sink.m_szText);
+void Bitmap::Save(const std::string& path, const PngSaveOptions& options) const {
+    Internal::CheckPngOptions(options, "Bitmap::Save");
+    Internal::OutputFile output(path, "Cannot write PNG file", options.Durable);
+    Internal::PngEncoder encoder([&output](const void* p, size_t n) { return output.Write(p, n); }, m_nWidth,
+                                 m_nHeight, m_nFormat == PixelFormat::Format32bppArgb, options);
+    if (!encoder.Begin() || !encoder.AddRows(*this, 0, m_nHeight) || !encoder.Finish())
+        throw output.Failure(std::strerror(errno));
     output.Commit();
 }
 

@@ -57,8 +57,8 @@ int FollowLinks(const std::string& sPath, std::string& sEnd) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& sPath, std::string sAction)
-    : m_sPath(sPath), m_sAction(std::move(sAction)) {
+OutputFile::OutputFile(const std::string& sPath, std::string sAction, bool bDurable)
+    : m_sPath(sPath), m_sAction(std::move(sAction)), m_bDurable(bDurable) {
     // An empty name names no file: without this the write would go to a temporary file that
     // nothing renames, and the save would look done.
     if (sPath.empty()) throw Failure("no file name given");
@@ -131,8 +131,9 @@ bool OutputFile::Write(const void* pData, std::size_t nSize) {
 }
 
 void OutputFile::Commit() {
-    // Flushed to the disk before the rename, so that the name never points at a partial file.
-    if (!m_sTarget.empty() && ::fsync(m_nFd) != 0) throw Failure(std::strerror(errno));
+    // Flushed to the disk before the rename, so that after a crash the name never points at a
+    // partial file.
+    if (m_bDurable && !m_sTarget.empty() && ::fsync(m_nFd) != 0) throw Failure(std::strerror(errno));
     const int nClosed = ::close(m_nFd);
     m_nFd = -1;
     if (nClosed != 0) throw Failure(std::strerror(errno));

@@ -18,15 +18,18 @@ namespace Vevoror::Chart::ZARazi::Platform::Internal {
 class OutputFile {
 public:
     // sAction begins every message, e.g. "Cannot write PNG file"; the file's name follows it.
-    // Failing to open throws IOException.
-    OutputFile(const std::string& sPath, std::string sAction);
+    // bDurable flushes a file that is renamed into place to the disk first, so that the name
+    // points at the whole file after a crash of the machine too; without it the rename alone
+    // keeps the file whole for every reader while the machine runs. Failing to open throws
+    // IOException.
+    OutputFile(const std::string& sPath, std::string sAction, bool bDurable = true);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Writes all of the bytes; false on failure, with the system's error in errno.
     bool Write(const void* pData, std::size_t nSize);
-    // Puts the written content in place (flushed to the disk first when it replaces a file);
+    // Puts the written content in place (flushed to the disk first when durable);
     // failure throws IOException.
     void Commit();
     // "<action> '<path>': <why>".
@@ -41,6 +44,7 @@ private:
     std::string m_sTarget;  // the file the temporary one replaces; empty when writing in place
     std::string m_sTemp;
     int m_nFd = -1;
+    bool m_bDurable = true;
     bool m_bCommitted = false;
 };
 

@@ -333,7 +333,7 @@ TEST(BitmapOutput, UnfinishedPngLeavesNoFile) {
     }
     EXPECT_FALSE(std::filesystem::exists(path));
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        EXPECT_EQ(e.path().string().rfind(path + ".part", 0), std::string::npos);
+        EXPECT_EQ(e.path().string().rfind(path + ".", 0), std::string::npos) << "a partial file was left behind";
 }
 
 // Portions of a picture wider than any viewport OpenGL takes: the projection is corrected for

@@ -3,6 +3,7 @@
 #include <ZARazi/Platform/Bitmap.h>
 #include "tests/BitmapTestSupport.h"
 #include <ZARazi/Platform/Exceptions.h>
+#include <ZARazi/Platform/PngRowWriter.h>
 #include <ZARazi/Platform/Serialization.h>
 
 #include <gtest/gtest.h>
@@ -394,6 +395,94 @@ TEST_F(BitmapPngTest, SaveAndLoadRoundTripEveryFormatAndRowOrder) {
         }
     }
     EXPECT_EQ(DirectoryEntries().size(), 8u) << "a temporary file was left behind";
+}
+
+// Flat areas, hard edges, gradients and noise, so that every row filter and both ends of the
+// compressor's matching are used.
+void FillChartLike(Bitmap& bitmap) {
+    uint32_t nSeed = 12345;
+    for (int y = 0; y < bitmap.GetHeight(); ++y)
+        for (int x = 0; x < bitmap.GetWidth(); ++x) {
+            nSeed = nSeed * 1664525u + 1013904223u;
+            const int nBand = (y / 37) % 4;
+            Color c = nBand == 0   ? Color(255, 250, 250, 250)
+                      : nBand == 1 ? Color(uint8_t(x * 3), uint8_t(x + y), uint8_t(y), uint8_t(255 - x))
+                      : nBand == 2 ? Color(uint8_t(nSeed >> 24), uint8_t(nSeed >> 8), uint8_t(nSeed >> 16), uint8_t(nSeed))
+                                   : ((x / 9) % 2 ? Color(200, 20, 90, 160) : Color(255, 0, 0, 0));
+            bitmap.SetPixel(x, y, c);
+        }
+}
+
+// Every level, for a picture of one part and for ones that several threads compress in
+// several batches, reads back through libpng as the same pixels.
+TEST_F(BitmapPngTest, EveryLevelAndThreadCountDecodesToTheSourcePixels) {
+    struct Case {
+        int nWidth, nHeight, nThreads;
+        PixelFormat format;
+        RowOrder order;
+    };
+    const Case arrCases[] = {
+        {1, 1, 0, PixelFormat::Format24bppRgb, RowOrder::TopDown},
+        {7, 5, 0, PixelFormat::Format32bppArgb, RowOrder::BottomUp},
+        {700, 800, 3, PixelFormat::Format24bppRgb, RowOrder::BottomUp},
+        {300, 1700, 4, PixelFormat::Format32bppArgb, RowOrder::TopDown},
+        {513, 900, 2, PixelFormat::Format8bppIndexed, RowOrder::TopDown},
+    };
+    for (const Case& c : arrCases) {
+        Bitmap bitmap(c.nWidth, c.nHeight, c.format, c.order);
+        FillChartLike(bitmap);
+        for (int nLevel = 0; nLevel <= 9; ++nLevel) {
+            SCOPED_TRACE(testing::Message() << c.nWidth << "x" << c.nHeight << " " << Name(c.format) << " level "
+                                            << nLevel << " threads " << c.nThreads);
+            PngSaveOptions options;
+            options.Level = nLevel;
+            options.Threads = c.nThreads;
+            const std::string sPath = PathOf("level.png");
+            bitmap.Save(sPath, options);
+            const std::unique_ptr<Bitmap> pLoaded = Bitmap::FromFile(sPath);
+            ASSERT_EQ(pLoaded->GetSize(), bitmap.GetSize());
+            int nWrong = 0;
+            for (int y = 0; y < c.nHeight; ++y)
+                for (int x = 0; x < c.nWidth; ++x) nWrong += pLoaded->GetPixel(x, y) != bitmap.GetPixel(x, y);
+            EXPECT_EQ(nWrong, 0);
+        }
+    }
+    PngSaveOptions bad;
+    bad.Level = 10;
+    EXPECT_THROW(Bitmap(2, 2, PixelFormat::Format24bppRgb).Save(PathOf("bad.png"), bad), ArgumentException);
+    bad.Level = 4;
+    bad.Threads = -1;
+    EXPECT_THROW(Bitmap(2, 2, PixelFormat::Format24bppRgb).Save(PathOf("bad.png"), bad), ArgumentException);
+    EXPECT_FALSE(fs::exists(PathOf("bad.png")));
+}
+
+// Rows that arrive in bands of any height, split into batches and parts across the bands.
+TEST_F(BitmapPngTest, StreamedRowsDecodeToTheSourcePixels) {
+    Bitmap picture(600, 1500, PixelFormat::Format24bppRgb);
+    FillChartLike(picture);
+    for (int nLevel : {0, 4, 9}) {
+        SCOPED_TRACE(testing::Message() << "level " << nLevel);
+        PngSaveOptions options;
+        options.Level = nLevel;
+        options.Threads = 3;
+        const std::string sPath = PathOf("stream.png");
+        PngRowWriter writer(sPath, options);
+        writer.Begin(picture.GetSize());
+        Bitmap band(600, 97, PixelFormat::Format32bppRgb, RowOrder::BottomUp);
+        for (int y0 = 0; y0 < picture.GetHeight(); y0 += band.GetHeight()) {
+            const int nRows = std::min(band.GetHeight(), picture.GetHeight() - y0);
+            for (int y = 0; y < nRows; ++y)
+                for (int x = 0; x < 600; ++x) band.SetPixel(x, y, picture.GetPixel(x, y0 + y));
+            writer.WriteRows(band, nRows);
+        }
+        writer.End();
+        const std::unique_ptr<Bitmap> pLoaded = Bitmap::FromFile(sPath);
+        ASSERT_EQ(pLoaded->GetSize(), picture.GetSize());
+        int nWrong = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < 600; ++x) nWrong += pLoaded->GetPixel(x, y) != picture.GetPixel(x, y);
+        EXPECT_EQ(nWrong, 0);
+    }
 }
 
 TEST_F(BitmapPngTest, SaveReplacesAnExistingFileWhole) {

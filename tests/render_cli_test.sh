@@ -120,6 +120,13 @@ cmp -s "$dir/held-mask.png" "$dir/streamed-mask.png" || { echo "FAIL: the stream
 expect_error --scene bar-chart --size 60000x30000 --portions 4096x4096 --out "$dir/huge.png" --hit 1,1
 grep -q "4294967296" "$dir/err.txt" || { echo "FAIL: the refusal names no limit:"; cat "$dir/err.txt"; fail=1; }
 [ ! -e "$dir/huge.png" ] || { echo "FAIL: a picture was written for a refused hit test"; fail=1; }
+# --png-level sets the compression: stored data is larger than the smallest.
+expect_error --png-level 10
+for level in 0 9; do
+  "$render" --scene "$first" --size 64x48 --png-level $level --out "$dir/level$level.png" >/dev/null \
+    || { echo "FAIL: --png-level $level"; fail=1; }
+done
+[ "$(stat -c %s "$dir/level0.png")" -gt "$(stat -c %s "$dir/level9.png")" ] || { echo "FAIL: --png-level 0 is not larger than 9"; fail=1; }
 
 if [ $fail -eq 0 ]; then echo "render command: all checks passed"; fi
 exit $fail

@@ -58,6 +58,7 @@ struct Options {
     std::vector<std::pair<int, int>> hits;
     std::string imagemap;
     std::string mask;
+    Platform::PngSaveOptions png;
 };
 
 // A bad command line or a failed render: one line on stderr and a non-zero exit.
@@ -89,6 +90,8 @@ void PrintUsage(std::ostream& os) {
           "  --portions WxH         render through portions of at most WxH (default whole)\n"
           "  --stream               write the PNG band by band as the portions are rendered\n"
           "                         (default only for pictures too large for memory)\n"
+          "  --png-level N          PNG compression, 0 (fastest) to 9 (smallest) (default " +
+              std::to_string(Platform::PngSaveOptions::cDefaultLevel) + ")\n"
           "Camera and look (default: the scene's or the chart file's own):\n"
           "  --rotation DEG         turn about the vertical axis\n"
           "  --elevation DEG        look down from that angle\n"
@@ -297,6 +300,11 @@ Options Parse(int argc, char** argv) {
             }
         } else if (a == "--write-sample-picture") {
             o.samplePicture = value();
+        } else if (a == "--png-level") {
+            const std::string& v = value();
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 0 || n > 9) throw UsageError("--png-level expects a level from 0 to 9, not '" + v + "'");
+            o.png.Level = int(n);
         } else if (a == "--gray") {
             o.gray = true;
         } else if (a == "--out") {
@@ -359,7 +367,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
     if (!device->GetRenderSurface()->GetGLContext())
         throw std::runtime_error("no image was rendered for scene '" + scene.name + "'");
     if (Streams(o)) {
-        Platform::PngRowWriter writer(path);
+        Platform::PngRowWriter writer(path, o.png);
         device->RenderToRowSink(size, writer);
     } else {
         Platform::Bitmap bmp(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
@@ -367,7 +375,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
             device->RenderToGrayBitmap(&bmp);
         else
             device->RenderToBitmap(&bmp);
-        bmp.Save(path);
+        bmp.Save(path, o.png);
     }
     for (auto [x, y] : o.hits) std::cout << HitText(*device, x, y) << "\n";
     if (!o.imagemap.empty()) {
@@ -384,12 +392,12 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         device->ResetSelectionState();
         if (Streams(o)) {
             // Streamed like the picture, so that only the selection rendering is held whole.
-            Platform::PngRowWriter writer(o.mask);
+            Platform::PngRowWriter writer(o.mask, o.png);
             device->RenderToRowSink(size, writer);
         } else {
             Platform::Bitmap mask(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
             device->RenderToBitmap(&mask);
-            mask.Save(o.mask);
+            mask.Save(o.mask, o.png);
         }
         device->SetRenderMode(rmImage);
     }

@@ -4,14 +4,39 @@
 
 #include <ZARazi/Platform/Types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #pragma GCC visibility push(default)
 
 namespace Vevoror::Chart::ZARazi::Platform {
+
+class Bitmap;
+
+// A copy of a bitmap's pixels in another format (a renderer's 32-bit working buffer) that may
+// be newer than the bitmap: the newer pixels are written into the bitmap the first time anyone
+// reaches its pixels, and a bitmap changed since tells by its generation.
+class BitmapMirror {
+public:
+    // Writes the newer pixels into the bitmap (which no longer waits for them).
+    virtual void Deliver(Bitmap& bitmap) = 0;
+    // The bitmap goes away, or another mirror takes it over.
+    virtual void Forget(const Bitmap& bitmap) = 0;
+
+protected:
+    ~BitmapMirror() = default;
+    static BitmapMirror* MirrorOf(const Bitmap& bitmap);
+    // Makes pMirror (or none) the bitmap's mirror; the bitmap waits for nothing.
+    static void Attach(Bitmap& bitmap, BitmapMirror* pMirror);
+    // The bitmap waits for the mirror's pixels until its pixels are next reached.
+    static void SetPending(Bitmap& bitmap);
+    // The start of row y (from the top), without delivering anything or counting a change.
+    static uint8_t* RowOf(Bitmap& bitmap, int32_t y);
+};
 
 // Memory layouts, little-endian, as device-independent bitmaps store them:
 //   Format24bppRgb   3 bytes per pixel: B, G, R
@@ -45,6 +70,19 @@ struct BitmapData {
     uint8_t* Scan0 = nullptr;
 };
 
+// How a PNG file is written. Level is zlib's compression level, 0 (stored, fastest) to 9
+// (smallest); Threads is the number of threads that compress a large picture at once, 0 for
+// the machine's cores (at most 8), 1 for the calling thread only. The file is the same valid
+// PNG whatever the number of threads. Durable flushes the file to the disk before it is renamed
+// into place, so that it survives a crash of the machine as well (it is always whole for
+// readers while the machine runs); that costs a disk flush per save.
+struct PngSaveOptions {
+    static constexpr int cDefaultLevel = 4;
+    int Level = cDefaultLevel;
+    int Threads = 0;
+    bool Durable = false;
+};
+
 class Bitmap {
 public:
     // Largest number of pixel bytes one bitmap may hold (4 GiB); larger requests are refused
@@ -72,6 +110,9 @@ public:
     // regular file (a device, a pipe, /dev/stdout) is written in place. Failure throws
     // IOException naming the file, and leaves no new file behind.
     void Save(const std::string& path) const;
+    // The same with a compression level, threads and durability; a level outside 0-9 or a
+    // negative number of threads throws ArgumentException.
+    void Save(const std::string& path, const PngSaveOptions& options) const;
 
     int32_t GetWidth() const { return m_nWidth; }
     int32_t GetHeight() const { return m_nHeight; }
@@ -81,8 +122,14 @@ public:
     // Bytes per stored row, padding included (always positive).
     int32_t GetStride() const { return m_nStride; }
     // The pixel memory as stored: the first stored row first.
-    uint8_t* GetBits() { return m_pBits; }
-    const uint8_t* GetBits() const { return m_pBits; }
+    uint8_t* GetBits() {
+        Touch();
+        return m_pBits;
+    }
+    const uint8_t* GetBits() const {
+        Deliver();
+        return m_pBits;
+    }
     // Start of row y, counted from the top of the image whatever the row order.
     uint8_t* GetRow(int32_t y);
     const uint8_t* GetRow(int32_t y) const;
@@ -111,7 +158,25 @@ public:
     // the format conversion is Clone's.
     std::unique_ptr<Bitmap> CloneStretched(Size size, PixelFormat format, RowOrder order = RowOrder::TopDown) const;
 
+    // Counts the calls that may have changed the pixels (every non-const pixel access); a
+    // renderer that holds a copy of the pixels uses it to tell whether its copy is current.
+    uint64_t GetGeneration() const { return m_nGeneration; }
+    bool IsLocked() const { return m_bLocked; }
+
 private:
+    friend class BitmapMirror;
+    // Readers on several threads at once may find the pixels waiting: one delivers them while
+    // the others wait for it.
+    void Deliver() const {
+        if (m_bPending.load(std::memory_order_acquire)) DeliverPending();
+    }
+    void Touch() {
+        Deliver();
+        ++m_nGeneration;
+    }
+    void DeliverPending() const;
+    uint8_t* RowAt(int32_t y) const;
+
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
     int32_t m_nStride = 0;
@@ -119,6 +184,10 @@ private:
     RowOrder m_nRowOrder;
     uint8_t* m_pBits = nullptr;
     bool m_bLocked = false;
+    uint64_t m_nGeneration = 0;
+    BitmapMirror* m_pMirror = nullptr;
+    mutable std::atomic<bool> m_bPending{false};
+    mutable std::mutex m_Delivery;
     std::vector<Color> m_arrPalette;
 };
 

@@ -27,11 +27,14 @@ public:
 
 // Writes an 8-bit RGB PNG file. The file appears under its name only when End has written the
 // last row; until then it is written beside it, and a writer destroyed earlier (a failed
-// rendering) removes that partial file. Failures throw IOException naming the file; rows
+// rendering) removes that partial file. A device or pipe (/dev/stdout) is written in place.
+// The options are Bitmap::Save's: each band is compressed on several threads at once. Failures throw IOException naming the file; rows
 // beyond the picture's height or a band of another width throw ArgumentException.
 class PngRowWriter : public IBitmapRowSink {
 public:
     explicit PngRowWriter(std::string path);
+    // A level outside 0-9 or negative threads throw ArgumentException.
+    PngRowWriter(std::string path, const PngSaveOptions& options);
     ~PngRowWriter() override;
     PngRowWriter(const PngRowWriter&) = delete;
     PngRowWriter& operator=(const PngRowWriter&) = delete;
