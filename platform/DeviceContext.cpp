@@ -92,7 +92,6 @@ struct DeviceContext::Binding final : BitmapMirror {
             // Another device context's newer pixels first; then that mirror lets go.
             (void)static_cast<const Bitmap&>(bmp).GetBits();
             pOther->Forget(bmp);
-            Attach(bmp, nullptr);
         }
         m_arrWorking.resize(size_t(bmp.GetWidth()) * size_t(bmp.GetHeight()) * 4);
         CopyBitmapToWorking(Rows(bmp), bmp, m_arrWorking.data());
