@@ -201,10 +201,8 @@ Bitmap::~Bitmap() {
 }
 
 void Bitmap::DeliverPending() const {
-    std::lock_guard<std::mutex> lock(m_Delivery);
-    if (!m_bPending.load(std::memory_order_relaxed)) return;
+    m_bPending = false;
     m_pMirror->Deliver(const_cast<Bitmap&>(*this));
-    m_bPending.store(false, std::memory_order_release);
 }
 
 uint8_t* Bitmap::RowAt(int32_t y) const {
@@ -230,12 +228,10 @@ BitmapMirror* BitmapMirror::MirrorOf(const Bitmap& bitmap) { return bitmap.m_pMi
 
 void BitmapMirror::Attach(Bitmap& bitmap, BitmapMirror* pMirror) {
     bitmap.m_pMirror = pMirror;
-    bitmap.m_bPending.store(false, std::memory_order_release);
+    bitmap.m_bPending = false;
 }
 
-void BitmapMirror::SetPending(Bitmap& bitmap) {
-    bitmap.m_bPending.store(bitmap.m_pMirror != nullptr, std::memory_order_release);
-}
+void BitmapMirror::SetPending(Bitmap& bitmap) { bitmap.m_bPending = bitmap.m_pMirror != nullptr; }
 
 uint8_t* BitmapMirror::RowOf(Bitmap& bitmap, int32_t y) { return bitmap.RowAt(y); }
 

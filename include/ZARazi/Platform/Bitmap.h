@@ -4,10 +4,8 @@
 
 #include <ZARazi/Platform/Types.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -165,10 +163,8 @@ public:
 
 private:
     friend class BitmapMirror;
-    // Readers on several threads at once may find the pixels waiting: one delivers them while
-    // the others wait for it.
     void Deliver() const {
-        if (m_bPending.load(std::memory_order_acquire)) DeliverPending();
+        if (m_bPending) DeliverPending();
     }
     void Touch() {
         Deliver();
@@ -186,8 +182,7 @@ private:
     bool m_bLocked = false;
     uint64_t m_nGeneration = 0;
     BitmapMirror* m_pMirror = nullptr;
-    mutable std::atomic<bool> m_bPending{false};
-    mutable std::mutex m_Delivery;
+    mutable bool m_bPending = false;
     std::vector<Color> m_arrPalette;
 };
 
