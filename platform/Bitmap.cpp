@@ -195,17 +195,9 @@ Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format, RowOrder order
     }
 }
 
-Bitmap::~Bitmap() {
-    if (m_pMirror) m_pMirror->Forget(*this);
-    std::free(m_pBits);
-}
+Bitmap::~Bitmap() { std::free(m_pBits); }
 
-void Bitmap::DeliverPending() const {
-    m_bPending = false;
-    m_pMirror->Deliver(const_cast<Bitmap&>(*this));
-}
-
-uint8_t* Bitmap::RowAt(int32_t y) const {
+uint8_t* Bitmap::GetRow(int32_t y) {
     if (y < 0 || y >= m_nHeight) {
         throw ArgumentException("Bitmap::GetRow: row " + std::to_string(y) + " is outside the " +
                                 SizeText(m_nWidth, m_nHeight) + " image");
@@ -214,26 +206,7 @@ uint8_t* Bitmap::RowAt(int32_t y) const {
     return m_pBits + ptrdiff_t(nStored) * m_nStride;
 }
 
-uint8_t* Bitmap::GetRow(int32_t y) {
-    Touch();
-    return RowAt(y);
-}
-
-const uint8_t* Bitmap::GetRow(int32_t y) const {
-    Deliver();
-    return RowAt(y);
-}
-
-BitmapMirror* BitmapMirror::MirrorOf(const Bitmap& bitmap) { return bitmap.m_pMirror; }
-
-void BitmapMirror::Attach(Bitmap& bitmap, BitmapMirror* pMirror) {
-    bitmap.m_pMirror = pMirror;
-    bitmap.m_bPending = false;
-}
-
-void BitmapMirror::SetPending(Bitmap& bitmap) { bitmap.m_bPending = bitmap.m_pMirror != nullptr; }
-
-uint8_t* BitmapMirror::RowOf(Bitmap& bitmap, int32_t y) { return bitmap.RowAt(y); }
+const uint8_t* Bitmap::GetRow(int32_t y) const { return const_cast<Bitmap*>(this)->GetRow(y); }
 
 BitmapData Bitmap::LockBits(ImageLockMode) {
     if (m_bLocked) throw std::logic_error("Bitmap::LockBits: the bitmap is already locked");

@@ -3,12 +3,8 @@
 //
 // The off-screen renderer draws only 4-byte pixels (B, G, R, A in memory). A 32-bit bitmap is
 // handed to it as the colour buffer itself; a 24-bit or 8-bit bitmap gets a 32-bit working
-// buffer. An 8-bit bitmap's buffer is filled from the bitmap when the context is bound and
-// written back when it is released. A 24-bit bitmap's buffer stays the truth between
-// activations: it is written into the bitmap only when the bitmap's pixels are next reached
-// (read, saved, painted), and filled from the bitmap again only when the bitmap has changed
-// since (its generation tells), so a frame after frame costs no conversion at all and a
-// picture one conversion at the end.
+// buffer that is filled from the bitmap when the context is bound and written back when it is
+// released.
 //
 // Both renderers reach OpenGL through the same entry points (Mesa's shared dispatch): whichever
 // context was made current last on a thread receives the calls, so a binding always releases
@@ -35,85 +31,8 @@ public:
     int m_nPixelFormat = 0;
 };
 
-namespace {
-void CopyBitmapToWorking(const uint8_t* const* ppRows, const Bitmap& bmp, uint8_t* working);
-void CopyWorkingToBitmap(const uint8_t* working, uint8_t* const* ppRows, const Bitmap& bmp);
-}  // namespace
-
-struct DeviceContext::Binding final : BitmapMirror {
+struct DeviceContext::Binding {
     std::vector<uint8_t> m_arrWorking;
-    // The bitmap whose pixels the working buffer holds, its generation when the two were last
-    // the same, and whether the working buffer is newer (the bitmap waits for it).
-    Bitmap* m_pBitmap = nullptr;
-    uint64_t m_nGeneration = 0;
-    bool m_bAhead = false;
-    std::vector<uint8_t*> m_arrRows;
-
-    ~Binding() { Let(); }
-
-    uint8_t* const* Rows(Bitmap& bmp) {
-        m_arrRows.resize(size_t(bmp.GetHeight()));
-        for (int32_t y = 0; y < bmp.GetHeight(); ++y) m_arrRows[size_t(y)] = RowOf(bmp, y);
-        return m_arrRows.data();
-    }
-
-    void Deliver(Bitmap& bmp) override {
-        m_bAhead = false;
-        CopyWorkingToBitmap(m_arrWorking.data(), Rows(bmp), bmp);
-        m_nGeneration = bmp.GetGeneration();
-    }
-
-    void Forget(const Bitmap& bmp) override {
-        if (m_pBitmap != &bmp) return;
-        m_pBitmap = nullptr;
-        m_bAhead = false;
-    }
-
-    // Gives up the bitmap, delivering the newer pixels first.
-    void Let() {
-        if (!m_pBitmap) return;
-        Bitmap& bmp = *m_pBitmap;
-        if (m_bAhead) Deliver(bmp);
-        Attach(bmp, nullptr);
-        m_pBitmap = nullptr;
-    }
-
-    // Makes the working buffer hold the bitmap's pixels, copying them only when it does not
-    // hold them already.
-    uint8_t* Mirror(Bitmap& bmp) {
-        if (m_pBitmap == &bmp && (m_bAhead || bmp.GetGeneration() == m_nGeneration)) {
-            // While the context is bound the bitmap keeps what it has, as it would with a copy
-            // made now; the pixels drawn come to it when the context is released.
-            Attach(bmp, this);
-            return m_arrWorking.data();
-        }
-        Let();
-        if (BitmapMirror* pOther = MirrorOf(bmp)) {
-            // Another device context's newer pixels first; then that mirror lets go.
-            (void)static_cast<const Bitmap&>(bmp).GetBits();
-            pOther->Forget(bmp);
-        }
-        m_arrWorking.resize(size_t(bmp.GetWidth()) * size_t(bmp.GetHeight()) * 4);
-        CopyBitmapToWorking(Rows(bmp), bmp, m_arrWorking.data());
-        if (bmp.GetPixelFormat() == PixelFormat::Format24bppRgb) {
-            Attach(bmp, this);
-            m_pBitmap = &bmp;
-            m_nGeneration = bmp.GetGeneration();
-        }
-        return m_arrWorking.data();
-    }
-
-    // The frame is complete in the working buffer: the bitmap waits for it, or gets it now
-    // when its pixels are locked open or when it is an 8-bit bitmap.
-    void Finished(Bitmap& bmp) {
-        if (m_pBitmap != &bmp) {
-            CopyWorkingToBitmap(m_arrWorking.data(), Rows(bmp), bmp);
-            return;
-        }
-        m_bAhead = true;
-        SetPending(bmp);
-        if (bmp.IsLocked()) (void)static_cast<const Bitmap&>(bmp).GetBits();
-    }
 };
 
 namespace {
@@ -169,12 +88,12 @@ X11Display::Impl* DisplayOf(const DeviceContext& dc) {
     return dc.GetWindow() ? dc.GetWindow()->GetDisplay().GetImpl() : nullptr;
 }
 
-void CopyBitmapToWorking(const uint8_t* const* ppRows, const Bitmap& bmp, uint8_t* working) {
+void CopyBitmapToWorking(const Bitmap& bmp, uint8_t* working) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
     // The working buffer is bottom-up, as OpenGL reads it.
     for (int y = 0; y < h; ++y) {
-        const uint8_t* src = ppRows[h - 1 - y];
+        const uint8_t* src = bmp.GetRow(h - 1 - y);
         uint8_t* dst = working + size_t(y) * size_t(w) * 4;
         if (indexed) {
             for (int x = 0; x < w; ++x, dst += 4) {
@@ -197,12 +116,12 @@ void CopyBitmapToWorking(const uint8_t* const* ppRows, const Bitmap& bmp, uint8_
     }
 }
 
-void CopyWorkingToBitmap(const uint8_t* working, uint8_t* const* ppRows, const Bitmap& bmp) {
+void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = working + size_t(y) * size_t(w) * 4;
-        uint8_t* dst = ppRows[h - 1 - y];
+        uint8_t* dst = bmp.GetRow(h - 1 - y);
         if (indexed) {
             for (int x = 0; x < w; ++x, src += 4) dst[x] = PackRGB332(src[2], src[1], src[0]);
             continue;
@@ -227,7 +146,7 @@ void ReleaseCurrent() {
     if (t_Current.bWorkingBuffer && t_Current.pBitmap) {
         // The frame must be complete before the working buffer is read.
         glFinish();
-        t_Current.pDC->GetBinding()->Finished(*t_Current.pBitmap);
+        CopyWorkingToBitmap(t_Current.pDC->GetBinding()->m_arrWorking.data(), *t_Current.pBitmap);
     }
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
     t_Current = Current();
@@ -452,7 +371,10 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
         yUp = bmp->GetRowOrder() == RowOrder::BottomUp;
     } else if (bmp->GetPixelFormat() == PixelFormat::Format24bppRgb ||
                bmp->GetPixelFormat() == PixelFormat::Format8bppIndexed) {
-        buffer = dc->GetBinding()->Mirror(*bmp);
+        auto& arr = dc->GetBinding()->m_arrWorking;
+        arr.resize(size_t(w) * size_t(h) * 4);
+        CopyBitmapToWorking(*bmp, arr.data());
+        buffer = arr.data();
         working = true;
     } else {
         return false;

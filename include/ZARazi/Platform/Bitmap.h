@@ -13,29 +13,6 @@
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
-class Bitmap;
-
-// A copy of a bitmap's pixels in another format (a renderer's 32-bit working buffer) that may
-// be newer than the bitmap: the newer pixels are written into the bitmap the first time anyone
-// reaches its pixels, and a bitmap changed since tells by its generation.
-class BitmapMirror {
-public:
-    // Writes the newer pixels into the bitmap (which no longer waits for them).
-    virtual void Deliver(Bitmap& bitmap) = 0;
-    // The bitmap goes away, or another mirror takes it over.
-    virtual void Forget(const Bitmap& bitmap) = 0;
-
-protected:
-    ~BitmapMirror() = default;
-    static BitmapMirror* MirrorOf(const Bitmap& bitmap);
-    // Makes pMirror (or none) the bitmap's mirror; the bitmap waits for nothing.
-    static void Attach(Bitmap& bitmap, BitmapMirror* pMirror);
-    // The bitmap waits for the mirror's pixels until its pixels are next reached.
-    static void SetPending(Bitmap& bitmap);
-    // The start of row y (from the top), without delivering anything or counting a change.
-    static uint8_t* RowOf(Bitmap& bitmap, int32_t y);
-};
-
 // Memory layouts, little-endian, as device-independent bitmaps store them:
 //   Format24bppRgb   3 bytes per pixel: B, G, R
 //   Format32bppRgb   4 bytes per pixel: B, G, R, unused (read back as alpha 255)
@@ -120,14 +97,8 @@ public:
     // Bytes per stored row, padding included (always positive).
     int32_t GetStride() const { return m_nStride; }
     // The pixel memory as stored: the first stored row first.
-    uint8_t* GetBits() {
-        Touch();
-        return m_pBits;
-    }
-    const uint8_t* GetBits() const {
-        Deliver();
-        return m_pBits;
-    }
+    uint8_t* GetBits() { return m_pBits; }
+    const uint8_t* GetBits() const { return m_pBits; }
     // Start of row y, counted from the top of the image whatever the row order.
     uint8_t* GetRow(int32_t y);
     const uint8_t* GetRow(int32_t y) const;
@@ -156,23 +127,7 @@ public:
     // the format conversion is Clone's.
     std::unique_ptr<Bitmap> CloneStretched(Size size, PixelFormat format, RowOrder order = RowOrder::TopDown) const;
 
-    // Counts the calls that may have changed the pixels (every non-const pixel access); a
-    // renderer that holds a copy of the pixels uses it to tell whether its copy is current.
-    uint64_t GetGeneration() const { return m_nGeneration; }
-    bool IsLocked() const { return m_bLocked; }
-
 private:
-    friend class BitmapMirror;
-    void Deliver() const {
-        if (m_bPending) DeliverPending();
-    }
-    void Touch() {
-        Deliver();
-        ++m_nGeneration;
-    }
-    void DeliverPending() const;
-    uint8_t* RowAt(int32_t y) const;
-
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
     int32_t m_nStride = 0;
@@ -180,9 +135,6 @@ private:
     RowOrder m_nRowOrder;
     uint8_t* m_pBits = nullptr;
     bool m_bLocked = false;
-    uint64_t m_nGeneration = 0;
-    BitmapMirror* m_pMirror = nullptr;
-    mutable bool m_bPending = false;
     std::vector<Color> m_arrPalette;
 };
 
