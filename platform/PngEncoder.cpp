@@ -1,6 +1,8 @@
 // The PNG encoder: rows packed whole, one filter per row, deflate on several threads.
 #include "platform/PngEncoder.h"
 
+#include "platform/Parallel.h"
+
 #include <ZARazi/Platform/Exceptions.h>
 
 #include <zlib.h>
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 
 namespace Vevoror::Chart::ZARazi::Platform::Internal {
 
@@ -182,8 +183,7 @@ PngEncoder::PngEncoder(WriteFn fnWrite, int32_t nWidth, int32_t nHeight, bool bA
       m_nPixelBytes(bAlpha ? 4 : 3),
       m_nRowBytes(size_t(nWidth) * m_nPixelBytes),
       m_nLevel(options.Level) {
-    const int nCores = int(std::max(1u, std::thread::hardware_concurrency()));
-    m_nThreads = options.Threads > 0 ? options.Threads : std::min(nCores, cMaxThreads);
+    m_nThreads = options.Threads > 0 ? options.Threads : std::min(CoreCount(), cMaxThreads);
     const int32_t nPartRows = int32_t(std::max<size_t>(1, cPartBytes / (m_nRowBytes + 1)));
     m_nBatchRows = int32_t(std::min<int64_t>(int64_t(nPartRows) * m_nThreads, nHeight));
     m_arrPreviousRow.assign(m_nRowBytes, 0);
@@ -267,11 +267,7 @@ bool PngEncoder::EncodeBatch(bool bLast) {
             part.bFailed = true;
         }
     };
-    std::vector<std::thread> threads;
-    for (int i = 1; i < nParts; ++i)
-        threads.emplace_back(work, std::ref(parts[size_t(i)]), false, bLast && i == nParts - 1);
-    work(parts[0], true, bLast && nParts == 1);
-    for (std::thread& t : threads) t.join();
+    RunParallel(nParts, [&](int i) { work(parts[size_t(i)], i == 0, bLast && i == nParts - 1); });
 
     for (Part& part : parts) {
         if (part.bFailed) throw OutOfMemoryException("Cannot compress the PNG data");

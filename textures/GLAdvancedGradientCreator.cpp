@@ -8,17 +8,16 @@
 // joined before the painting returns.
 #include <ZARazi/GLAdvancedGradient.h>
 
+#include "platform/Parallel.h"
 #include "textures/AdvancedGradientLayer.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace Vevoror::Chart::ZARazi {
 
 using namespace Platform;
-using Internal::AdvancedGradientLayer;
+using ZARazi::Internal::AdvancedGradientLayer;
 
 namespace {
 
@@ -40,7 +39,7 @@ void BlendRow(const AdvancedGradientLayer& layer, int32_t y, RowColor* pRow, int
         const float d = layer.Distance<kShape>(x, y);
         const float fRatio = d / fDivisor;
         const float fAlpha = std::min(std::max((1.0f - fRatio) * 255.0f, 0.0f), 255.0f);
-        const float fs = d <= fReach ? Internal::AlphaFactor(fAlpha) : 0.0f, fd = 1.0f - fs;
+        const float fs = d <= fReach ? ZARazi::Internal::AlphaFactor(fAlpha) : 0.0f, fd = 1.0f - fs;
         RowColor& c = pRow[x];
         c.r = std::min(std::max(layer.m_fRed * fs + c.r * fd, 0.0f), 255.0f);
         c.g = std::min(std::max(layer.m_fGreen * fs + c.g * fd, 0.0f), 255.0f);
@@ -104,25 +103,14 @@ void GLAdvancedGradientCreator::DrawGradient(Bitmap& bitmap, int32_t nSquareSize
     const int64_t nWork = int64_t(n) * n * std::max<int64_t>(1, int64_t(arrLayers.size()));
     int32_t nThreads = 1;
     if (nWork >= cParallelWork) {
-        const int32_t nCores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-        nThreads = std::min({cMaxPaintThreads, nCores, n});
+        nThreads = std::min({cMaxPaintThreads, int32_t(Platform::Internal::CoreCount()), n});
     }
     std::vector<RowColor> arrRows(size_t(n) * size_t(nThreads));
     const auto band = [&](int32_t t) {
         PaintRows(bitmap, n, background, arrLayers, int32_t(int64_t(n) * t / nThreads),
                   int32_t(int64_t(n) * (t + 1) / nThreads), arrRows.data() + size_t(n) * size_t(t));
     };
-    std::vector<std::thread> arrThreads;
-    arrThreads.reserve(size_t(nThreads));
-    int32_t nStarted = 1;
-    try {
-        for (; nStarted < nThreads; ++nStarted) arrThreads.emplace_back(band, nStarted);
-    } catch (const std::system_error&) {
-        // No more threads to be had: this thread paints the bands that found none.
-    }
-    band(0);
-    for (int32_t t = nStarted; t < nThreads; ++t) band(t);
-    for (std::thread& thread : arrThreads) thread.join();
+    Platform::Internal::RunParallel(nThreads, band);
 }
 
 GLAdvancedGradientTexture::GLAdvancedGradientTexture(GLDevice* pDevice)

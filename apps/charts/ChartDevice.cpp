@@ -2,6 +2,7 @@
 #include "ChartDevice.h"
 
 #include "ChartScene.h"
+#include "FittedChart.h"
 
 #include <ZARazi/GLAdvancedGradient.h>
 #include <ZARazi/GLBar.h>
@@ -33,15 +34,11 @@ namespace Z = Vevoror::Chart::ZARazi;
 using ZARaziRender::ChartLabels;
 using ZARaziRender::ChartObject;
 
-// Series colours when the file gives none: red, amber, blue, green, violet, teal, then round
-// again.
-constexpr float c_Palette[6][3] = {{0.85f, 0.25f, 0.2f}, {0.95f, 0.7f, 0.15f}, {0.2f, 0.45f, 0.85f},
-                                   {0.3f, 0.7f, 0.35f},  {0.6f, 0.35f, 0.75f}, {0.15f, 0.65f, 0.7f}};
-
+// Series colours when the file gives none: the samples' palette, then round again.
 SeriesFill PaletteFill(size_t i) {
     SeriesFill f;
-    const float* c = c_Palette[i % 6];
-    f.color = P::Color::FromArgb(uint8_t(c[0] * 255.0f + 0.5f), uint8_t(c[1] * 255.0f + 0.5f), uint8_t(c[2] * 255.0f + 0.5f));
+    const auto& palette = ZARaziRender::Palette();
+    f.color = ZARaziRender::SwatchColor(palette[i % palette.size()]);
     return f;
 }
 
@@ -557,34 +554,15 @@ private:
         DeactivateLineRendering();
         DrawTitleAndLegend(SliceLabels());
     }
-    // Calls f(i, shape) with the slice of stage i placed, from the top down; each stage's
-    // height is its share of the total.
+    // Each stage is as tall as its share of the total.
     template <class F>
     void ForEachStage(F&& f) {
-        const bool funnel = m_Spec.kind == ChartKind::Funnel;
-        const float fHeight = 3.6f, fBottom = funnel ? 0.45f : 0.0f, fGap = 0.06f;
-        Z::GLIntersectedPrimitive* s = nullptr;
-        if (funnel) {
-            IntersectedCone->SetLevelOfDetail(48);
-            s = IntersectedCone.get();
-        } else {
-            s = IntersectedPyramid.get();
-        }
-        s->Center = Z::GLVector(0.0f, fHeight * 0.5f, 0.0f);
-        s->Dimensions = Z::GLVector(3.2f, fHeight, 3.2f);
-        s->m_bInverted = funnel;
         const auto& v = m_Spec.series[0].values;
         double total = 0.0;
         for (double x : v) total += x;
-        float fTop = fHeight;
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (!(v[i] > 0.0)) continue;
-            const float fLow = fTop - float(v[i] / total) * (fHeight - fBottom);
-            s->m_fIntersectCoord1 = fTop - (i == 0 ? 0.0f : fGap * 0.5f);
-            s->m_fIntersectCoord2 = fLow + (i + 1 == v.size() ? 0.0f : fGap * 0.5f);
-            f(i, *s);
-            fTop = fLow;
-        }
+        std::vector<float> shares;
+        for (double x : v) shares.push_back(x > 0.0 ? float(x / total) : 0.0f);
+        ForEachStackedSlice(*this, m_Spec.kind == ChartKind::Funnel, shares, f);
     }
 
     // The surface: one element per grid cell, coloured by height unless the series has a

@@ -24,4 +24,28 @@ FittedChart::FittedChart(float rotation, float elevation, const CameraOptions& o
     m_Camera.SetBottomMargin(88.0f);
 }
 
+void ForEachStackedSlice(Z::GLDevice& device, bool bFunnel, const std::vector<float>& arrShares,
+                         const std::function<void(size_t, Z::GLIntersectedPrimitive&)>& f) {
+    const float fHeight = 3.6f, fBottom = bFunnel ? 0.45f : 0.0f, fGap = 0.06f;
+    Z::GLIntersectedPrimitive* s = nullptr;
+    if (bFunnel) {
+        device.IntersectedCone->SetLevelOfDetail(48);
+        s = device.IntersectedCone.get();
+    } else {
+        s = device.IntersectedPyramid.get();
+    }
+    s->Center = Z::GLVector(0.0f, fHeight * 0.5f, 0.0f);
+    s->Dimensions = Z::GLVector(3.2f, fHeight, 3.2f);
+    s->m_bInverted = bFunnel;
+    float fTop = fHeight;
+    for (size_t i = 0; i < arrShares.size(); ++i) {
+        if (!(arrShares[i] > 0.0f)) continue;
+        const float fLow = fTop - arrShares[i] * (fHeight - fBottom);
+        s->m_fIntersectCoord1 = fTop - (i == 0 ? 0.0f : fGap * 0.5f);
+        s->m_fIntersectCoord2 = fLow + (i + 1 == arrShares.size() ? 0.0f : fGap * 0.5f);
+        f(i, *s);
+        fTop = fLow;
+    }
+}
+
 }  // namespace ZARaziRender

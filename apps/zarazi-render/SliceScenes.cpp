@@ -58,29 +58,9 @@ public:
     }
 
 private:
-    // Calls f(i, shape) with the slice of stage i placed, from the top stage down.
     template <class F>
     void ForEachStage(F&& f) {
-        // The funnel's spout: the lowest stage ends a little above the apex.
-        const float fHeight = 3.6f, fBottom = m_bFunnel ? 0.45f : 0.0f, fGap = 0.06f;
-        Z::GLIntersectedPrimitive* s = nullptr;
-        if (m_bFunnel) {
-            IntersectedCone->SetLevelOfDetail(48);
-            s = IntersectedCone.get();
-        } else {
-            s = IntersectedPyramid.get();
-        }
-        s->Center = Z::GLVector(0.0f, fHeight * 0.5f, 0.0f);
-        s->Dimensions = Z::GLVector(3.2f, fHeight, 3.2f);
-        s->m_bInverted = m_bFunnel;
-        float fTop = fHeight;
-        for (int i = 0; i < cStages; ++i) {
-            const float fLow = fTop - c_StageShares[i] * (fHeight - fBottom);
-            s->m_fIntersectCoord1 = fTop - (i == 0 ? 0.0f : fGap * 0.5f);
-            s->m_fIntersectCoord2 = fLow + (i == cStages - 1 ? 0.0f : fGap * 0.5f);
-            f(i, *s);
-            fTop = fLow;
-        }
+        ForEachStackedSlice(*this, m_bFunnel, std::vector<float>(std::begin(c_StageShares), std::end(c_StageShares)), f);
     }
 
     bool m_bFunnel;
