@@ -35,7 +35,8 @@ public:
 };
 
 // Expects no GL error pending on the device's context (selected for the check when it is not).
-// Every GL fixture ends with it; a test that provokes an error on purpose reads it itself.
+// Every TestDevice ends with it (Dispose or destructor); a test that provokes an error on
+// purpose reads it itself.
 void ExpectNoGLError(Z::GLDevice& device);
 
 // Clears the colour and depth buffers to a colour (0..1 channels).

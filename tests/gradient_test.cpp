@@ -228,9 +228,7 @@ namespace {
 class FillTextureTest : public testing::Test {
 protected:
     void SetUp() override { d.Init(true, nullptr, Size(16, 16), -1); }
-    void TearDown() override {
-        d.Dispose();
-    }
+    void TearDown() override { d.Dispose(); }
     Z::GLTextureCollection& Textures() { return *d.GetTextureCollection(); }
 
     // The texels Mesa holds for the texture.

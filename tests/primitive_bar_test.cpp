@@ -87,10 +87,7 @@ protected:
         va = d.GetVertexArray();
         bar = d.Bar.get();
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.SelectContext(false);
-    }
+    void TearDown() override { d.SelectContext(false); }
 
     TestDevice d;
     Z::GLVertexArray* va = nullptr;

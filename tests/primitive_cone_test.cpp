@@ -88,7 +88,6 @@ protected:
     }
     void TearDown() override {
         d.SetTextureNF(nullptr, nullptr);
-        ExpectNoGLError(d);
         d.SelectContext(false);
     }
 

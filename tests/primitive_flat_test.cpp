@@ -71,10 +71,7 @@ protected:
         d.Init(true, nullptr, P::Size(32, 32), -1);
         ASSERT_TRUE(d.SelectContext(true));
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.SelectContext(false);
-    }
+    void TearDown() override { d.SelectContext(false); }
 
     void SetQuad(Z::GLQuad& q, const Corners& c) {
         q.v1 = c.v[0];

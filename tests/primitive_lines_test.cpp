@@ -27,7 +27,6 @@ protected:
     void TearDown() override {
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl::DepthMask(GL_TRUE);
-        ExpectNoGLError(d);
         d.SelectContext(false);
     }
 

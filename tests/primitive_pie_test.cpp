@@ -49,7 +49,6 @@ protected:
     }
     void TearDown() override {
         d.SetTextureNF(nullptr, nullptr);
-        ExpectNoGLError(d);
         d.SelectContext(false);
     }
 

@@ -68,10 +68,7 @@ protected:
         ASSERT_TRUE(d.SelectContext(true));
         bar.Init(&d);
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.SelectContext(false);
-    }
+    void TearDown() override { d.SelectContext(false); }
 
     TestDevice d;
     ProbeBar bar;

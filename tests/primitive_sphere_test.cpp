@@ -54,10 +54,7 @@ protected:
         d.Init(true, nullptr, P::Size(64, 64), -1);
         ASSERT_TRUE(d.SelectContext(true));
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.SelectContext(false);
-    }
+    void TearDown() override { d.SelectContext(false); }
 
     TestDevice d;
 };

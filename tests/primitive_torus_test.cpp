@@ -41,7 +41,6 @@ protected:
     }
     void TearDown() override {
         d.SetTextureNF(nullptr, nullptr);
-        ExpectNoGLError(d);
         d.SelectContext(false);
     }
 

@@ -46,10 +46,7 @@ protected:
         d.Init(true, nullptr, P::Size(32, 32), -1);
         ASSERT_TRUE(d.SelectContext(true));
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.SelectContext(false);
-    }
+    void TearDown() override { d.SelectContext(false); }
 
     // Leaves three batched triangles pending in the shared array.
     void Pending() {

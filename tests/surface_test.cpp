@@ -185,10 +185,7 @@ protected:
         d.scene = [this](TestDevice&) { ClearTo(colour[0], colour[1], colour[2]); };
         d.Init(true, &control, control.GetClientSize(), -1);
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.Dispose();
-    }
+    void TearDown() override { d.Dispose(); }
 
     P::InProcessControl control{P::Size(40, 30)};
     TestDevice d;

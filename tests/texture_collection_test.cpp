@@ -46,10 +46,7 @@ protected:
         m_sPng = m_Dir.PathOf("picture.png");
         m_pPicture->Save(m_sPng);
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.Dispose();
-    }
+    void TearDown() override { d.Dispose(); }
 
     Z::GLTextureCollection& Textures() { return *d.GetTextureCollection(); }
 

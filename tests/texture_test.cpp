@@ -53,10 +53,7 @@ public:
 class TextureTest : public testing::Test {
 protected:
     void SetUp() override { d.Init(true, nullptr, Size(64, 64), -1); }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.Dispose();
-    }
+    void TearDown() override { d.Dispose(); }
 
     // Texel (x, y) of the kept buffer.
     static std::vector<uint8_t> Texel(const GLTexture& t, int x, int y) {

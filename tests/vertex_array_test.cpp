@@ -18,10 +18,7 @@ protected:
         ASSERT_TRUE(d.SelectContext(true));
         va = d.GetVertexArray();
     }
-    void TearDown() override {
-        ExpectNoGLError(d);
-        d.SelectContext(false);
-    }
+    void TearDown() override { d.SelectContext(false); }
 
     // Reserves n vertices and marks them so that a test can see where they landed.
     Z::GLInternalVector* Reserve(uint32_t mode, int n, float mark) {
