@@ -1,7 +1,10 @@
 // The N x N lit bar chart that both end-to-end programs draw: bar grid, heights, one material
-// per row of bars, camera, light and the jitter offsets of four passes. Plain data only, so
-// that the raw-OpenGL program needs nothing of the library.
+// per row of bars, camera, light and the jitter offsets of four passes. Plain data and plain
+// OpenGL only, so that the raw-OpenGL program needs nothing of the library.
 #pragma once
+
+#include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +95,24 @@ inline void WriteRaw(const std::string& path, const unsigned char* topRowBGR, in
         for (int x = 0; x < width; ++x) std::fwrite(row + x * pixelBytes, 1, 3, f);
     }
     std::fclose(f);
+}
+
+// The frame's start for both programs: a white clear, the camera shifted by a pass's jitter
+// offsets (in pixels) and the light.
+inline void SetUpView(const Options& o, float jx, float jy) {
+    glViewport(0, 0, o.width, o.height);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glTranslatef(2.0f * jx / float(o.width), 2.0f * jy / float(o.height), 0.0f);
+    gluPerspective(cFovY, double(o.width) / o.height, cNear, cFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(cEye[0], cEye[1], cEye[2], cTarget[0], cTarget[1], cTarget[2], 0, 1, 0);
+    glLightfv(GL_LIGHT0, GL_POSITION, cLightPosition);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, cWhite);
+    glEnable(GL_LIGHT0);
 }
 
 }  // namespace E2E

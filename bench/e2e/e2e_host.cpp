@@ -31,19 +31,7 @@ public:
 
     void OnRender() override {
         const E2E::Options& o = m_Options;
-        glViewport(0, 0, o.width, o.height);
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glTranslatef(2.0f * GetJitterOffsetX() / float(o.width), 2.0f * GetJitterOffsetY() / float(o.height), 0.0f);
-        gluPerspective(E2E::cFovY, double(o.width) / o.height, E2E::cNear, E2E::cFar);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(E2E::cEye[0], E2E::cEye[1], E2E::cEye[2], E2E::cTarget[0], E2E::cTarget[1], E2E::cTarget[2], 0, 1, 0);
-        glLightfv(GL_LIGHT0, GL_POSITION, E2E::cLightPosition);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, E2E::cWhite);
-        glEnable(GL_LIGHT0);
+        E2E::SetUpView(o, GetJitterOffsetX(), GetJitterOffsetY());
         m_bLightsEnabled = true;
         ActivatePolygonRendering();
         for (int j = 0; j < o.n; ++j) {
