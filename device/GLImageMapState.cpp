@@ -55,8 +55,7 @@ uint32_t GLImageMapState::AddEventSink(IObjectEventSink* pObject, int32_t nID) {
 
 bool GLImageMapState::GetEventSinkForPoint(int32_t nX, int32_t nY, GLEventSinkDescription& rDescription) const {
     if (!m_pBitmap || nX < 0 || nY < 0 || nX >= m_pBitmap->GetWidth() || nY >= m_pBitmap->GetHeight()) return false;
-    const Color c = m_pBitmap->GetPixel(nX, nY);
-    const uint32_t i = uint32_t(c.R) | uint32_t(c.G) << 8 | uint32_t(c.B) << 16;
+    const uint32_t i = GetIndexOfColor(m_pBitmap->GetPixel(nX, nY));
     if (i >= m_pmapColor2UNAndID.size()) return false;
     return GetAt(int32_t(i), rDescription);
 }

@@ -125,32 +125,45 @@ std::string EscapeHtml(const std::string& s) {
 void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
     const auto& bmp = *state.GetBitmap();
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
-    std::vector<int32_t> codes(size_t(w) * size_t(h));
+    // One pass over the picture: every pixel's code, and the box each registered code covers,
+    // so that each area is traced within its own box rather than over the whole picture.
+    struct Box {
+        int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    };
+    std::vector<Box> boxes(size_t(std::max(state.GetCount(), 0)));
+    std::vector<uint32_t> codes(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const auto c = bmp.GetPixel(x, y);
-            codes[size_t(y) * size_t(w) + size_t(x)] = int32_t(c.R) | int32_t(c.G) << 8 | int32_t(c.B) << 16;
+            const uint32_t code = Z::GLImageMapState::GetIndexOfColor(bmp.GetPixel(x, y));
+            codes[size_t(y) * size_t(w) + size_t(x)] = code;
+            if (code >= boxes.size()) continue;
+            Box& b = boxes[code];
+            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
         }
     struct Area {
         double area;
         std::string html;
     };
     std::vector<Area> areas;
-    std::vector<bool> inside(codes.size());
     for (int32_t i = 0; i < state.GetCount(); ++i) {
+        const Box& b = boxes[size_t(i)];
+        if (b.x1 < 0) continue;
         Z::GLEventSinkDescription d;
         if (!state.GetAt(i, d)) continue;
-        bool any = false;
-        for (size_t k = 0; k < codes.size(); ++k) any |= (inside[k] = codes[k] == i);
-        if (!any) continue;
+        const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
+        std::vector<bool> inside(size_t(bw) * size_t(bh));
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x)
+                inside[size_t(y) * size_t(bw) + size_t(x)] = codes[size_t(b.y0 + y) * size_t(w) + size_t(b.x0 + x)] == uint32_t(i);
         Z::IObjectEventSink& o = *d.ObjectEventSink;
         std::string attrs = " title=\"" + EscapeHtml(o.GetTooltipText(d.ID)) + "\"";
         const std::string url = o.GetURL(d.ID);
         if (!url.empty()) attrs += " href=\"" + EscapeHtml(url) + "\"" + (o.GetOpenInNewWindow(d.ID) ? " target=\"_blank\"" : "");
         const std::string custom = o.GetCustomMapAreaAttributes(d.ID);
         if (!custom.empty()) attrs += " " + custom;
-        for (const auto& poly : TraceOutlines(w, h, inside)) {
+        for (auto poly : TraceOutlines(bw, bh, inside)) {
             if (poly.size() < 3) continue;
+            for (MapPoint& p : poly) p.x += b.x0, p.y += b.y0;
             std::string coords;
             for (const MapPoint& p : poly) {
                 if (!coords.empty()) coords += ",";

@@ -94,6 +94,8 @@ public:
 
     // The colour of an index: red bits 0-7, green 8-15, blue 16-23, as OpenGL floats.
     static void GetColorOfIndex(uint32_t nIndex, float& r, float& g, float& b);
+    // The index whose colour a pixel of the selection rendering shows.
+    static uint32_t GetIndexOfColor(Platform::Color c) { return uint32_t(c.R) | uint32_t(c.G) << 8 | uint32_t(c.B) << 16; }
 
 protected:
     static int64_t GetKeyFromUniqueNumberAndID(int32_t nUniqueNumber, int32_t nID);
