@@ -53,8 +53,24 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build-tsan -j"$jobs" --target zarazi_tests zarazi-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp"
-build-tsan/bin/zarazi_tests --gtest_filter='Threads*:NestedDevices*'
+# Runs a command under ThreadSanitizer. A race report always fails the run. Mesa's own code,
+# run uninstrumented beside the sanitizer's runtime, now and then crashes inside itself (about
+# one run in forty, every frame of the crash in libOSMesa); such a crash, and only such, is run
+# once more.
+tsan_run() {
+  local log
+  log=$(mktemp)
+  for attempt in 1 2; do
+    if "$@" >"$log" 2>&1; then rm -f "$log"; return 0; fi
+    if grep -q "WARNING: ThreadSanitizer" "$log" || [ $attempt -eq 2 ] \
+      || ! grep -A1 "ERROR: ThreadSanitizer: SEGV" "$log" | grep -q "#0 .*(libOSMesa"; then
+      cat "$log"; rm -f "$log"; return 1
+    fi
+    echo "test: Mesa crashed inside itself under ThreadSanitizer; running once more"
+  done
+}
+tsan_run build-tsan/bin/zarazi_tests --gtest_filter='Threads*:NestedDevices*'
 tsan_out=$(mktemp -d)
-build-tsan/bin/zarazi-render --threads 8 --size 160x120 --outdir "$tsan_out" >/dev/null
+tsan_run build-tsan/bin/zarazi-render --threads 8 --size 160x120 --outdir "$tsan_out"
 rm -rf "$tsan_out"
 echo "test: all builds passed"
