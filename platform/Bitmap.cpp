@@ -198,6 +198,13 @@ Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format, RowOrder order
 Bitmap::~Bitmap() { std::free(m_pBits); }
 
 uint8_t* Bitmap::GetRow(int32_t y) {
+    Touch();
+    return RowAddress(y);
+}
+
+const uint8_t* Bitmap::GetRow(int32_t y) const { return RowAddress(y); }
+
+uint8_t* Bitmap::RowAddress(int32_t y) const {
     if (y < 0 || y >= m_nHeight) {
         throw ArgumentException("Bitmap::GetRow: row " + std::to_string(y) + " is outside the " +
                                 SizeText(m_nWidth, m_nHeight) + " image");
@@ -206,23 +213,22 @@ uint8_t* Bitmap::GetRow(int32_t y) {
     return m_pBits + ptrdiff_t(nStored) * m_nStride;
 }
 
-const uint8_t* Bitmap::GetRow(int32_t y) const { return const_cast<Bitmap*>(this)->GetRow(y); }
-
-BitmapData Bitmap::LockBits(ImageLockMode) {
+BitmapData Bitmap::LockBits(ImageLockMode mode) {
     if (m_bLocked) throw std::logic_error("Bitmap::LockBits: the bitmap is already locked");
+    if (mode != ImageLockMode::ReadOnly) Touch();
     BitmapData data;
     data.Width = m_nWidth;
     data.Height = m_nHeight;
     data.Stride = m_nRowOrder == RowOrder::TopDown ? m_nStride : -m_nStride;
     data.Format = m_nFormat;
-    data.Scan0 = GetRow(0);
+    data.Scan0 = RowAddress(0);
     m_bLocked = true;
     return data;
 }
 
 void Bitmap::UnlockBits(BitmapData& data) {
     if (!m_bLocked) throw std::logic_error("Bitmap::UnlockBits: the bitmap is not locked");
-    if (data.Scan0 != GetRow(0)) throw ArgumentException("Bitmap::UnlockBits: the data does not belong to this bitmap");
+    if (data.Scan0 != RowAddress(0)) throw ArgumentException("Bitmap::UnlockBits: the data does not belong to this bitmap");
     m_bLocked = false;
     data.Scan0 = nullptr;
 }

@@ -3,8 +3,12 @@
 //
 // The off-screen renderer draws only 4-byte pixels (B, G, R, A in memory). A 32-bit bitmap is
 // handed to it as the colour buffer itself; a 24-bit or 8-bit bitmap gets a 32-bit working
-// buffer that is filled from the bitmap when the context is bound and written back when it is
-// released.
+// buffer, which is written into the bitmap when the context is released. Filling it from the
+// bitmap when the context is bound is needed only for an activation that draws nothing (the
+// renderer writes its whole frame into the buffer when it finishes one, and it never reads the
+// buffer), and is skipped when the buffer holds the bitmap's pixels already: it was the last
+// one written into the bitmap and the bitmap has not been written since, or both are still as
+// allocated, all zero.
 //
 // Both renderers reach OpenGL through the same entry points (Mesa's shared dispatch): whichever
 // context was made current last on a thread receives the calls, so a binding always releases
@@ -17,7 +21,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace Vevoror::Chart::ZARazi::Platform {
@@ -32,7 +38,39 @@ public:
 };
 
 struct DeviceContext::Binding {
-    std::vector<uint8_t> m_arrWorking;
+    // The 32-bit working buffer, bottom-up, as OpenGL reads it; all zero when allocated.
+    std::unique_ptr<uint8_t, decltype(&std::free)> m_pWorking{nullptr, &std::free};
+    size_t m_nBytes = 0;
+    bool m_bZero = false;
+    // The bitmap whose pixels the buffer was last written into.
+    const Bitmap* m_pWrittenInto = nullptr;
+
+    // A zero-filled buffer of n bytes, unless it has that size already.
+    bool Reserve(size_t n) {
+        if (n == m_nBytes && m_pWorking) return true;
+        m_pWorking.reset();
+        m_nBytes = 0;
+        m_pWrittenInto = nullptr;
+        m_pWorking.reset(static_cast<uint8_t*>(std::calloc(n, 1)));
+        if (!m_pWorking) return false;
+        m_nBytes = n;
+        m_bZero = true;
+        return true;
+    }
+};
+
+// The bitmap's record of which working buffer holds its pixels.
+struct BitmapWorkingCopy {
+    static bool Holds(const DeviceContext::Binding& b, const Bitmap& bmp) {
+        return (b.m_pWrittenInto == &bmp && bmp.m_pHeldBy == &b) || (b.m_bZero && bmp.m_bZero);
+    }
+    static void Written(DeviceContext::Binding& b, Bitmap& bmp) {
+        b.m_pWrittenInto = &bmp;
+        bmp.m_pHeldBy = &b;
+        bmp.m_bZero = false;
+    }
+    // Row y from the top, for writing the frame in without counting as a change by the host.
+    static uint8_t* Row(Bitmap& bmp, int32_t y) { return bmp.RowAddress(y); }
 };
 
 namespace {
@@ -121,7 +159,7 @@ void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
     const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = working + size_t(y) * size_t(w) * 4;
-        uint8_t* dst = bmp.GetRow(h - 1 - y);
+        uint8_t* dst = BitmapWorkingCopy::Row(bmp, h - 1 - y);
         if (indexed) {
             for (int x = 0; x < w; ++x, src += 4) dst[x] = PackRGB332(src[2], src[1], src[0]);
             continue;
@@ -146,7 +184,9 @@ void ReleaseCurrent() {
     if (t_Current.bWorkingBuffer && t_Current.pBitmap) {
         // The frame must be complete before the working buffer is read.
         glFinish();
-        CopyWorkingToBitmap(t_Current.pDC->GetBinding()->m_arrWorking.data(), *t_Current.pBitmap);
+        DeviceContext::Binding& b = *t_Current.pDC->GetBinding();
+        CopyWorkingToBitmap(b.m_pWorking.get(), *t_Current.pBitmap);
+        BitmapWorkingCopy::Written(b, *t_Current.pBitmap);
     }
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
     t_Current = Current();
@@ -371,10 +411,13 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
         yUp = bmp->GetRowOrder() == RowOrder::BottomUp;
     } else if (bmp->GetPixelFormat() == PixelFormat::Format24bppRgb ||
                bmp->GetPixelFormat() == PixelFormat::Format8bppIndexed) {
-        auto& arr = dc->GetBinding()->m_arrWorking;
-        arr.resize(size_t(w) * size_t(h) * 4);
-        CopyBitmapToWorking(*bmp, arr.data());
-        buffer = arr.data();
+        DeviceContext::Binding& b = *dc->GetBinding();
+        if (!b.Reserve(size_t(w) * size_t(h) * 4)) return false;
+        if (!BitmapWorkingCopy::Holds(b, *bmp)) CopyBitmapToWorking(*bmp, b.m_pWorking.get());
+        // From here on the renderer may write the buffer.
+        b.m_bZero = false;
+        b.m_pWrittenInto = nullptr;
+        buffer = b.m_pWorking.get();
         working = true;
     } else {
         return false;

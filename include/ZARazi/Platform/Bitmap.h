@@ -13,6 +13,9 @@
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
+// The off-screen binding's access to a bitmap's record of its working buffer.
+struct BitmapWorkingCopy;
+
 // Memory layouts, little-endian, as device-independent bitmaps store them:
 //   Format24bppRgb   3 bytes per pixel: B, G, R
 //   Format32bppRgb   4 bytes per pixel: B, G, R, unused (read back as alpha 255)
@@ -97,7 +100,10 @@ public:
     // Bytes per stored row, padding included (always positive).
     int32_t GetStride() const { return m_nStride; }
     // The pixel memory as stored: the first stored row first.
-    uint8_t* GetBits() { return m_pBits; }
+    uint8_t* GetBits() {
+        Touch();
+        return m_pBits;
+    }
     const uint8_t* GetBits() const { return m_pBits; }
     // Start of row y, counted from the top of the image whatever the row order.
     uint8_t* GetRow(int32_t y);
@@ -105,6 +111,11 @@ public:
 
     // The whole image in its own format; the view stays valid while the bitmap lives.
     // Locking twice without unlocking throws std::logic_error.
+    //
+    // The writable accessors (GetBits, GetRow and LockBits of a non-const bitmap, SetPixel)
+    // tell the bitmap that its pixels may change, so that the renderer takes them in again at
+    // its next activation on the bitmap; pixels are written through a pointer taken after the
+    // last frame, not through one kept from before it.
     BitmapData LockBits(ImageLockMode mode);
     void UnlockBits(BitmapData& data);
 
@@ -128,6 +139,13 @@ public:
     std::unique_ptr<Bitmap> CloneStretched(Size size, PixelFormat format, RowOrder order = RowOrder::TopDown) const;
 
 private:
+    friend struct BitmapWorkingCopy;
+    uint8_t* RowAddress(int32_t y) const;
+    void Touch() {
+        m_pHeldBy = nullptr;
+        m_bZero = false;
+    }
+
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
     int32_t m_nStride = 0;
@@ -136,6 +154,11 @@ private:
     uint8_t* m_pBits = nullptr;
     bool m_bLocked = false;
     std::vector<Color> m_arrPalette;
+    // The off-screen renderer's working buffer that holds these very pixels (its binding), and
+    // whether every byte is still zero as allocated; either lets an activation skip taking the
+    // pixels in. A writable access forgets both.
+    const void* m_pHeldBy = nullptr;
+    bool m_bZero = true;
 };
 
 }  // namespace Vevoror::Chart::ZARazi::Platform

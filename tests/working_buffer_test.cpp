@@ -1,0 +1,162 @@
+// The 32-bit working buffer of a 24-bit or 8-bit bitmap. The renderer keeps its own colour
+// buffer and writes the working buffer only when it has drawn, so an activation that draws
+// nothing must leave the bitmap as the host left it, whoever wrote it last; the buffer is
+// filled from the bitmap only when it does not hold the bitmap's pixels already.
+#include <ZARazi/Platform/Bitmap.h>
+#include <ZARazi/Platform/DeviceContext.h>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace P = Vevoror::Chart::ZARazi::Platform;
+
+namespace {
+
+const P::Color kBlack = P::Color(255, 0, 0, 0);
+const P::Color kGreen = P::Color(255, 0, 255, 0);
+const P::Color kBlue = P::Color(255, 0, 0, 255);
+const P::Color kRed = P::Color(255, 255, 0, 0);
+
+// The 8-bit renderer's colours: 3 bits of red (bits 0-2), 3 of green (3-5), 2 of blue (6-7).
+std::vector<P::Color> Palette332() {
+    std::vector<P::Color> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.emplace_back(255, uint8_t((i & 7) * 255 / 7), uint8_t(((i >> 3) & 7) * 255 / 7), uint8_t((i >> 6) * 255 / 3));
+    return palette;
+}
+
+// A memory device context with a context of the bitmap's depth on the bitmap it is given.
+struct Binding {
+    std::unique_ptr<P::DeviceContext> dc = P::DeviceContext::CreateCompatibleDC();
+    P::GLContext* context = nullptr;
+
+    explicit Binding(P::Bitmap& bmp) {
+        dc->SelectBitmap(&bmp);
+        P::PixelFormatDescriptor pfd{};
+        pfd.dwFlags = P::PFD_DRAW_TO_BITMAP | P::PFD_SUPPORT_OPENGL;
+        pfd.iPixelType = P::PFD_TYPE_RGBA;
+        pfd.cColorBits = uint8_t(P::GetPixelFormatSize(bmp.GetPixelFormat()));
+        const int format = P::ChoosePixelFormat(*dc, pfd);
+        EXPECT_TRUE(P::SetPixelFormat(*dc, format, pfd));
+        context = P::CreateContext(*dc);
+        EXPECT_NE(context, nullptr);
+    }
+    ~Binding() {
+        P::MakeCurrent(nullptr, nullptr);
+        P::DeleteContext(context);
+    }
+    // One frame cleared to c.
+    void Draw(P::Color c) {
+        ASSERT_TRUE(P::MakeCurrent(dc.get(), context));
+        glClearColor(c.R / 255.0f, c.G / 255.0f, c.B / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        P::MakeCurrent(nullptr, nullptr);
+    }
+    // Binds and releases without drawing anything.
+    void Visit() {
+        ASSERT_TRUE(P::MakeCurrent(dc.get(), context));
+        P::MakeCurrent(nullptr, nullptr);
+    }
+};
+
+}  // namespace
+
+TEST(WorkingBuffer, HostChangesSurviveActivationsThatDrawNothingUntilTheNextFrame) {
+    for (const P::PixelFormat format : {P::PixelFormat::Format24bppRgb, P::PixelFormat::Format8bppIndexed}) {
+        SCOPED_TRACE(P::GetPixelFormatSize(format));
+        P::Bitmap bmp(8, 6, format);
+        if (format == P::PixelFormat::Format8bppIndexed) bmp.SetPalette(Palette332());
+        Binding b(bmp);
+        // A new bitmap visited before any frame stays black.
+        b.Visit();
+        EXPECT_EQ(bmp.GetPixel(3, 2), kBlack);
+        b.Draw(kGreen);
+        EXPECT_EQ(bmp.GetPixel(3, 2), kGreen);
+        b.Visit();
+        EXPECT_EQ(bmp.GetPixel(3, 2), kGreen);
+
+        // The host writes through each writable accessor; visits keep every change.
+        bmp.SetPixel(1, 1, kBlue);
+        P::BitmapData data = bmp.LockBits(P::ImageLockMode::ReadWrite);
+        const P::Bitmap& view = bmp;
+        const int nPixelBytes = P::GetPixelFormatSize(format) / 8;
+        const uint8_t* pRed = view.GetRow(0) + 3 * nPixelBytes;
+        std::copy(pRed, pRed + nPixelBytes, data.Scan0 + 2 * nPixelBytes);  // (2, 0) as (3, 0)
+        bmp.UnlockBits(data);
+        bmp.SetPixel(2, 0, kRed);
+        b.Visit();
+        b.Visit();
+        EXPECT_EQ(bmp.GetPixel(1, 1), kBlue);
+        EXPECT_EQ(bmp.GetPixel(2, 0), kRed);
+        EXPECT_EQ(bmp.GetPixel(4, 4), kGreen);
+        // Red through a row: index 7 in 3-3-2, or B, G, R = 0, 0, 255.
+        uint8_t* pRow = bmp.GetRow(5);
+        if (format == P::PixelFormat::Format8bppIndexed)
+            pRow[0] = 0x07;
+        else
+            pRow[1] = 0, pRow[2] = 255;
+        b.Visit();
+        EXPECT_EQ(bmp.GetPixel(0, 5), kRed);
+
+        // The next frame replaces everything.
+        b.Draw(kRed);
+        EXPECT_EQ(bmp.GetPixel(1, 1), kRed);
+        EXPECT_EQ(bmp.GetPixel(4, 4), kRed);
+    }
+}
+
+TEST(WorkingBuffer, UnchangedBitmapIsNotTakenInAgain) {
+    P::Bitmap bmp(4, 4, P::PixelFormat::Format24bppRgb);
+    Binding b(bmp);
+    b.Draw(kBlue);
+    // A byte changed behind the bitmap's back (through the read-only view) is not seen: the
+    // working buffer already holds the frame, and a visit writes it back unchanged.
+    const_cast<uint8_t*>(static_cast<const P::Bitmap&>(bmp).GetRow(0))[0] = 0;
+    b.Visit();
+    EXPECT_EQ(bmp.GetPixel(0, 0), kBlue);
+}
+
+TEST(WorkingBuffer, AnotherBitmapOrAnotherDeviceContextIsTakenIn) {
+    // A bitmap written by the host before its first activation keeps the host's pixels.
+    {
+        P::Bitmap bmp(4, 4, P::PixelFormat::Format24bppRgb);
+        bmp.SetPixel(0, 0, kRed);
+        Binding b(bmp);
+        b.Visit();
+        EXPECT_EQ(bmp.GetPixel(0, 0), kRed);
+    }
+    // The device context's bitmap is replaced by another of the same size, new or written: the
+    // buffer that holds the first one's frame is not taken for the second's pixels. The new one
+    // may well sit at the old one's address.
+    auto bmp = std::make_unique<P::Bitmap>(4, 4, P::PixelFormat::Format24bppRgb);
+    Binding b(*bmp);
+    b.Draw(kGreen);
+    b.dc->SelectBitmap(nullptr);
+    bmp.reset();
+    bmp = std::make_unique<P::Bitmap>(4, 4, P::PixelFormat::Format24bppRgb);
+    b.dc->SelectBitmap(bmp.get());
+    b.Visit();
+    EXPECT_EQ(bmp->GetPixel(0, 0), kBlack);
+    P::Bitmap other(4, 4, P::PixelFormat::Format24bppRgb);
+    other.SetPixel(3, 3, kBlue);
+    b.dc->SelectBitmap(&other);
+    b.Visit();
+    EXPECT_EQ(other.GetPixel(3, 3), kBlue);
+    EXPECT_EQ(other.GetPixel(0, 0), kBlack);
+
+    // Two device contexts on one bitmap: each visit keeps the other's last frame.
+    P::Bitmap shared(4, 4, P::PixelFormat::Format24bppRgb);
+    Binding first(shared);
+    Binding second(shared);
+    first.Draw(kBlue);
+    second.Visit();
+    EXPECT_EQ(shared.GetPixel(2, 2), kBlue);
+    second.Draw(kGreen);
+    first.Visit();
+    EXPECT_EQ(shared.GetPixel(3, 3), kGreen);
+}
