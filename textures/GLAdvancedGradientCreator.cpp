@@ -48,7 +48,8 @@ void BlendRow(const AdvancedGradientLayer& layer, int32_t y, RowColor* pRow, int
 }
 
 // Paints rows [nFirst, nEnd) of the n × n bitmap; pRow has room for one row.
-void PaintRows(Bitmap& bitmap, int32_t n, Color background, const std::vector<AdvancedGradientLayer>& arrLayers,
+// Paints rows nFirst to nEnd of the locked picture; the threads of one picture share the view.
+void PaintRows(const BitmapData& view, int32_t n, Color background, const std::vector<AdvancedGradientLayer>& arrLayers,
                int32_t nFirst, int32_t nEnd, RowColor* pRow) {
     const RowColor start{float(background.R), float(background.G), float(background.B)};
     for (int32_t y = nFirst; y < nEnd; ++y) {
@@ -63,7 +64,7 @@ void PaintRows(Bitmap& bitmap, int32_t n, Color background, const std::vector<Ad
             }
         }
         // 32-bit ARGB: B, G, R, A in memory.
-        uint8_t* pOut = bitmap.GetRow(y);
+        uint8_t* pOut = view.Scan0 + ptrdiff_t(y) * view.Stride;
         for (int32_t x = 0; x < n; ++x, pOut += 4) {
             pOut[0] = uint8_t(pRow[x].b);
             pOut[1] = uint8_t(pRow[x].g);
@@ -106,8 +107,12 @@ void GLAdvancedGradientCreator::DrawGradient(Bitmap& bitmap, int32_t nSquareSize
         nThreads = std::min({cMaxPaintThreads, int32_t(Platform::Internal::CoreCount()), n});
     }
     std::vector<RowColor> arrRows(size_t(n) * size_t(nThreads));
+    // The rows' addresses are taken here, once: the threads write pixels, not the bitmap.
+    BitmapData view;
+    view.Scan0 = bitmap.GetRow(0);
+    view.Stride = bitmap.GetRowOrder() == RowOrder::TopDown ? bitmap.GetStride() : -bitmap.GetStride();
     const auto band = [&](int32_t t) {
-        PaintRows(bitmap, n, background, arrLayers, int32_t(int64_t(n) * t / nThreads),
+        PaintRows(view, n, background, arrLayers, int32_t(int64_t(n) * t / nThreads),
                   int32_t(int64_t(n) * (t + 1) / nThreads), arrRows.data() + size_t(n) * size_t(t));
     };
     Platform::Internal::RunParallel(nThreads, band);
