@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,7 @@ struct BitmapWorkingCopy {
         bmp.m_pHeldBy = &b;
         bmp.m_bZero = false;
     }
+    static bool IsZero(const Bitmap& bmp) { return bmp.m_bZero; }
     // Row y from the top, for writing the frame in without counting as a change by the host.
     static uint8_t* Row(Bitmap& bmp, int32_t y) { return bmp.RowAddress(y); }
 };
@@ -154,6 +156,37 @@ void CopyBitmapToWorking(const Bitmap& bmp, uint8_t* working) {
     }
 }
 
+bool AllZero(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        if (v) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
+
+// One row of B, G, R, A pixels to B, G, R: four pixels (16 bytes) to 12 at a time.
+void PackRowBGR(const uint8_t* src, uint8_t* dst, int w) {
+    int x = 0;
+    for (; x + 4 <= w; x += 4, src += 16, dst += 12) {
+        uint32_t p[4];
+        std::memcpy(p, src, 16);
+        const uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                 ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+        std::memcpy(dst, out, 12);
+    }
+    for (; x < w; ++x, src += 4, dst += 3) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+    }
+}
+
 void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
@@ -164,13 +197,7 @@ void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
             for (int x = 0; x < w; ++x, src += 4) dst[x] = PackRGB332(src[2], src[1], src[0]);
             continue;
         }
-        for (int x = 0; x < w; ++x) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            src += 4;
-            dst += 3;
-        }
+        PackRowBGR(src, dst, w);
     }
 }
 
@@ -185,8 +212,14 @@ void ReleaseCurrent() {
         // The frame must be complete before the working buffer is read.
         glFinish();
         DeviceContext::Binding& b = *t_Current.pDC->GetBinding();
-        CopyWorkingToBitmap(b.m_pWorking.get(), *t_Current.pBitmap);
-        BitmapWorkingCopy::Written(b, *t_Current.pBitmap);
+        if (BitmapWorkingCopy::IsZero(*t_Current.pBitmap) && AllZero(b.m_pWorking.get(), b.m_nBytes)) {
+            // Nothing was drawn into a new bitmap (or only black, transparent pixels): both
+            // stay as allocated. A drawn frame ends the test at its first pixels.
+            b.m_bZero = true;
+        } else {
+            CopyWorkingToBitmap(b.m_pWorking.get(), *t_Current.pBitmap);
+            BitmapWorkingCopy::Written(b, *t_Current.pBitmap);
+        }
     }
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
     t_Current = Current();
@@ -487,11 +520,14 @@ bool SwapBuffers(DeviceContext& dc) {
 GLContext* GetCurrentContext() { return t_Current.pContext; }
 
 namespace {
-// The limits can only be read with a context current. A throw-away context bound to a pixel is
-// made current on a thread of its own, so that whatever is current on the caller's thread (an
-// off-screen or a window context) stays bound.
+// The renderer answers its size limits without a context. Should it not, a throw-away context
+// bound to a pixel is made current on a thread of its own, so that whatever is current on the
+// caller's thread (an off-screen or a window context) stays bound.
 Size QueryMaxDrawableSize() {
     GLint w = 0, h = 0;
+    OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &w);
+    OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &h);
+    if (w > 0 && h > 0) return Size(w, h);
     std::thread([&w, &h] {
         OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr);
         if (!probe) return;
