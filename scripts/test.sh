@@ -53,17 +53,19 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build-tsan -j"$jobs" --target zarazi_tests zarazi-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp"
-# Runs a command under ThreadSanitizer. A race report always fails the run. Mesa's own code,
-# run uninstrumented beside the sanitizer's runtime, now and then crashes inside itself (about
-# one run in forty, every frame of the crash in libOSMesa); such a crash, and only such, is run
-# once more.
+# Runs a command under ThreadSanitizer. A race report always fails the run. Mesa's llvmpipe
+# (22.x) has a race of its own: a rasterizer thread releases a finished scene's list of
+# resources after signalling the scene's fence, while the drawing thread, already past the
+# fence, may walk that list (a crash inside libOSMesa, every frame of it in Mesa). The
+# sanitizer's slower threads widen that window (several runs in ten under load, against a few
+# in a hundred without it), so such a crash, and only such, is run again, up to three times.
 tsan_run() {
   local log
   log=$(mktemp)
-  for attempt in 1 2; do
+  for attempt in 1 2 3; do
     if "$@" >"$log" 2>&1; then rm -f "$log"; return 0; fi
-    if grep -q "WARNING: ThreadSanitizer" "$log" || [ $attempt -eq 2 ] \
-      || ! grep -A1 "ERROR: ThreadSanitizer: SEGV" "$log" | grep -q "#0 .*(libOSMesa"; then
+    if grep -q "WARNING: ThreadSanitizer" "$log" || [ $attempt -eq 3 ] \
+      || ! grep -A3 "ERROR: ThreadSanitizer: SEGV" "$log" | grep -q "#0 .*(libOSMesa"; then
       cat "$log"; rm -f "$log"; return 1
     fi
     echo "test: Mesa crashed inside itself under ThreadSanitizer; running once more"
