@@ -45,6 +45,11 @@ build_clean build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Under the sanitizers llvmpipe rasterises on the drawing thread itself (LP_NUM_THREADS=0):
+# the sanitizers slow Mesa's own rasterizer threads enough to widen a race inside Mesa (see
+# tsan_run below), and those threads run none of the library's code. The normal build above
+# keeps Mesa's threads, as users have them.
+export LP_NUM_THREADS=0
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
@@ -58,7 +63,8 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)
 # resources after signalling the scene's fence, while the drawing thread, already past the
 # fence, may walk that list (a crash inside libOSMesa, every frame of it in Mesa). The
 # sanitizer's slower threads widen that window (several runs in ten under load, against a few
-# in a hundred without it), so such a crash, and only such, is run again, up to three times.
+# in a hundred without it; rasterising on the drawing thread, as set above, makes it rarer
+# still), so such a crash, and only such, is run again, up to three times.
 tsan_run() {
   local log
   log=$(mktemp)
@@ -75,4 +81,5 @@ tsan_run build-tsan/bin/zarazi_tests --gtest_filter='Threads*:NestedDevices*'
 tsan_out=$(mktemp -d)
 tsan_run build-tsan/bin/zarazi-render --threads 8 --size 160x120 --outdir "$tsan_out"
 rm -rf "$tsan_out"
+unset LP_NUM_THREADS
 echo "test: all builds passed"
