@@ -3,7 +3,7 @@
 // - a frame of each shape family's sample scene (800 x 600, the scene's default level of
 //   detail) against plain OpenGL drawing the same frame again: the draws of one frame of the
 //   scene are recorded (vertices, normals, texture coordinates and colours, with the matrices,
-//   switches, masks and line width of each draw), and the baseline draws them from client
+//   switches, lights, masks and line width of each draw), and the baseline draws them from client
 //   arrays built once, one glDrawArrays per draw, on the same kind of device and surface. The
 //   ratio is what the library adds to the renderer's own work: working out the shapes'
 //   vertices, batching them and its state calls;
@@ -71,17 +71,18 @@ std::vector<Z::gl::RecordedBatch> RecordFrame(const std::string& name) {
 // Plain OpenGL drawing a recorded frame again: all vertices, normals, texture coordinates and
 // colours in four client arrays built once, then per draw its matrices, switches, masks and
 // line width, each set only where it changes, and one glDrawArrays. The colours drive the
-// material (colour material, one fixed specular-free material otherwise), lit draws have as
-// many lights as the scene had on, textured draws a small checker texture.
+// ambient and diffuse material (the specular one is fixed), lit draws have as many directional
+// lights as the scene had on, textured draws a small checker texture.
 class FrameReplay : public Z::GLDevice {
 public:
     explicit FrameReplay(const std::vector<Z::gl::RecordedBatch>& batches) {
         for (const auto& b : batches) {
             const std::size_t n = b.vertices.size() / 3;
             if (n == 0) continue;
-            Draw d{b.nMode,       GLint(m_arrVertices.size() / 3), GLsizei(n),   {},           {},
-                   b.bLighting,   b.bTexture2D,                    b.bBlend,     b.bDepthTest, b.bCullFace,
-                   b.bDepthMask,  b.bColorMask,                    b.nLights,    b.fLineWidth};
+            Draw d{b.nMode,      GLint(m_arrVertices.size() / 3), GLsizei(n), {},          {},
+                   b.bLighting,  b.bTexture2D,                    b.bBlend,   b.bDepthTest, b.bCullFace,
+                   b.bNormalize, b.bTwoSided,                     b.bDepthMask, b.bColorMask, b.nLights,
+                   b.fLineWidth};
             std::copy_n(b.arrProjection, 16, d.projection);
             std::copy_n(b.arrModelView, 16, d.modelView);
             m_arrDraws.push_back(d);
@@ -111,8 +112,9 @@ public:
         glNormalPointer(GL_FLOAT, 0, m_arrNormals.data());
         glTexCoordPointer(2, GL_FLOAT, 0, m_arrTexCoords.data());
         glColorPointer(4, GL_FLOAT, 0, m_arrColors.data());
-        static const GLfloat black[] = {0.0f, 0.0f, 0.0f, 1.0f};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+        static const GLfloat black[] = {0.0f, 0.0f, 0.0f, 1.0f}, gray[] = {0.5f, 0.5f, 0.5f, 1.0f};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, gray);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 30.0f);
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
         glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
@@ -120,12 +122,13 @@ public:
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthFunc(GL_LEQUAL);
-        // The lights shine from the viewer's side, in eye space.
+        // Directional lights from the viewer's side, in eye space, with highlights.
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         for (GLenum i = 0; i < 8; ++i) {
             const GLfloat position[] = {0.3f * float(i) - 1.0f, 1.0f, 1.0f, 0.0f};
             glLightfv(GL_LIGHT0 + i, GL_POSITION, position);
+            glLightfv(GL_LIGHT0 + i, GL_SPECULAR, gray);
             glDisable(GL_LIGHT0 + i);
         }
 
@@ -145,6 +148,8 @@ public:
             Switch(GL_BLEND, d.bBlend, last ? last->bBlend : !d.bBlend);
             Switch(GL_DEPTH_TEST, d.bDepthTest, last ? last->bDepthTest : !d.bDepthTest);
             Switch(GL_CULL_FACE, d.bCullFace, last ? last->bCullFace : !d.bCullFace);
+            Switch(GL_NORMALIZE, d.bNormalize, last ? last->bNormalize : !d.bNormalize);
+            if (!last || last->bTwoSided != d.bTwoSided) glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, d.bTwoSided);
             if (!last || last->bDepthMask != d.bDepthMask) glDepthMask(d.bDepthMask);
             if (!last || last->bColorMask != d.bColorMask)
                 glColorMask(d.bColorMask, d.bColorMask, d.bColorMask, d.bColorMask);
@@ -163,7 +168,7 @@ private:
         GLsizei count;
         GLfloat projection[16];
         GLfloat modelView[16];
-        bool bLighting, bTexture2D, bBlend, bDepthTest, bCullFace, bDepthMask, bColorMask;
+        bool bLighting, bTexture2D, bBlend, bDepthTest, bCullFace, bNormalize, bTwoSided, bDepthMask, bColorMask;
         int nLights;
         GLfloat fLineWidth;
     };

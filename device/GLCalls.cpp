@@ -63,6 +63,10 @@ RecordedBatch OpenBatch(CallLog& log, GLenum mode) {
     b.bCullFace = ::glIsEnabled(GL_CULL_FACE);
     for (GLenum i = 0; i < 8; ++i)
         if (::glIsEnabled(GL_LIGHT0 + i)) ++b.nLights;
+    b.bNormalize = ::glIsEnabled(GL_NORMALIZE);
+    GLboolean twoSided = GL_FALSE;
+    ::glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    b.bTwoSided = twoSided;
     GLboolean depthMask = GL_TRUE, colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
     ::glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     ::glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);

@@ -45,7 +45,9 @@ struct RecordedBatch {
     std::vector<float> texCoords;  // s, t; empty when a drawn array had none
     std::vector<float> colors;     // r, g, b, a
     bool bLighting, bTexture2D, bBlend, bDepthTest, bCullFace;
-    int nLights;  // how many of GL_LIGHT0..7 are on
+    int nLights;      // how many of GL_LIGHT0..7 are on
+    bool bNormalize;  // GL_NORMALIZE on
+    bool bTwoSided;   // two-sided lighting
     bool bDepthMask;  // depth writes on
     bool bColorMask;  // some colour channel written
     GLfloat fLineWidth;
