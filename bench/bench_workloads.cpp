@@ -2,11 +2,11 @@
 // run:
 // - a frame of each shape family's sample scene (800 x 600, the scene's default level of
 //   detail) against plain OpenGL drawing the same frame again: the draws of one frame of the
-//   scene are recorded (vertices, normals, texture coordinates and colours, with the matrices,
-//   switches, lights, masks and line width of each draw), and the baseline draws them from client
-//   arrays built once, one glDrawArrays per draw, on the same kind of device and surface. The
-//   ratio is what the library adds to the renderer's own work: working out the shapes'
-//   vertices, batching them and its state calls;
+//   scene are recorded (vertices, normals, texture coordinates and colours, with the
+//   matrices, switches, lights, masks and line width of each draw), and the baseline draws
+//   them from client arrays built once, one glDrawArrays per draw, on the same kind of device
+//   and surface. The ratio is what the library adds to the renderer's own work: working out
+//   the shapes' vertices, batching them, its state calls;
 // - a hit test (GLDevice::GetSelectedObject) with and without the cached selection rendering,
 //   against a frame of the same scene;
 // - an 8000 x 6000 picture rendered in 2048 x 2048 portions into a bitmap and streamed in

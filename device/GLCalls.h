@@ -30,11 +30,11 @@ struct RecordedArrays {
 };
 
 // One draw as a replay needs it: a glDrawArrays, or the vertices between a glBegin and its
-// glEnd. The matrices, switches and line width are those in force when the draw began. Every
-// vertex has a normal, texture coordinates and a colour: the current ones for immediate-mode
-// vertices; from a drawn array's client arrays, none where an array was off and the current
-// colour for all. The colour is the one the vertex shows: the current colour, or the front
-// diffuse material for lit vertices without colour material.
+// glEnd, with the matrices, switches and line width in force when the draw began. Immediate-
+// mode vertices take the current normal, texture coordinates and colour; a glDrawArrays takes
+// them from its client arrays (none from an array that is off, the current colour without a
+// colour array). The colour is the one the vertex shows: the front diffuse material for lit
+// draws without colour material.
 struct RecordedBatch {
     std::size_t nCall;  // index of the glDrawArrays or glBegin in the log's calls
     GLenum nMode;
@@ -121,11 +121,13 @@ inline void Record(const char* name, A... a) {
 }
 
 // Copies the vertices and normals that a draw of count entries from first reads into the
-// recording, so that a test can see the geometry drawn from client arrays as well.
+// recording, so that a test can see the geometry drawn from client arrays as well, and keeps
+// the draw whole among the batches.
 void RecordArrays(GLenum mode, GLint first, GLsizei count);
 
 // The immediate-mode functions' share of the recording: a glBegin opens a batch with the
-// state at that moment, each vertex joins it with the current normal and texture coordinates.
+// state at that moment, each vertex joins it with the current normal, texture coordinates and
+// colour.
 namespace immediate {
 void Begin(GLenum mode);
 void End();
