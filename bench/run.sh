@@ -10,9 +10,16 @@ build-bench/bin/zarazi_bench --benchmark_repetitions=5 --benchmark_enable_random
 python3 - build-bench/bench.json <<'PY'
 import json, sys
 runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+# Library cases whose baseline has another name: the workloads', each against its own kind of work.
+other = {"Frame": "FrameReplay", "HitTestCached": "HitTestFrame", "HitTestUncached": "HitTestFrame",
+         "Large8000x6000Portions": "Frame2048", "Large8000x6000Streamed": "Frame2048",
+         "TextureUploadAfterContextChange": "TexturedFrame"}
 print("\nratio library/baseline (median real time):")
 for name, lib in sorted(runs.items()):
-    if "Library" not in name: continue
-    base = runs.get(name.replace("Library", "Baseline"))
-    if base: print(f"  {name.replace('BM_Library_', '').replace('_median', ''):40s} {lib['real_time'] / base['real_time']:.3f}")
+    if not name.startswith("BM_Library_"): continue
+    case = name[len("BM_Library_"):-len("_median")]
+    head, _, tail = case.partition("/")
+    stem = "BM_Baseline_" + other.get(head, head)
+    base = runs.get(f"{stem}/{tail}_median" if tail else f"{stem}_median") or runs.get(f"{stem}_median")
+    if base: print(f"  {(case + ' ' + lib.get('label', '')).strip():40s} {lib['real_time'] / base['real_time']:.3f}")
 PY

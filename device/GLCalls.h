@@ -29,12 +29,38 @@ struct RecordedArrays {
     std::vector<float> normals;
 };
 
+// One draw as a replay needs it: a glDrawArrays, or the vertices between a glBegin and its
+// glEnd, with the matrices, switches and line width in force when the draw began. Immediate-
+// mode vertices take the current normal, texture coordinates and colour; a glDrawArrays takes
+// them from its client arrays (none from an array that is off, the current colour without a
+// colour array). The colour is the one the vertex shows: the front diffuse material for lit
+// draws without colour material.
+struct RecordedBatch {
+    std::size_t nCall;  // index of the glDrawArrays or glBegin in the log's calls
+    GLenum nMode;
+    GLfloat arrProjection[16];
+    GLfloat arrModelView[16];
+    std::vector<float> vertices;   // x, y, z
+    std::vector<float> normals;    // x, y, z; empty when a drawn array had none
+    std::vector<float> texCoords;  // s, t; empty when a drawn array had none
+    std::vector<float> colors;     // r, g, b, a
+    bool bLighting, bTexture2D, bBlend, bDepthTest, bCullFace;
+    int nLights;      // how many of GL_LIGHT0..7 are on
+    bool bNormalize;  // GL_NORMALIZE on
+    bool bTwoSided;   // two-sided lighting
+    bool bDepthMask;  // depth writes on
+    bool bColorMask;  // some colour channel written
+    GLfloat fLineWidth;
+};
+
 class CallLog {
 public:
     const std::vector<RecordedCall>& Calls() const { return m_arrCalls; }
     void Clear() {
         m_arrCalls.clear();
         m_arrArrays.clear();
+        m_arrBatches.clear();
+        m_bInBegin = false;
     }
     // Number of calls of the named function ("glDrawArrays").
     std::size_t Count(const std::string& name) const;
@@ -46,6 +72,16 @@ public:
     std::vector<RecordedCall> m_arrCalls;
     // The arrays behind every glDrawArrays, in order.
     std::vector<RecordedArrays> m_arrArrays;
+    // Every draw, from arrays or immediate mode, in order.
+    std::vector<RecordedBatch> m_arrBatches;
+    // Immediate mode: inside glBegin/glEnd (the open batch is m_arrBatches.back()), and the
+    // current normal, texture coordinates and colour that each vertex takes (the colour stays
+    // the material's for lit draws without colour material).
+    bool m_bInBegin = false;
+    bool m_bBatchColorFixed = false;
+    GLfloat m_arrNormal[3] = {0, 0, 1};
+    GLfloat m_arrTexCoord[2] = {0, 0};
+    GLfloat m_arrColor[4] = {1, 1, 1, 1};
 };
 
 // The log that receives this thread's calls, or null when recording is off (the normal state).
@@ -85,8 +121,28 @@ inline void Record(const char* name, A... a) {
 }
 
 // Copies the vertices and normals that a draw of count entries from first reads into the
-// recording, so that a test can see the geometry drawn from client arrays as well.
-void RecordArrays(GLint first, GLsizei count);
+// recording, so that a test can see the geometry drawn from client arrays as well, and keeps
+// the draw whole among the batches.
+void RecordArrays(GLenum mode, GLint first, GLsizei count);
+
+// The immediate-mode functions' share of the recording: a glBegin opens a batch with the
+// state at that moment, each vertex joins it with the current normal, texture coordinates and
+// colour.
+namespace immediate {
+void Begin(GLenum mode);
+void End();
+void Vertex2f(GLfloat x, GLfloat y);
+void Vertex3f(GLfloat x, GLfloat y, GLfloat z);
+void Vertex3fv(const GLfloat* v);
+void Normal3f(GLfloat x, GLfloat y, GLfloat z);
+void Normal3fv(const GLfloat* v);
+void TexCoord2f(GLfloat s, GLfloat t);
+void Color3f(GLfloat r, GLfloat g, GLfloat b);
+void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+void Color3ub(GLubyte r, GLubyte g, GLubyte b);
+void Color4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a);
+void Color4fv(const GLfloat* v);
+}  // namespace immediate
 }  // namespace detail
 
 #define ZGL_FN(ret, name, glname, params, args)                       \
@@ -95,15 +151,26 @@ void RecordArrays(GLint first, GLsizei count);
             detail::Record(#glname ZGL_EXPAND_ARGS args);             \
         return ::glname args;                                         \
     }
+// The same, for the immediate-mode functions whose vertices (with their normals, texture
+// coordinates and colours) the recording gathers into batches.
+#define ZGL_IMMEDIATE_FN(ret, name, glname, params, args)            \
+    inline ret name params {                                          \
+        if (__builtin_expect(g_pRecording != nullptr, 0)) {          \
+            detail::Record(#glname ZGL_EXPAND_ARGS args);             \
+            detail::immediate::name args;                             \
+        }                                                             \
+        return ::glname args;                                         \
+    }
 #define ZGL_EXPAND_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
 #include "device/GLFunctions.inc"
 #undef ZGL_FN
+#undef ZGL_IMMEDIATE_FN
 #undef ZGL_EXPAND_ARGS
 
 inline void DrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (__builtin_expect(g_pRecording != nullptr, 0)) {
         detail::Record("glDrawArrays", mode, first, count);
-        detail::RecordArrays(first, count);
+        detail::RecordArrays(mode, first, count);
     }
     ::glDrawArrays(mode, first, count);
 }

@@ -168,3 +168,63 @@ TEST(VertexArray, InitAgainReplacesArrays) {
     EXPECT_EQ(va.GetTexCoords()[2047].y, 0.0f);
     EXPECT_THROW(va.Init(-1), P::ArgumentException);
 }
+
+// A recording keeps each draw whole, from arrays or between glBegin and glEnd, with the state
+// it was drawn in, so that plain GL can draw the frame again.
+TEST_F(VertexArrayTest, RecordingKeepsEachDrawWithItsState) {
+    const GLfloat diffuse[] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadIdentity();
+    gl::Translatef(1.0f, 2.0f, 3.0f);
+    gl::Enable(GL_LIGHTING);
+    gl::Enable(GL_LIGHT0);
+    gl::Enable(GL_LIGHT1);
+    gl::Disable(GL_COLOR_MATERIAL);
+    gl::Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    gl::Normal3f(0.0f, 1.0f, 0.0f);
+    gl::ScopedRecording rec;
+    gl::Begin(GL_TRIANGLES);
+    gl::TexCoord2f(0.5f, 0.25f);
+    gl::Vertex3f(0, 0, 0);
+    gl::Normal3f(1.0f, 0.0f, 0.0f);
+    gl::Color4f(1, 0, 0, 1);  // lit without colour material: the material shows
+    gl::Vertex3f(1, 0, 0);
+    gl::Vertex3f(0, 1, 0);
+    gl::End();
+    gl::Vertex3f(5, 5, 5);  // outside glBegin/glEnd: no vertex of any draw
+
+    gl::Disable(GL_LIGHTING);
+    gl::DepthMask(GL_FALSE);
+    gl::LineWidth(3.0f);
+    gl::Color4f(0.0f, 1.0f, 0.0f, 0.5f);
+    Reserve(GL_LINES, 2, 7.0f);
+    va->FlushArrays();
+    gl::DepthMask(GL_TRUE);
+
+    ASSERT_EQ(rec->m_arrBatches.size(), 2u);
+    ASSERT_EQ(rec->m_arrArrays.size(), 1u);  // the array draws alone, as before
+    const gl::RecordedBatch& imm = rec->m_arrBatches[0];
+    EXPECT_EQ(imm.nCall, 0u);
+    EXPECT_EQ(imm.nMode, GLenum(GL_TRIANGLES));
+    EXPECT_EQ(imm.vertices, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(imm.normals, (std::vector<float>{0, 1, 0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(imm.texCoords, (std::vector<float>{0.5f, 0.25f, 0.5f, 0.25f, 0.5f, 0.25f}));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::vector<float>(imm.colors.begin() + 4 * i, imm.colors.begin() + 4 * i + 4),
+                  std::vector<float>(diffuse, diffuse + 4));
+    EXPECT_TRUE(imm.bLighting);
+    EXPECT_EQ(imm.nLights, 2);
+    EXPECT_EQ(imm.arrModelView[12], 1.0f);
+    EXPECT_EQ(imm.arrModelView[14], 3.0f);
+    EXPECT_TRUE(imm.bDepthMask);
+
+    const gl::RecordedBatch& arr = rec->m_arrBatches[1];
+    EXPECT_EQ(arr.nCall, rec->m_arrArrays[0].nCall);
+    EXPECT_EQ(arr.nMode, GLenum(GL_LINES));
+    EXPECT_EQ(arr.vertices, rec->m_arrArrays[0].vertices);
+    EXPECT_EQ(arr.vertices, (std::vector<float>{7, 0, 0, 7, 1, 0}));
+    EXPECT_EQ(arr.colors, (std::vector<float>{0, 1, 0, 0.5f, 0, 1, 0, 0.5f}));
+    EXPECT_FALSE(arr.bLighting);
+    EXPECT_FALSE(arr.bDepthMask);
+    EXPECT_EQ(arr.fLineWidth, 3.0f);
+}
