@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks, then prints each library/baseline time ratio.
+# Builds and runs the benchmarks, then prints each library/baseline time ratio. The scenes on
+# many threads run apart, with Mesa rasterising on the drawing threads (LP_NUM_THREADS=0, read
+# when Mesa starts): with its own rasterizer threads Mesa 22 races with itself when many
+# devices draw at once (see README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZARAZI_BUILD_TESTS=OFF -DZARAZI_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target zarazi_bench
-build-bench/bin/zarazi_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+build-bench/bin/zarazi_bench --benchmark_filter='-ScenesOnThreads' --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out=build-bench/bench.json --benchmark_out_format=json "$@"
+LP_NUM_THREADS=0 build-bench/bin/zarazi_bench --benchmark_filter='ScenesOnThreads' "$@"
 python3 - build-bench/bench.json <<'PY'
 import json, sys
 runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -305,6 +306,13 @@ void Graphics::DrawString(const std::string& text, const Font& font, const Brush
     const PixelRect area = m_pImpl->DeviceBounds(*m_pTarget, x - dMargin, y - dMargin, layout.m_dWidth + 2 * dMargin,
                                                  layout.m_dHeight + 2 * dMargin);
     if (area.IsEmpty()) return;
+    // Cairo (1.16) keeps its scaled fonts in one cache for the whole process, and that cache
+    // breaks when threads create and release scaled fonts at once (cairo_scaled_font_destroy
+    // asserts on a font another thread has frozen). Text is drawn by one thread at a time: the
+    // drawing contexts that hold scaled fonts are made and destroyed under this lock. Text is
+    // drawn when glyph sheets are made, not in every frame, so frames on other threads go on.
+    static std::mutex s_CairoFontCache;
+    const std::lock_guard<std::mutex> lock(s_CairoFontCache);
     m_pImpl->Draw(*m_pTarget, area, "DrawString", [&](cairo_t* pContext, const PixelRect&) {
         cairo_set_font_face(pContext, pFace);
         cairo_set_font_size(pContext, font.GetSize());

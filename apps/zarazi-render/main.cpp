@@ -86,7 +86,9 @@ void PrintUsage(std::ostream& os) {
           "                         chart file's antialias)\n"
           "  --gray                 write a gray picture (default colour)\n"
           "  --threads N            render on N threads, one device each, 1-1024 (default 1);\n"
-          "                         the pictures are the same as on one thread\n"
+          "                         the pictures are the same as on one thread; with more\n"
+          "                         than one, Mesa rasterises on the drawing threads\n"
+          "                         (LP_NUM_THREADS=0) unless LP_NUM_THREADS is set\n"
           "  --portions WxH         render through portions of at most WxH (default whole)\n"
           "  --stream               write the PNG band by band as the portions are rendered\n"
           "                         (default only for pictures too large for memory)\n"
@@ -436,6 +438,12 @@ std::string DirectoryFor(const std::string& dir) {
 int main(int argc, char** argv) {
     try {
         const Options o = Parse(argc, argv);
+        // Mesa 22's llvmpipe races with itself when several contexts draw at once: a
+        // rasterizer thread frees a finished scene's list of resources while the drawing
+        // thread, already past the scene's fence, still looks through it (a crash inside Mesa,
+        // in about every other run of many devices on many threads). Rasterising on the
+        // drawing threads themselves has no such window. Set before Mesa starts.
+        if (o.threads > 1) setenv("LP_NUM_THREADS", "0", 0);
         if (!o.samplePicture.empty()) {
             WriteSamplePicture(o.samplePicture);
             std::cout << o.samplePicture << "\n";
