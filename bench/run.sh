@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, then prints each library/baseline time ratio. The scenes on
 # many threads run apart, with Mesa rasterising on the drawing threads (LP_NUM_THREADS=0, read
-# when Mesa starts): with its own rasterizer threads Mesa 22 races with itself when many
-# devices draw at once (see README.md).
+# when Mesa starts): Mesa 22 now and then crashes inside itself when many devices draw at once,
+# far more often with its own rasterizer threads (see README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -46,7 +46,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Under the sanitizers llvmpipe rasterises on the drawing thread itself (LP_NUM_THREADS=0):
-# the sanitizers slow Mesa's own rasterizer threads enough to widen a race inside Mesa (see
+# the sanitizers slow Mesa's threads enough to make a crash inside Mesa far more likely (see
 # tsan_run below), and those threads run none of the library's code. The normal build above
 # keeps Mesa's threads, as users have them.
 export LP_NUM_THREADS=0
@@ -58,13 +58,12 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build-tsan -j"$jobs" --target zarazi_tests zarazi-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp"
-# Runs a command under ThreadSanitizer. A race report always fails the run. Mesa's llvmpipe
-# (22.x) has a race of its own: a rasterizer thread releases a finished scene's list of
-# resources after signalling the scene's fence, while the drawing thread, already past the
-# fence, may walk that list (a crash inside libOSMesa, every frame of it in Mesa). The
-# sanitizer's slower threads widen that window (several runs in ten under load, against a few
-# in a hundred without it; rasterising on the drawing thread, as set above, makes it rarer
-# still), so such a crash, and only such, is run again, up to three times.
+# Runs a command under ThreadSanitizer. A race report always fails the run. Mesa 22's llvmpipe
+# now and then crashes inside itself when several contexts draw at once (it reads a scene's list
+# of resources that is being freed; every frame of the crash is in libOSMesa). The sanitizer's
+# slower threads make that more likely (several runs in ten with Mesa's rasterizer threads, about
+# one in thirty without them, as set above), so such a crash, and only such, is run again, up to
+# three times.
 tsan_run() {
   local log
   log=$(mktemp)

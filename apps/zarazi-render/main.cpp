@@ -438,11 +438,10 @@ std::string DirectoryFor(const std::string& dir) {
 int main(int argc, char** argv) {
     try {
         const Options o = Parse(argc, argv);
-        // Mesa 22's llvmpipe races with itself when several contexts draw at once: a
-        // rasterizer thread frees a finished scene's list of resources while the drawing
-        // thread, already past the scene's fence, still looks through it (a crash inside Mesa,
-        // in about every other run of many devices on many threads). Rasterising on the
-        // drawing threads themselves has no such window. Set before Mesa starts.
+        // Mesa 22's llvmpipe now and then crashes inside itself when several contexts draw at
+        // once (it reads a scene's list of resources that is being freed); rasterising on the
+        // drawing threads makes that several times rarer, at little cost here, where PNG files
+        // are written too. Set before Mesa starts; a value the caller set is kept.
         if (o.threads > 1) setenv("LP_NUM_THREADS", "0", 0);
         if (!o.samplePicture.empty()) {
             WriteSamplePicture(o.samplePicture);
