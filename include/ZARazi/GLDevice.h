@@ -4,7 +4,8 @@
 // Threads: a device, its surface, its shapes and everything requested from its caches are used
 // from one thread at a time (a device may move to another thread between calls). Different
 // devices may render on different threads at the same time; they share no mutable state, and
-// the binding of each thread's current context is that thread's own.
+// the binding of each thread's current context is that thread's own. With Mesa 22 such a
+// process should run with LP_NUM_THREADS=0 in its environment (see the README, "Threads").
 #pragma once
 
 #include <ZARazi/GLInteractivityOperation.h>
