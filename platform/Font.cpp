@@ -1,16 +1,19 @@
-// Fonts: fontconfig picks the face file, FreeType reads its metrics, kerning and advances, and
-// a Cairo face made from the same file draws it. Each font opens its own FreeType library and
-// face, since FreeType faces must not be used from two threads at once; fontconfig's and
-// Cairo's own caches are locked by those libraries.
+// Fonts: fontconfig picks the face file, FreeType reads its metrics, kerning and advances and
+// renders its glyphs' coverage, which the drawing composites through Cairo. Each font opens its
+// own FreeType library and face and keeps its own rendered glyphs, since FreeType faces must not
+// be used from two threads at once; nothing of a font is shared with another. (Cairo's own font
+// machinery keeps one cache of scaled fonts for the whole process, which Cairo 1.16 corrupts when
+// threads make and release fonts at once, so the glyphs do not go through it.)
 #include <ZARazi/Platform/Exceptions.h>
 #include <ZARazi/Platform/Font.h>
 
 #include "platform/FontFace.h"
 
-#include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -108,13 +111,14 @@ std::u16string DecodeCharacterCodes(const std::string& text) {
 struct Font::Impl {
     FT_Library m_hLibrary = nullptr;
     FT_Face m_hFace = nullptr;
-    cairo_font_face_t* m_pCairoFace = nullptr;
+    // Bold made from a regular face by fontconfig's choice (no bold file of the family).
+    bool m_bEmbolden = false;
     std::string m_sResolvedFamily;
     TextMetric m_Metrics;
     mutable std::unordered_map<char16_t, int32_t> m_mapAdvances;
+    mutable std::unordered_map<uint32_t, Internal::GlyphCoverage> m_mapGlyphs;
 
     ~Impl() {
-        if (m_pCairoFace) cairo_font_face_destroy(m_pCairoFace);
         if (m_hFace) FT_Done_Face(m_hFace);
         if (m_hLibrary) FT_Done_FreeType(m_hLibrary);
     }
@@ -134,26 +138,8 @@ struct Font::Impl {
             throw ArgumentException(std::string("Font: cannot read the font file ") + reinterpret_cast<const char*>(pFile));
         FT_Set_Char_Size(m_hFace, 0, FT_F26Dot6(std::lround(emSize * 64.0f)), 72, 72);
 
-        // The drawing face: the same file with the hinting fixed here rather than by the
-        // system's settings, so that glyphs look the way they were measured.
-        PatternPtr pDraw(FcPatternDuplicate(pMatch.get()));
-        const auto setBool = [&](const char* key, FcBool b) {
-            FcPatternDel(pDraw.get(), key);
-            FcPatternAddBool(pDraw.get(), key, b);
-        };
-        const auto setInt = [&](const char* key, int n) {
-            FcPatternDel(pDraw.get(), key);
-            FcPatternAddInteger(pDraw.get(), key, n);
-        };
-        setBool(FC_HINTING, FcTrue);
-        setBool(FC_ANTIALIAS, FcTrue);
-        setBool(FC_AUTOHINT, FcFalse);
-        setInt(FC_HINT_STYLE, FC_HINT_SLIGHT);
-        setInt(FC_RGBA, FC_RGBA_NONE);
-        setInt(FC_LCD_FILTER, FC_LCD_NONE);
-        m_pCairoFace = cairo_ft_font_face_create_for_pattern(pDraw.get());
-        if (cairo_font_face_status(m_pCairoFace) != CAIRO_STATUS_SUCCESS)
-            throw OutOfMemoryException("Cannot allocate memory in Font::Font");
+        FcBool bEmbolden = FcFalse;
+        m_bEmbolden = FcPatternGetBool(pMatch.get(), FC_EMBOLDEN, 0, &bEmbolden) == FcResultMatch && bEmbolden;
         ReadMetrics(emSize, style);
     }
 
@@ -208,6 +194,54 @@ struct Font::Impl {
         if (!m_hFace || !FT_HAS_KERNING(m_hFace) || FT_Get_Kerning(m_hFace, nLeft, nRight, FT_KERNING_DEFAULT, &v) != 0)
             return 0;
         return int32_t(v.x >= 0 ? (v.x + 32) >> 6 : -((-v.x + 32) >> 6));
+    }
+
+    // The glyph's coverage, hinted as its advances are measured (light hinting, gray levels):
+    // the outline's box is widened to whole pixels and the outline drawn into it.
+    const Internal::GlyphCoverage& Coverage(uint32_t nGlyph) const {
+        const auto it = m_mapGlyphs.find(nGlyph);
+        if (it != m_mapGlyphs.end()) return it->second;
+        Internal::GlyphCoverage& g = m_mapGlyphs[nGlyph];
+        if (!m_hFace || FT_Load_Glyph(m_hFace, nGlyph, cLoadFlags) != 0) return g;
+        FT_GlyphSlot slot = m_hFace->glyph;
+        if (m_bEmbolden) FT_GlyphSlot_Embolden(slot);
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            box.xMin &= -64;
+            box.yMin &= -64;
+            box.xMax = (box.xMax + 63) & -64;
+            box.yMax = (box.yMax + 63) & -64;
+            g.nWidth = int32_t((box.xMax - box.xMin) >> 6);
+            g.nHeight = int32_t((box.yMax - box.yMin) >> 6);
+            g.nStride = (g.nWidth + 3) & ~3;
+            g.nLeft = int32_t(box.xMin >> 6);
+            g.nTop = int32_t(box.yMax >> 6);
+            if (g.nWidth == 0 || g.nHeight == 0) return g = Internal::GlyphCoverage();
+            g.arrCoverage.assign(size_t(g.nStride) * size_t(g.nHeight), 0);
+            FT_Bitmap bitmap{};
+            bitmap.rows = unsigned(g.nHeight);
+            bitmap.width = unsigned(g.nWidth);
+            bitmap.pitch = g.nStride;
+            bitmap.buffer = g.arrCoverage.data();
+            bitmap.num_grays = 256;
+            bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+            FT_Outline_Translate(&slot->outline, -box.xMin, -box.yMin);
+            if (FT_Outline_Get_Bitmap(slot->library, &slot->outline, &bitmap) != 0) g = Internal::GlyphCoverage();
+            return g;
+        }
+        // A glyph the face stores as a picture: its gray levels as they are.
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
+        g.nWidth = int32_t(slot->bitmap.width);
+        g.nHeight = int32_t(slot->bitmap.rows);
+        g.nStride = (g.nWidth + 3) & ~3;
+        g.nLeft = slot->bitmap_left;
+        g.nTop = slot->bitmap_top;
+        g.arrCoverage.assign(size_t(g.nStride) * size_t(g.nHeight), 0);
+        for (int32_t y = 0; y < g.nHeight; ++y)
+            std::copy_n(slot->bitmap.buffer + ptrdiff_t(y) * slot->bitmap.pitch, g.nWidth,
+                        g.arrCoverage.data() + size_t(y) * size_t(g.nStride));
+        return g;
     }
 };
 
@@ -317,7 +351,7 @@ int32_t Font::GetCharacterAdvance(char16_t code) const { return m_pImpl->Advance
 Size Font::GetTextExtent(char16_t code) const { return Size(m_pImpl->Advance(code), m_pImpl->m_Metrics.tmHeight); }
 
 namespace Internal {
-cairo_font_face_t* GetCairoFace(const Font& font) { return font.GetImpl()->m_pCairoFace; }
+const GlyphCoverage& GetGlyphCoverage(const Font& font, uint32_t nGlyph) { return font.GetImpl()->Coverage(nGlyph); }
 uint32_t GetGlyphIndex(const Font& font, char16_t code) { return font.GetImpl()->Glyph(code); }
 }  // namespace Internal
 

@@ -1,18 +1,28 @@
-// What the drawing code needs from a font beyond its public face: the Cairo face that draws its
-// glyphs and the glyph index of a character.
+// What the drawing code needs from a font beyond its public face: the glyph index of a
+// character and the coverage of a glyph.
 #pragma once
 
 #include <ZARazi/Platform/Font.h>
 
-#include <cairo.h>
-
 #include <cstdint>
+#include <vector>
 
 namespace Vevoror::Chart::ZARazi::Platform::Internal {
 
-// The Cairo face of the font's face file, drawn with the same hinting its metrics are read
-// with; null once the font is disposed. The font keeps the reference.
-cairo_font_face_t* GetCairoFace(const Font& font);
+// A glyph's gray coverage, nWidth × nHeight bytes in rows of nStride (a multiple of 4, as an
+// 8-bit alpha image needs), placed with its left column nLeft pixels right of the pen and its top
+// row nTop pixels above the baseline. Empty for a glyph that covers nothing.
+struct GlyphCoverage {
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    int32_t nStride = 0;
+    int32_t nLeft = 0;
+    int32_t nTop = 0;
+    std::vector<uint8_t> arrCoverage;
+};
+// The coverage of a glyph of the font, rendered with the hinting its advances are measured with
+// and kept by the font; empty once the font is disposed.
+const GlyphCoverage& GetGlyphCoverage(const Font& font, uint32_t nGlyph);
 // The face's glyph for a character; 0, the missing-glyph shape, when the face has none.
 uint32_t GetGlyphIndex(const Font& font, char16_t code);
 

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -294,8 +293,7 @@ PointF Graphics::GetTranslation() const {
 
 void Graphics::DrawString(const std::string& text, const Font& font, const Brush& brush, float x, float y,
                           const StringFormat&) {
-    cairo_font_face_t* pFace = Internal::GetCairoFace(font);
-    if (!m_pImpl || !pFace) return;
+    if (!m_pImpl) return;
     const TextLayout layout = LayOutText(text, font, x, y);
     if (layout.m_arrGlyphs.empty()) return;
     const auto* pSolid = dynamic_cast<const SolidBrush*>(&brush);
@@ -306,24 +304,22 @@ void Graphics::DrawString(const std::string& text, const Font& font, const Brush
     const PixelRect area = m_pImpl->DeviceBounds(*m_pTarget, x - dMargin, y - dMargin, layout.m_dWidth + 2 * dMargin,
                                                  layout.m_dHeight + 2 * dMargin);
     if (area.IsEmpty()) return;
-    // Cairo (1.16) keeps its scaled fonts in one cache for the whole process, and that cache
-    // breaks when threads create and release scaled fonts at once (cairo_scaled_font_destroy
-    // asserts on a font another thread has frozen). Text is drawn by one thread at a time: the
-    // drawing contexts that hold scaled fonts are made and destroyed under this lock. Text is
-    // drawn when glyph sheets are made, not in every frame, so frames on other threads go on.
-    static std::mutex s_CairoFontCache;
-    const std::lock_guard<std::mutex> lock(s_CairoFontCache);
     m_pImpl->Draw(*m_pTarget, area, "DrawString", [&](cairo_t* pContext, const PixelRect&) {
-        cairo_set_font_face(pContext, pFace);
-        cairo_set_font_size(pContext, font.GetSize());
-        cairo_font_options_t* pOptions = cairo_font_options_create();
-        cairo_font_options_set_antialias(pOptions, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(pOptions, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(pOptions, CAIRO_HINT_METRICS_ON);
-        cairo_set_font_options(pContext, pOptions);
-        cairo_font_options_destroy(pOptions);
         cairo_set_source_rgba(pContext, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
-        cairo_show_glyphs(pContext, layout.m_arrGlyphs.data(), int(layout.m_arrGlyphs.size()));
+        // Each glyph's coverage is a mask at whole pixels: the pen's position rounded, moved by
+        // the glyph's bearings.
+        for (const cairo_glyph_t& glyph : layout.m_arrGlyphs) {
+            const Internal::GlyphCoverage& g = Internal::GetGlyphCoverage(font, uint32_t(glyph.index));
+            if (g.arrCoverage.empty()) continue;
+            double dX = glyph.x, dY = glyph.y;
+            cairo_user_to_device(pContext, &dX, &dY);
+            SurfacePtr pMask(cairo_image_surface_create_for_data(const_cast<uint8_t*>(g.arrCoverage.data()), CAIRO_FORMAT_A8,
+                                                                 g.nWidth, g.nHeight, g.nStride));
+            cairo_save(pContext);
+            cairo_identity_matrix(pContext);
+            cairo_mask_surface(pContext, pMask.get(), std::floor(dX + 0.5) + g.nLeft, std::floor(dY + 0.5) - g.nTop);
+            cairo_restore(pContext);
+        }
     });
 }
 
