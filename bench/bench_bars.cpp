@@ -101,7 +101,7 @@ void BaselineFrame(BenchDevice& d, const std::vector<BarData>& bars, bool perBar
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
     glEnableClientState(GL_NORMAL_ARRAY);
-    static float v[1024 * 3], n[1024 * 3];
+    float v[1024 * 3], n[1024 * 3];  // the frame's own 1024-vertex array, on the stack
     int count = 0;
     auto flush = [&] {
         if (count == 0) return;

@@ -84,7 +84,7 @@ void Run(benchmark::State& state, bool library) {
             for (int i = 0; i < cStrings; ++i) pFont->DrawString(StringX(i), StringY(i), 0.0f, c_sText, 0);
         } else {
             glDisable(GL_TEXTURE_2D);
-            static float v[1024 * 3];
+            float v[1024 * 3];  // the frame's own vertex array, on the stack
             const size_t nVertices = quads.size() / 2;
             for (size_t first = 0; first < nVertices; first += 1020) {
                 const size_t n = std::min<size_t>(1020, nVertices - first);

@@ -31,7 +31,7 @@ void DrawBars(const E2E::Options& o, float jx, float jy) {
     E2E::SetUpView(o, jx, jy);
     glEnable(GL_LIGHTING);
     glEnableClientState(GL_NORMAL_ARRAY);
-    static float v[1024 * 3], n[1024 * 3];
+    float v[1024 * 3], n[1024 * 3];  // the frame's own 1024-vertex array, on the stack
     int count = 0;
     auto flush = [&] {
         if (count == 0) return;
