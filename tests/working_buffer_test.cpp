@@ -2,6 +2,7 @@
 // buffer and writes the working buffer only when it has drawn, so an activation that draws
 // nothing must leave the bitmap as the host left it, whoever wrote it last; the buffer is
 // filled from the bitmap only when it does not hold the bitmap's pixels already.
+#include <ZARazi/GLPaletteManager.h>
 #include <ZARazi/Platform/Bitmap.h>
 #include <ZARazi/Platform/DeviceContext.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
 namespace {
@@ -21,11 +23,12 @@ const P::Color kGreen = P::Color(255, 0, 255, 0);
 const P::Color kBlue = P::Color(255, 0, 0, 255);
 const P::Color kRed = P::Color(255, 255, 0, 0);
 
-// The 8-bit renderer's colours: 3 bits of red (bits 0-2), 3 of green (3-5), 2 of blue (6-7).
+// The 8-bit renderer's colours, the palette manager's 3-3-2 entries without the fixed colours.
 std::vector<P::Color> Palette332() {
     std::vector<P::Color> palette;
-    for (int i = 0; i < 256; ++i)
-        palette.emplace_back(255, uint8_t((i & 7) * 255 / 7), uint8_t(((i >> 3) & 7) * 255 / 7), uint8_t((i >> 6) * 255 / 3));
+    const auto pLogPalette = Z::GLPaletteManager::GetStaticLogPallete(false);
+    for (const P::PaletteEntry& e : pLogPalette->palPalEntry)
+        palette.emplace_back(255, e.peRed, e.peGreen, e.peBlue);
     return palette;
 }
 
