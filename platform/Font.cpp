@@ -205,6 +205,16 @@ struct Font::Impl {
         if (!m_hFace || FT_Load_Glyph(m_hFace, nGlyph, cLoadFlags) != 0) return g;
         FT_GlyphSlot slot = m_hFace->glyph;
         if (m_bEmbolden) FT_GlyphSlot_Embolden(slot);
+        const auto allocate = [&g](int32_t nWidth, int32_t nHeight, int32_t nLeft, int32_t nTop) {
+            if (nWidth <= 0 || nHeight <= 0) return false;
+            g.nWidth = nWidth;
+            g.nHeight = nHeight;
+            g.nStride = (nWidth + 3) & ~3;
+            g.nLeft = nLeft;
+            g.nTop = nTop;
+            g.arrCoverage.assign(size_t(g.nStride) * size_t(nHeight), 0);
+            return true;
+        };
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_BBox box;
             FT_Outline_Get_CBox(&slot->outline, &box);
@@ -212,13 +222,9 @@ struct Font::Impl {
             box.yMin &= -64;
             box.xMax = (box.xMax + 63) & -64;
             box.yMax = (box.yMax + 63) & -64;
-            g.nWidth = int32_t((box.xMax - box.xMin) >> 6);
-            g.nHeight = int32_t((box.yMax - box.yMin) >> 6);
-            g.nStride = (g.nWidth + 3) & ~3;
-            g.nLeft = int32_t(box.xMin >> 6);
-            g.nTop = int32_t(box.yMax >> 6);
-            if (g.nWidth == 0 || g.nHeight == 0) return g = Internal::GlyphCoverage();
-            g.arrCoverage.assign(size_t(g.nStride) * size_t(g.nHeight), 0);
+            if (!allocate(int32_t((box.xMax - box.xMin) >> 6), int32_t((box.yMax - box.yMin) >> 6), int32_t(box.xMin >> 6),
+                          int32_t(box.yMax >> 6)))
+                return g;
             FT_Bitmap bitmap{};
             bitmap.rows = unsigned(g.nHeight);
             bitmap.width = unsigned(g.nWidth);
@@ -231,13 +237,9 @@ struct Font::Impl {
             return g;
         }
         // A glyph the face stores as a picture: its gray levels as they are.
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
-        g.nWidth = int32_t(slot->bitmap.width);
-        g.nHeight = int32_t(slot->bitmap.rows);
-        g.nStride = (g.nWidth + 3) & ~3;
-        g.nLeft = slot->bitmap_left;
-        g.nTop = slot->bitmap_top;
-        g.arrCoverage.assign(size_t(g.nStride) * size_t(g.nHeight), 0);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY ||
+            !allocate(int32_t(slot->bitmap.width), int32_t(slot->bitmap.rows), slot->bitmap_left, slot->bitmap_top))
+            return g;
         for (int32_t y = 0; y < g.nHeight; ++y)
             std::copy_n(slot->bitmap.buffer + ptrdiff_t(y) * slot->bitmap.pitch, g.nWidth,
                         g.arrCoverage.data() + size_t(y) * size_t(g.nStride));
