@@ -9,6 +9,8 @@
 
 #include "device/GLCalls.h"
 
+#include <iterator>
+
 namespace Vevoror::Chart::ZARazi {
 
 using namespace Platform;
@@ -211,11 +213,12 @@ void GLBackgroundGradient::InitGradientColors() {
     case GradientStyle::FromCenter: {
         // Variant1 and Variant2: one colour at the centre and the other on the border. Variant3
         // and Variant4 run out and back like the painted texture: the first colour at the centre
-        // and on the border, the second on the ring half-way out, where the cell centres lie.
+        // and on the border, the second on the square ring half-way out, which runs through the
+        // cell centres (Render adds the ring's other points to the fans).
         const bool bFirstAtCenter = nVariant == GradientVariant::Variant1 || nVariant == GradientVariant::Variant3;
         const GLInternalColor A = bFirstAtCenter ? C1 : C2, B = bFirstAtCenter ? C2 : C1;
-        const bool bOutAndBack = nVariant == GradientVariant::Variant3 || nVariant == GradientVariant::Variant4;
-        for (int32_t i = 0; i < cGridSize; ++i) c[i] = (i == 4 || bOutAndBack) ? A : B;
+        const bool bOutAndBack = HasRing();
+        for (int32_t i = 0; i < cGridSize; ++i) c[i] = (i == cGridCenter || bOutAndBack) ? A : B;
         if (bOutAndBack) {
             for (int32_t k = 0; k < cCellCount; ++k) m_arrCenterColors[size_t(k)] = B;
             return;
@@ -229,6 +232,12 @@ void GLBackgroundGradient::InitGradientColors() {
         m_arrCenterColors[size_t(k)] = m_arrObjectShift[size_t(k)] ? Average(c[arrIndex[1]], c[arrIndex[3]])
                                                                    : Average(c[arrIndex[0]], c[arrIndex[2]]);
     }
+}
+
+bool GLBackgroundGradient::HasRing() const {
+    const GradientVariant nVariant = m_GradientDescription.m_nVariant;
+    return m_GradientDescription.m_nStyle == GradientStyle::FromCenter &&
+           (nVariant == GradientVariant::Variant3 || nVariant == GradientVariant::Variant4);
 }
 
 void GLBackgroundGradient::Render() {
@@ -245,18 +254,27 @@ void GLBackgroundGradient::Render() {
             m_arrColors[size_t(i)].Apply3f();
             gl::Vertex3f(m_arrPoints[size_t(i)].X, m_arrPoints[size_t(i)].Y, cDepth);
         };
+        const bool bRing = HasRing();
         for (int32_t k = 0; k < cCellCount; ++k) {
             const int32_t* arrIndex = c_arrIndices[k];
-            const PointF& a = m_arrPoints[size_t(arrIndex[0])];
-            const PointF& c = m_arrPoints[size_t(arrIndex[2])];
+            const GLInternalColor& rCenterColor = m_arrCenterColors[size_t(k)];
+            const auto midpoint = [&](int32_t i, int32_t j) {
+                const PointF& p = m_arrPoints[size_t(i)];
+                const PointF& q = m_arrPoints[size_t(j)];
+                rCenterColor.Apply3f();
+                gl::Vertex3f((p.X + q.X) / 2, (p.Y + q.Y) / 2, cDepth);
+            };
+            const int32_t arrFan[5] = {arrIndex[0], arrIndex[3], arrIndex[2], arrIndex[1], arrIndex[0]};
             gl::Begin(GL_TRIANGLE_FAN);
-            m_arrCenterColors[size_t(k)].Apply3f();
-            gl::Vertex3f((a.X + c.X) / 2, (a.Y + c.Y) / 2, cDepth);
-            vertex(arrIndex[0]);
-            vertex(arrIndex[3]);
-            vertex(arrIndex[2]);
-            vertex(arrIndex[1]);
-            vertex(arrIndex[0]);
+            midpoint(arrIndex[0], arrIndex[2]);
+            vertex(arrFan[0]);
+            for (size_t j = 1; j < std::size(arrFan); ++j) {
+                // The ring runs through the cell centre and the midpoints of the two cell edges
+                // that meet at the grid centre; with those midpoints in the fan the ring is drawn
+                // whole, not as a blob at the cell centre.
+                if (bRing && (arrFan[j - 1] == cGridCenter || arrFan[j] == cGridCenter)) midpoint(arrFan[j - 1], arrFan[j]);
+                vertex(arrFan[j]);
+            }
             gl::End();
         }
     }

@@ -84,8 +84,12 @@ void GLDevice::ActivateLineRendering() {
     }
 }
 
+// Both line phases switch line smoothing off when they end: Mesa rasterises the edges of
+// polygons drawn with it on (quads, fans, strips) a little differently, and a frame that left
+// it on would draw its successor's background and first polygons unlike a fresh device's.
 void GLDevice::DeactivateLineRendering() {
     m_pVertexArray->FlushArrays();
+    gl::Disable(GL_LINE_SMOOTH);
     gl::Disable(GL_POINT_SMOOTH);
     gl::DepthMask(GL_TRUE);
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -151,7 +155,10 @@ void GLDevice::Activate2DLinesNoAA() {
     gl::Disable(GL_BLEND);
 }
 
-void GLDevice::Deactivate2DLines() { m_pVertexArray->FlushArrays(); }
+void GLDevice::Deactivate2DLines() {
+    m_pVertexArray->FlushArrays();
+    gl::Disable(GL_LINE_SMOOTH);
+}
 
 // ---- colours and materials ----
 

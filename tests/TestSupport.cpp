@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace ZARaziTest {
 
 namespace gl = Vevoror::Chart::ZARazi::gl;
@@ -37,6 +40,14 @@ void PixelProjection(const Z::GLDevice& device) {
               s.Height - device.GetJitterOffsetY(), -10.0, 10.0);
     gl::MatrixMode(GL_MODELVIEW);
     gl::LoadIdentity();
+}
+
+std::vector<std::string> ExampleChartNames() {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(ZARAZI_EXAMPLES_DIR))
+        if (e.path().extension() == ".json") files.push_back(e.path().stem().string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace ZARaziTest

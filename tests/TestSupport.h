@@ -6,7 +6,9 @@
 #include <ZARazi/Platform/Bitmap.h>
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ZARaziTest {
 
@@ -43,5 +45,8 @@ void ExpectNoGLError(Z::GLDevice& device);
 void ClearTo(float r, float g, float b);
 // Sets up a pixel projection of the whole surface, shifted by the device's jitter offsets.
 void PixelProjection(const Z::GLDevice& device);
+
+// The names of the example chart files (without ".json"), sorted.
+std::vector<std::string> ExampleChartNames();
 
 }  // namespace ZARaziTest

@@ -1,6 +1,7 @@
 // Backgrounds rendered with Mesa: the colour clear, the gradient fans and the textured quad,
 // what they leave in the GL state, and what they do in the selection modes.
 #include "tests/TestSupport.h"
+#include "tests/TextureTestSupport.h"
 
 #include <ZARazi/GLBackground.h>
 #include <ZARazi/GLGradient.h>
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace ZARaziTest;
 using P::Color;
@@ -204,7 +207,8 @@ TEST_F(BackgroundTest, TextureBackgroundHoldsOneReferenceAndShowsThePictureUprig
 }
 
 // For every style and variant the gradient background and a texture background showing the
-// gradient texture of the same description have the same colours at the corners and the centre.
+// gradient texture of the same description have the same colours at the corners, the edge
+// midpoints, the centre and the quarter points between them.
 TEST_F(BackgroundTest, GradientBackgroundAndGradientTextureAgree) {
     Init(Size(64, 64));
     Z::GLTextureMapper mapper;
@@ -212,7 +216,9 @@ TEST_F(BackgroundTest, GradientBackgroundAndGradientTextureAgree) {
                                     GradientStyle::DiagonalDown, GradientStyle::FromCorner, GradientStyle::FromCenter};
     const GradientVariant variants[] = {GradientVariant::Variant1, GradientVariant::Variant2, GradientVariant::Variant3,
                                         GradientVariant::Variant4};
-    const std::pair<int, int> probes[] = {{0, 0}, {63, 0}, {0, 63}, {63, 63}, {32, 32}};
+    std::vector<std::pair<int, int>> probes;
+    for (int y : {0, 16, 32, 48, 63})
+        for (int x : {0, 16, 32, 48, 63}) probes.emplace_back(x, y);
     for (GradientStyle s : styles) {
         for (GradientVariant v : variants) {
             const Z::GLGradientDescription desc(s, v, kRed, kBlue);
@@ -223,13 +229,66 @@ TEST_F(BackgroundTest, GradientBackgroundAndGradientTextureAgree) {
             Z::GLBackgroundTexture texture(&d, d.GetTextureCollection()->RequestGradientTexture(desc, false, Color()),
                                            &mapper);
             Render(texture);
-            for (size_t i = 0; i < std::size(probes); ++i) {
+            for (size_t i = 0; i < probes.size(); ++i) {
                 const Color t = At(probes[i].first, probes[i].second);
                 EXPECT_TRUE(Near(arrGradient[i], t, 40))
                     << "style " << int(s) << " variant " << int(v) + 1 << " at " << probes[i].first << ","
                     << probes[i].second << ": background " << Text(arrGradient[i]) << ", texture " << Text(t);
             }
             texture.Dispose();
+        }
+    }
+}
+
+// FromCenter Variant3 and Variant4 run out and back: the first colour (A) at the centre, along
+// the border and at the corners, the second (B) on the square ring half-way out, through the
+// cell centres and the midpoints between the centre and the edges. The texels of the gradient
+// texture and the pixels of the gradient background put the colours at the same places.
+TEST_F(BackgroundTest, FromCenterOutAndBackHasItsRingInTextureAndBackground) {
+    constexpr int kSide = 96;
+    Init(Size(kSide, kSide));
+    const Color kMiddle(255, 128, 0, 128);
+    struct Probe {
+        float x, y;   // in parts of the side
+        char nRole;   // 'A', 'B' or 'M' (half-way between them)
+    } probes[] = {
+        {0, 0, 'A'},        {1, 0, 'A'},        {0, 1, 'A'},        {1, 1, 'A'},        // corners
+        {0.5f, 0, 'A'},     {0, 0.5f, 'A'},     {1, 0.5f, 'A'},     {0.5f, 1, 'A'},     // edge midpoints
+        {0.5f, 0.5f, 'A'},                                                              // centre
+        {0.25f, 0.25f, 'B'}, {0.75f, 0.25f, 'B'}, {0.25f, 0.75f, 'B'}, {0.75f, 0.75f, 'B'}, // ring corners
+        {0.5f, 0.25f, 'B'}, {0.25f, 0.5f, 'B'}, {0.75f, 0.5f, 'B'}, {0.5f, 0.75f, 'B'}, // ring edge midpoints
+        {0.375f, 0.5f, 'M'}, {0.5f, 0.875f, 'M'}, {0.125f, 0.125f, 'M'},
+    };
+    for (GradientVariant v : {GradientVariant::Variant3, GradientVariant::Variant4}) {
+        const bool b3 = v == GradientVariant::Variant3;
+        const Color A = b3 ? kRed : kBlue, B = b3 ? kBlue : kRed;
+        const auto expected = [&](char nRole) { return nRole == 'A' ? A : (nRole == 'B' ? B : kMiddle); };
+        const Z::GLGradientDescription desc(GradientStyle::FromCenter, v, kRed, kBlue);
+
+        Z::GLTexture* pTexture = d.GetTextureCollection()->RequestGradientTexture(desc, false, Color());
+        GLint nWidth = 0, nHeight = 0;
+        std::vector<uint8_t> arrTexels;
+        d.scene = [&](TestDevice&) {
+            pTexture->Activate();
+            arrTexels = Textures::BoundTexels(GL_RGBA, nWidth, nHeight);
+            m_nError = gl::GetError();
+        };
+        d.Render();
+        ASSERT_EQ(nWidth, 256);
+        ASSERT_EQ(nHeight, 256);
+
+        Z::GLBackgroundGradient background(&d, desc);
+        Render(background);
+        for (const Probe& p : probes) {
+            const auto texel = [&](float f) { return std::min(int(f * float(nWidth)), nWidth - 1); };
+            const uint8_t* t = &arrTexels[(size_t(texel(p.y)) * size_t(nWidth) + size_t(texel(p.x))) * 4];
+            const Color textureColor(255, t[0], t[1], t[2]);
+            const auto pixel = [&](float f) { return std::min(int(f * kSide), kSide - 1); };
+            const Color backgroundColor = At(pixel(p.x), pixel(p.y));
+            const std::string where = "variant " + std::to_string(int(v) + 1) + " at pixel " +
+                                      std::to_string(pixel(p.x)) + "," + std::to_string(pixel(p.y)) + " (" + p.nRole + ")";
+            EXPECT_TRUE(Near(textureColor, expected(p.nRole), 10)) << where << ": texture " << Text(textureColor);
+            EXPECT_TRUE(Near(backgroundColor, expected(p.nRole), 10)) << where << ": background " << Text(backgroundColor);
         }
     }
 }

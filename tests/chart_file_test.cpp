@@ -20,14 +20,6 @@ namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
 namespace C = ZARaziCharts;
 
-std::vector<std::string> ExampleFiles() {
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(ZARAZI_EXAMPLES_DIR))
-        if (e.path().extension() == ".json") files.push_back(e.path().stem().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class ExampleChart : public ::testing::TestWithParam<std::string> {};
 
 // Each example renders a picture of more than a few colours, and a hit test somewhere on it
@@ -60,7 +52,7 @@ TEST_P(ExampleChart, RendersAndNamesItsData) {
     device->Dispose();
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleChart, ::testing::ValuesIn(ExampleFiles()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleChart, ::testing::ValuesIn(ZARaziTest::ExampleChartNames()), [](const auto& info) {
     std::string n = info.param;
     for (char& c : n)
         if (c == '-') c = '_';

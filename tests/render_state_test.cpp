@@ -112,6 +112,9 @@ TEST_F(RenderStateTest, LinePhaseWithAndWithoutAntialiasing) {
         EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
         glGetBooleanv(GL_DEPTH_WRITEMASK, mask);
         EXPECT_TRUE(mask[0]);
+        // Polygons drawn after the phase, also at the start of the next frame, are rasterised
+        // as on a fresh device only without line smoothing.
+        EXPECT_FALSE(On(GL_LINE_SMOOTH));
         EXPECT_FALSE(On(GL_POINT_SMOOTH));
     }
 }
@@ -133,6 +136,8 @@ TEST_F(RenderStateTest, TwoDimensionalPhases) {
     d.Deactivate2DPolygons();
     d.Activate2DLines(true);
     EXPECT_TRUE(On(GL_LINE_SMOOTH));
+    d.Deactivate2DLines();
+    EXPECT_FALSE(On(GL_LINE_SMOOTH));
     d.Activate2DLinesNoAA();
     EXPECT_FALSE(On(GL_LINE_SMOOTH));
     EXPECT_FALSE(On(GL_BLEND));

@@ -93,6 +93,7 @@ public:
     // Cells of the grid, each with its four grid indices a, b, c, d.
     static constexpr int32_t cCellCount = 4;
     static constexpr int32_t cGridSize = 9;
+    static constexpr int32_t cGridCenter = 4;
     static constexpr int32_t c_arrIndices[cCellCount][4] = {{1, 0, 3, 4}, {2, 1, 4, 5}, {4, 3, 6, 7}, {5, 4, 7, 8}};
 
     // The colours are fixed here, from the description.
@@ -101,7 +102,10 @@ public:
     // Frees the colours; a disposed gradient background renders nothing more.
     void Dispose() override;
     // Four triangle fans of Gouraud-shaded colour over the surface's current size, without
-    // depth test or depth writes; the colour buffer is not cleared (the fans cover it).
+    // depth test or depth writes; the colour buffer is not cleared (the fans cover it). The
+    // FromCenter variants that run out and back put the second colour on a square ring half-way
+    // out, as the gradient texture does; their fans take the ring's points on the inner cell
+    // edges as well.
     void Render() override;
 
     GLGradientDescription GetGradientDescription() const { return m_GradientDescription; }
@@ -118,6 +122,9 @@ protected:
     void Clear();
 
 private:
+    // FromCenter Variant3 or Variant4: the second colour on the ring half-way out.
+    bool HasRing() const;
+
     GLGradientDescription m_GradientDescription;
     std::array<Platform::PointF, cGridSize> m_arrPoints{};
     std::unique_ptr<GLInternalColor[]> m_arrColors;
