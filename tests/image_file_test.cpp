@@ -181,19 +181,29 @@ TEST(JpegFile, ArithmeticCodedFlatPicturesLoad) {
         const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
         return y < 16 ? std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)} : std::vector<uint8_t>{40, 160, 90};
     };
-    // One-pixel dither: in a progressive file every coefficient's statistics settle in the
-    // last scan's run of zeros.
-    const auto flatBelowDither = [](int x, int y) {
+    // One-pixel dither: in a progressive file's last scan every coefficient's statistics settle
+    // within the run of zeros, half a byte or so each.
+    const auto dither = [](int x, int y) {
         const uint8_t v = (x ^ y) & 1 ? 255 : 0;
-        return y < 256 ? std::vector<uint8_t>{v, v, v} : std::vector<uint8_t>{40, 160, 90};
+        return std::vector<uint8_t>{v, v, v};
     };
-    for (const bool bProgressive : {false, true}) {
-        for (const auto& samples : {std::function<std::vector<uint8_t>(int, int)>(flat), std::function<std::vector<uint8_t>(int, int)>(flatBelowNoise),
-                                    std::function<std::vector<uint8_t>(int, int)>(flatBelowDither)}) {
-            SCOPED_TRACE(bProgressive ? "progressive" : "sequential");
-            const std::string sPath = dir.Write("flat.jpg", EncodeJpeg(512, 512, {3, bProgressive, 90, true}, samples));
+    struct Case {
+        const char* pName;
+        int nSide;
+        std::function<std::vector<uint8_t>(int, int)> samples;
+        Color expected;  // at the bottom right
+    };
+    const Case arrCases[] = {
+        {"flat", 512, flat, Color(255, 40, 160, 90)},
+        {"flat below a busy band", 512, flatBelowNoise, Color(255, 40, 160, 90)},
+        {"dithered", 64, dither, Color(255, 0, 0, 0)},
+    };
+    for (const Case& c : arrCases) {
+        for (const bool bProgressive : {false, true}) {
+            SCOPED_TRACE(std::string(c.pName) + (bProgressive ? ", progressive" : ", sequential"));
+            const std::string sPath = dir.Write("flat.jpg", EncodeJpeg(c.nSide, c.nSide, {3, bProgressive, 90, true}, c.samples));
             const std::unique_ptr<Bitmap> pLoaded = Bitmap::FromFile(sPath);
-            EXPECT_TRUE(Near(pLoaded->GetPixel(300, 500), Color(255, 40, 160, 90), 4));
+            EXPECT_TRUE(Near(pLoaded->GetPixel(c.nSide - 1, c.nSide - 1), c.expected, 4));
         }
     }
 }
