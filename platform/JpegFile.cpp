@@ -62,7 +62,8 @@ void OnJpegMessage(j_common_ptr pInfo, int nLevel) {
 // -arithmetic (also progressive, also with restarts): a sequential or DC scan takes 1 to 3
 // zeros after busy data, 3 with 12 blocks in the run, 5 with 120, 7 with 192, 16 with 6,144,
 // 18 with 36,096 and 20 with 419,625 (a busy band above a flat area), 13 for a flat 3000 x 3000
-// picture. A DC refinement scan codes a raw bit per block: 1/8 of a byte per block when flat. An
+// picture, at most 6 in the photographs and diagrams (12 in a DC refinement scan of 126 blocks).
+// A DC refinement scan codes a raw bit per block: 1/8 of a byte per block when flat. An
 // AC scan of a progressive file gives each coefficient statistics of its own, all settling in
 // the run: 32 zeros with 64 blocks (a dithered 64 x 64 picture), 54 with 1,024, 96 with 49,152.
 // The allowances below leave a byte or more over each of these. Cut 16 bytes or more from busy
