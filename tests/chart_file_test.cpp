@@ -157,7 +157,44 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1], \"name\": 7}]}", "sales.json:1:52: \"name\" must be a string"},
 };
 
+// The same text behind a byte-order mark or with other line ends reports the same line and
+// column: editors show neither the mark nor which line end a file uses.
+TEST_P(MalformedChart, SamePositionBehindAByteOrderMarkAndWithOtherLineEnds) {
+    const auto withLineEnds = [](std::string text, const std::string& end) {
+        for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + end.size())) text.replace(i, 1, end);
+        return text;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string text = GetParam().text;
+    for (const std::string& variant : {bom + text, withLineEnds(text, "\r"), withLineEnds(text, "\r\n"), bom + withLineEnds(text, "\r")}) {
+        try {
+            C::ParseChart(variant, "sales.json", ::testing::TempDir());
+            ADD_FAILURE() << "accepted";
+        } catch (const C::ChartFileError& e) {
+            EXPECT_EQ(std::string(e.what()), GetParam().message) << ::testing::PrintToString(variant);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedChart, ::testing::ValuesIn(c_BadCases));
+
+// CSV data reads the same whatever its line ends, and with a byte-order mark before its header.
+TEST(ChartFile, CsvReadsEveryLineEndAndAByteOrderMark) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "chart-csv-ends";
+    std::filesystem::create_directories(dir);
+    for (const char* bom : {"", "\xEF\xBB\xBF"}) {
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(::testing::PrintToString(std::string(bom) + end));
+            std::ofstream(dir / "data.csv", std::ios::binary) << bom << "\"month\",North,South" << end << "Jan,1,2" << end << end
+                                                              << "Feb,3,4.5" << end;
+            const C::ChartSpec spec = C::ParseChart("{\"kind\": \"bar\", \"data\": \"data.csv\"}", "c.json", dir.string());
+            EXPECT_EQ(spec.categories, (std::vector<std::string>{"Jan", "Feb"}));
+            ASSERT_EQ(spec.series.size(), 2u);
+            EXPECT_EQ(spec.series[0].name, "North");
+            EXPECT_EQ(spec.series[1].values, (std::vector<double>{2, 4.5}));
+        }
+    }
+}
 
 // CSV faults name the CSV file, its line and column and the series' column.
 TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
@@ -168,9 +205,12 @@ TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
         {"month,North,South\nJan,1\n", ":2:1: a row must have 3 fields, not 2"},
         {"month\nJan\n", ":1:1: the header must name the category column and at least one series"},
         {"month,\"North\nJan,1\n", ":1:12: unterminated quote"},
+        // Lines end at a lone CR too; columns count from after a byte-order mark.
+        {"month,North\rJan,1\rFeb,x\r", ":3:5: \"North\" must be a number from 0 to 1e15, not 'x'"},
+        {"\xEF\xBB\xBFmonth,\"North\r\nJan,1\r\n", ":1:12: unterminated quote"},
     };
     for (const auto& [csv, message] : cases) {
-        std::ofstream(dir / "data.csv") << csv;
+        std::ofstream(dir / "data.csv", std::ios::binary) << csv;
         try {
             C::ParseChart("{\"kind\": \"bar\", \"data\": \"data.csv\"}", "c.json", dir.string());
             ADD_FAILURE() << csv << " accepted";

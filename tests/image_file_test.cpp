@@ -172,8 +172,8 @@ TEST(JpegFile, ColourGrayProgressiveAndCmykPicturesLoad) {
 }
 
 // An arithmetic-coded scan ends early on purpose: its encoder leaves out the zero bytes at the
-// end, as many as there are, which in a large flat area is many (the refinement scan of a flat
-// picture holds nothing but them). Such pictures are whole and load.
+// end, as many as there are, which after a large flat area or a repeated pattern is many (the
+// refinement scan of a flat picture holds nothing but them). Such pictures are whole and load.
 TEST(JpegFile, ArithmeticCodedFlatPicturesLoad) {
     ScratchDirectory dir;
     const auto flat = [](int, int) { return std::vector<uint8_t>{40, 160, 90}; };
@@ -181,12 +181,63 @@ TEST(JpegFile, ArithmeticCodedFlatPicturesLoad) {
         const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
         return y < 16 ? std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)} : std::vector<uint8_t>{40, 160, 90};
     };
-    for (const bool bProgressive : {false, true}) {
-        for (const auto& samples : {std::function<std::vector<uint8_t>(int, int)>(flat), std::function<std::vector<uint8_t>(int, int)>(flatBelowNoise)}) {
-            SCOPED_TRACE(bProgressive ? "progressive" : "sequential");
-            const std::string sPath = dir.Write("flat.jpg", EncodeJpeg(512, 512, {3, bProgressive, 90, true}, samples));
+    // One-pixel dither: in a progressive file's last scan every coefficient's statistics settle
+    // within the run of zeros, half a byte or so each.
+    const auto dither = [](int x, int y) {
+        const uint8_t v = (x ^ y) & 1 ? 255 : 0;
+        return std::vector<uint8_t>{v, v, v};
+    };
+    struct Case {
+        const char* pName;
+        int nSide;
+        std::function<std::vector<uint8_t>(int, int)> samples;
+        Color expected;  // at the bottom right
+    };
+    const Case arrCases[] = {
+        {"flat", 512, flat, Color(255, 40, 160, 90)},
+        {"flat below a busy band", 512, flatBelowNoise, Color(255, 40, 160, 90)},
+        {"dithered", 64, dither, Color(255, 0, 0, 0)},
+    };
+    for (const Case& c : arrCases) {
+        for (const bool bProgressive : {false, true}) {
+            SCOPED_TRACE(std::string(c.pName) + (bProgressive ? ", progressive" : ", sequential"));
+            const std::string sPath = dir.Write("flat.jpg", EncodeJpeg(c.nSide, c.nSide, {3, bProgressive, 90, true}, c.samples));
             const std::unique_ptr<Bitmap> pLoaded = Bitmap::FromFile(sPath);
-            EXPECT_TRUE(Near(pLoaded->GetPixel(300, 500), Color(255, 40, 160, 90), 4));
+            EXPECT_TRUE(Near(pLoaded->GetPixel(c.nSide - 1, c.nSide - 1), c.expected, 4));
+        }
+    }
+}
+
+// The scan of an arithmetic-coded file cut short, an end-of-image marker after it, is refused in
+// small and large pictures, while the whole files load: decoded on from zeros, it would load
+// with its last blocks wrong. A progressive file's last scan, whose every coefficient has
+// statistics of its own, may leave out more of its end, so only the longer cut is caught there.
+TEST(JpegFile, ArithmeticCodedScansCutShortAreRefused) {
+    ScratchDirectory dir;
+    const auto noise = [](int x, int y) {
+        const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
+        return std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)};
+    };
+    const auto smooth = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x * 7 / 10), uint8_t(y / 3), uint8_t((x + y) / 8)}; };
+    struct Case {
+        const char* pName;
+        std::vector<uint8_t> arrBytes;
+        std::vector<size_t> arrCuts;  // bytes cut from the end of the scan
+    };
+    const Case arrCases[] = {
+        {"16 x 16 noise", EncodeJpeg(16, 16, {3, false, 75, true}, noise), {16, 32, 64}},
+        {"16 x 16 noise, quality 90", EncodeJpeg(16, 16, {3, false, 90, true}, noise), {16, 32, 64}},
+        {"1024 x 768 noise", EncodeJpeg(1024, 768, {3, false, 90, true}, noise), {16, 32, 64}},
+        {"1024 x 768 smooth", EncodeJpeg(1024, 768, {3, false, 75, true}, smooth), {16, 32, 64}},
+        {"1024 x 768 noise, progressive", EncodeJpeg(1024, 768, {3, true, 90, true}, noise), {64}},
+    };
+    for (const Case& c : arrCases) {
+        SCOPED_TRACE(c.pName);
+        EXPECT_NO_THROW(Bitmap::FromFile(dir.Write("whole.jpg", c.arrBytes)));
+        for (const size_t nCut : c.arrCuts) {
+            SCOPED_TRACE(nCut);
+            const std::string sPath = dir.Write("cut.jpg", JpegCutThenEnded(c.arrBytes, c.arrBytes.size() - 2 - nCut));
+            EXPECT_THROW(Bitmap::FromFile(sPath), P::IOException);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace ZARaziCharts {
 
@@ -21,9 +22,17 @@ namespace {
 using nlohmann::json;
 namespace Z = Vevoror::Chart::ZARazi;
 
+// UTF-8's byte-order mark, which some editors and spreadsheets write before the text.
+constexpr std::string_view cByteOrderMark = "\xEF\xBB\xBF";
+
 struct Position {
     int line = 1, column = 1;
 };
+
+// A line ends at "\n", at "\r\n" (on its "\n") and at a lone "\r", as editors show them.
+bool EndsLine(const std::string& text, size_t i) {
+    return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
 
 // Where every value of a valid JSON text starts, and where the key of every object member
 // starts, by path ("/series/0/values"; keys as they are spelt).
@@ -43,7 +52,7 @@ private:
     }
     char Peek() const { return m_nAt < m_Text.size() ? m_Text[m_nAt] : '\0'; }
     void Advance() {
-        if (Peek() == '\n') {
+        if (m_nAt < m_Text.size() && EndsLine(m_Text, m_nAt)) {
             ++m_Here.line;
             m_Here.column = 1;
         } else {
@@ -109,7 +118,7 @@ private:
 Position PositionOfByte(const std::string& text, size_t byte) {
     Position p;
     for (size_t i = 0; i < text.size() && i < byte; ++i) {
-        if (text[i] == '\n') {
+        if (EndsLine(text, i)) {
             ++p.line;
             p.column = 1;
         } else {
@@ -280,6 +289,21 @@ struct CsvTable {
     std::vector<int> lines;
 };
 
+// The next line of the stream without its end ("\n", "\r\n" or a lone "\r"); false at the end.
+bool ReadLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
+        if (c == '\n') return true;
+        if (c == '\r') {
+            if (buffer.sgetc() == '\n') buffer.sbumpc();
+            return true;
+        }
+        line += char(c);
+    }
+    return !line.empty();
+}
+
 CsvTable ReadCsv(const std::string& path, const std::string& name) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
@@ -288,8 +312,9 @@ CsvTable ReadCsv(const std::string& path, const std::string& name) {
     if (!in) throw ChartFileError(name + ": cannot read the data file");
     CsvTable t;
     std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (int n = 1; ReadLine(in, line); ++n) {
+        // A byte-order mark (as spreadsheets write UTF-8) is no part of the header.
+        if (n == 1 && line.rfind(cByteOrderMark, 0) == 0) line.erase(0, cByteOrderMark.size());
         if (line.empty()) continue;
         std::vector<std::string> fields(1);
         bool quoted = false;
@@ -369,7 +394,11 @@ bool IsSliceKind(ChartKind k) {
 
 }  // namespace
 
-ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir) {
+ChartSpec ParseChart(const std::string& fileText, const std::string& sName, const std::string& baseDir) {
+    // Lines and columns count from after a byte-order mark, which editors do not show.
+    const bool bMarked = fileText.rfind(cByteOrderMark, 0) == 0;
+    const std::string unmarked = bMarked ? fileText.substr(cByteOrderMark.size()) : std::string();
+    const std::string& text = bMarked ? unmarked : fileText;
     json root;
     try {
         root = json::parse(text);
