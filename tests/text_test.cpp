@@ -296,14 +296,15 @@ TEST(GL2DFont, ScaleKeepsHeightsAtOneAndRebuildsOnAChange) {
 }
 
 // The scale is a factor on the height at every value: a 4 px font scaled by s is the font of
-// 4·s px, 100 included.
+// 4·s px, 100 included. The fonts are platform-drawn: both modes take the same scaled font, and
+// glyph sheets of 400 px characters would only make the test slow.
 TEST(GL2DFont, ScaleMultipliesTheHeightAtEveryValue) {
     TextDevice d;
-    Z::GL2DFont* pFont = d.Font(4.0f);
+    Z::GL2DFont* pFont = d.Font(4.0f, true);
     for (float fScale : {2.5f, 10.0f, 99.0f, 100.0f, 101.0f}) {
         d.SetScale2DObjects(fScale);
         TextDevice direct;
-        Z::GL2DFont* pDirect = direct.Font(4.0f * fScale);
+        Z::GL2DFont* pDirect = direct.Font(4.0f * fScale, true);
         EXPECT_EQ(pFont->GetScaledFont()->GetSize(), 4.0f * fScale) << fScale;
         EXPECT_EQ(pFont->GetHeight(), pDirect->GetHeight()) << fScale;
         EXPECT_EQ(pFont->MeasureString("MMMM"), pDirect->MeasureString("MMMM")) << fScale;
