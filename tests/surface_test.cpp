@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace ZARaziTest;
 namespace gl = Vevoror::Chart::ZARazi::gl;
 
@@ -255,6 +258,33 @@ TEST_F(ControlSurfaceTest, ReplacingTheSurfaceLeavesOnlyTheNewSubscriptions) {
     EXPECT_EQ(control.HandleDestroyed.Count(), 1u);
     control.Update(true);
     EXPECT_EQ(d.renders, 1);
+}
+
+// Handlers that change the list while the event is raised: an added one hears the same event
+// (as a tooltip that subscribes from inside the surface's move handler must), a removed one
+// is not called once it is gone, and one may remove itself while it runs.
+TEST(ControlEvents, AddedHandlersHearTheEventBeingRaisedAndRemovedOnesDoNot) {
+    P::InProcessControl control(P::Size(10, 10));
+    std::vector<std::string> heard;
+    const auto note = [&](const char* who, const P::MouseEventArgs& e) { heard.push_back(who + std::to_string(e.X)); };
+    int second = 0, self = 0;
+    control.MouseMove.Add([&](P::Control& c, const P::MouseEventArgs& e) {
+        note("first ", e);
+        if (e.X == 1) c.MouseMove.Add([&](P::Control&, const P::MouseEventArgs& e2) { note("added ", e2); });
+        if (e.X == 2) c.MouseMove.Remove(second);
+        if (e.X == 3)
+            self = c.MouseMove.Add([&](P::Control& c2, const P::MouseEventArgs& e2) {
+                note("once ", e2);
+                c2.MouseMove.Remove(self);
+            });
+    });
+    second = control.MouseMove.Add([&](P::Control&, const P::MouseEventArgs& e) { note("second ", e); });
+    for (int x = 1; x <= 4; ++x) control.SendMouseMove(P::MouseEventArgs(P::MouseButtons::None, 0, x, 0, 0));
+    EXPECT_EQ(heard, (std::vector<std::string>{"first 1", "second 1", "added 1",  //
+                                               "first 2", "added 2",              //
+                                               "first 3", "added 3", "once 3",    //
+                                               "first 4", "added 4"}));
+    EXPECT_EQ(control.MouseMove.Count(), 2u);
 }
 
 TEST(Surface, WithoutControlNothingIsSubscribed) {

@@ -295,6 +295,37 @@ TEST(GL2DFont, ScaleKeepsHeightsAtOneAndRebuildsOnAChange) {
     EXPECT_EQ(d.Font(10.0f)->GetScaledFont()->GetSize(), 15.0f);
 }
 
+// The scale is a factor on the height at every value: a 4 px font scaled by s is the font of
+// 4·s px, 100 included. The fonts are platform-drawn: both modes take the same scaled font, and
+// glyph sheets of 400 px characters would only make the test slow.
+TEST(GL2DFont, ScaleMultipliesTheHeightAtEveryValue) {
+    TextDevice d;
+    Z::GL2DFont* pFont = d.Font(4.0f, true);
+    for (float fScale : {2.5f, 10.0f, 99.0f, 100.0f, 101.0f}) {
+        d.SetScale2DObjects(fScale);
+        TextDevice direct;
+        Z::GL2DFont* pDirect = direct.Font(4.0f * fScale, true);
+        EXPECT_EQ(pFont->GetScaledFont()->GetSize(), 4.0f * fScale) << fScale;
+        EXPECT_EQ(pFont->GetHeight(), pDirect->GetHeight()) << fScale;
+        EXPECT_EQ(pFont->MeasureString("MMMM"), pDirect->MeasureString("MMMM")) << fScale;
+    }
+}
+
+// Creating a font again builds all its blocks from the new font, those already prepared too.
+TEST(GL2DFont, CreatingAgainRebuildsEveryPreparedBlock) {
+    TextDevice d, fresh;
+    Z::GL2DFont* pFont = d.Font(16.0f);
+    const std::string text = "MM\xC3\x88";  // an È from block 1
+    pFont->MeasureString(text);
+    pFont->Create(P::Font(cFamily, 32.0f), false);
+    Z::GL2DFont* pFresh = fresh.Font(32.0f);
+    EXPECT_EQ(pFont->GetHeight(), pFresh->GetHeight());
+    for (const std::string& s : {std::string("MMMM"), text}) EXPECT_EQ(pFont->MeasureString(s), pFresh->MeasureString(s)) << s;
+    d.RenderText(pFont, 10, 10, text);
+    fresh.RenderText(pFresh, 10, 10, text);
+    EXPECT_EQ(d.Ink(), fresh.Ink());
+}
+
 TEST(GL2DFont, ARequestSweepsReleasedFontsFirst) {
     TextDevice d;
     Z::GL2DFont* pFont = d.Font(13.0f);

@@ -1,8 +1,13 @@
 // The display's timers and the tooltip component on a real X server: the tip appears after the
 // pointer rests for the initial delay, goes after the auto-pop delay, on a press and when the
-// pointer leaves, and a new text while one is up comes after the reshow delay.
+// pointer leaves, and a new text while one is up comes after the reshow delay; and the tooltip
+// operation over a chart on either surface kind.
 #include "tests/WindowTestSupport.h"
 
+#include "Scenes.h"
+
+#include <ZARazi/GLDevice.h>
+#include <ZARazi/GLInteractivityOperation.h>
 #include <ZARazi/Platform/ToolTip.h>
 
 #include <gtest/gtest.h>
@@ -107,6 +112,46 @@ TEST_F(X11TimerTest, TooltipFollowsTheDelays) {
     EXPECT_EQ(control->MouseMove.Count(), handlers - 1);
     EXPECT_EQ(tip.GetToolTip(control.get()), "");
 }
+
+// A pie chart in the control with the tooltip operation alone, on the window surface (true:
+// bitmap surface). The window surface passes a move on to the control after the operations
+// have seen it; the bitmap surface hears the move from the control itself, and the tip, which
+// subscribes to the control while the operation handles that move, must hear it as well.
+class TooltipWindowTest : public X11Fixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TooltipWindowTest, OneMoveOntoAnObjectAndARestShowItsTip) {
+    if (!T::HasXTest(*display)) GTEST_SKIP() << "the X server offers no XTEST";
+    P::NativeWindow* w = control->GetNativeWindow();
+    T::MovePointerTo(*w, 300, 250);  // clear of the control
+    auto device = ZARaziRender::FindScene("pie")->create(ZARaziRender::CameraOptions());
+    device->Init(GetParam(), control.get(), control->GetClientSize(), -1);
+    Z::GLInteractivityOperationsCollection ops;
+    auto op = std::make_unique<Z::GLTooltipInteractivityOperation>();
+    op->SetInitialDelay(150);
+    Z::GLTooltipInteractivityOperation* tooltip = op.get();
+    ops.Add(std::move(op));
+    device->AttachInteractivity(&ops);
+    auto* surface = dynamic_cast<Z::GLWindowRenderSurface*>(device->GetRenderSurface());
+    ASSERT_TRUE(PumpUntil(*display, [&] {
+        return surface ? surface->GetInnerHWND()->GetSwapCount() > 0 : control->GetPaintCount() > 0;
+    }));
+
+    const auto start = Clock::now();
+    T::MovePointerTo(*w, 100, 75);
+    const auto shown = [&] { return tooltip->GetTooltip() && tooltip->GetTooltip()->IsShown(); };
+    EXPECT_TRUE(PumpUntil(*display, shown, 3000)) << "after one move, the tooltip text is \"" << tooltip->GetTooltipText() << '"';
+    if (shown()) {
+        EXPECT_GE(ElapsedMs(start), 140);
+        EXPECT_FALSE(tooltip->GetTooltipText().empty());
+        EXPECT_EQ(tooltip->GetTooltip()->GetShownText(), tooltip->GetTooltipText());
+        EXPECT_TRUE(T::IsWindowViewable(*display, tooltip->GetTooltip()->GetWindowHandle()));
+    }
+    ops.Clear();
+    device->Dispose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, TooltipWindowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Bitmap" : "Window"; });
 
 }  // namespace
 }  // namespace ZARaziTest

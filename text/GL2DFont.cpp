@@ -287,6 +287,9 @@ GL2DFont::GL2DFont(GLDevice* pDevice)
 GL2DFont::~GL2DFont() { DeleteCharacterBlocks(); }
 
 void GL2DFont::Create(const Font& font, bool bTextOverlapsImage) {
+    // Sheets painted with the previous font would keep its glyphs: every block is built again,
+    // block 0 at once (when textured) and the others when next needed.
+    DeleteCharacterBlocks();
     m_pFont = font.Clone();
     m_bTextOverlapsImage = bTextOverlapsImage;
     CreateInternal(bTextOverlapsImage);
@@ -296,14 +299,11 @@ void GL2DFont::CreateInternal(bool bTextOverlapsImage) {
     if (m_pScaledFont) m_pScaledFont->Dispose();
     m_pScaledFont.reset();
     if (!m_pFont) return;
-    if (m_fScale == 100.0f) {
-        m_pScaledFont = m_pFont->Clone();
-    } else {
-        ManagedLOGFONT lf = ManagedLOGFONT::FromFont(*m_pFont);
-        lf.lfHeight = RoundHalfAwayFromZero(float(lf.lfHeight) * m_fScale);
-        if (lf.lfHeight == 0) lf.lfHeight = 1;
-        m_pScaledFont = lf.ToFont();
-    }
+    // The scale is a plain factor on the height, whatever its value.
+    ManagedLOGFONT lf = ManagedLOGFONT::FromFont(*m_pFont);
+    lf.lfHeight = RoundHalfAwayFromZero(float(lf.lfHeight) * m_fScale);
+    if (lf.lfHeight == 0) lf.lfHeight = 1;
+    m_pScaledFont = lf.ToFont();
     InitFontParameters(*m_pScaledFont, true);
     if (m_pDevice->IsBitmapRenderSurface() && bTextOverlapsImage) {
         m_bTexturedFont = false;

@@ -17,11 +17,11 @@ GL2DFont* GLFontCollection::Request2DFont(const Platform::Font& font, bool bText
     return static_cast<GL2DFont*>(Add(std::move(pFont)));
 }
 
-void GLFontCollection::Recreate2DFonts(float fScale2DObjectsPercent) {
+void GLFontCollection::Recreate2DFonts(float fScale2DObjects) {
     // Fonts nobody holds any more are dropped rather than rebuilt at the new scale.
     DisposeUnreferencedObjects();
     for (const auto& pObject : m_arrObjects)
-        if (auto* pFont = dynamic_cast<GL2DFont*>(pObject.get())) pFont->SetScale(fScale2DObjectsPercent);
+        if (auto* pFont = dynamic_cast<GL2DFont*>(pObject.get())) pFont->SetScale(fScale2DObjects);
 }
 
 }  // namespace Vevoror::Chart::ZARazi

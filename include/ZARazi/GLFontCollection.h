@@ -21,7 +21,7 @@ public:
     GL2DFont* Request2DFont(const Platform::Font& font, bool bTextOverlapsImage);
     // Sweeps the fonts no holder references, then builds the others again at the new scale.
     // The device selects its context around the call.
-    void Recreate2DFonts(float fScale2DObjectsPercent);
+    void Recreate2DFonts(float fScale2DObjects);
 };
 
 }  // namespace Vevoror::Chart::ZARazi

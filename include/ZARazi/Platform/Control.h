@@ -6,6 +6,7 @@
 #include <ZARazi/Platform/Graphics.h>
 #include <ZARazi/Platform/Types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,10 @@ namespace Vevoror::Chart::ZARazi::Platform {
 class NativeWindow;
 
 // A multicast event. Add returns a token that Remove takes back; handlers may add or remove
-// handlers (their own included) while the event is being raised.
+// handlers (their own included) while the event is being raised. Handlers run in the order they
+// were added: one added during a raise hears that same event after the others (a tooltip that
+// subscribes from inside a move handler learns of the move that brought it), one removed before
+// its turn is not called.
 template <class... Args>
 class Event {
 public:
@@ -39,8 +43,16 @@ public:
             }
     }
     void Raise(Args... args) const {
-        auto handlers = m_arrHandlers;
-        for (auto& h : handlers) h.second(args...);
+        // Tokens grow along the list: the next handler is the first one after the last called.
+        int last = 0;
+        for (;;) {
+            auto it = std::find_if(m_arrHandlers.begin(), m_arrHandlers.end(),
+                                   [last](const auto& h) { return h.first > last; });
+            if (it == m_arrHandlers.end()) return;
+            last = it->first;
+            const Handler handler = it->second;  // it may remove itself while it runs
+            handler(args...);
+        }
     }
     std::size_t Count() const { return m_arrHandlers.size(); }
 
