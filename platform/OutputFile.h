@@ -32,6 +32,9 @@ public:
     // Puts the written content in place (flushed to the disk first when durable);
     // failure throws IOException.
     void Commit();
+    // The new file beside the target until Commit renames it; empty when writing in place and
+    // after the rename.
+    std::string TemporaryPath() const { return m_bCommitted ? std::string() : m_sTemp; }
     // "<action> '<path>': <why>".
     IOException Failure(const std::string& sWhy) const;
 

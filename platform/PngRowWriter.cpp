@@ -64,4 +64,8 @@ void PngRowWriter::End() {
     d.m_pOutput->Commit();
 }
 
+std::string PngRowWriter::GetTemporaryPath() const {
+    return m_pImpl->m_pOutput ? m_pImpl->m_pOutput->TemporaryPath() : std::string();
+}
+
 }  // namespace Vevoror::Chart::ZARazi::Platform

@@ -9,7 +9,7 @@ packages=(
   libcairo2-dev libpng-dev zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   nlohmann-json3-dev libpotrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth chromium
+  xvfb xauth chromium time
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // output, keeping the new surface, and streaming in bands of portions.
 #include "tests/TestSupport.h"
 
+#include "apps/zarazi-render/SamplePicture.h"
 #include "apps/zarazi-render/Scenes.h"
 #include "device/GLCalls.h"
 
@@ -13,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,14 +47,15 @@ namespace gl = Vevoror::Chart::ZARazi::gl;
 // drawn at whole pixels, text included. Lines do: the coverage of an antialiased line and the
 // pixels an aliased one takes follow the exact window coordinates. So do colours interpolated
 // across a smooth-shaded triangle, from planes anchored at the framebuffer's origin (one step).
-// nOneIn: at most one pixel in that many may differ; 0 asks for the same picture.
-::testing::AssertionResult NearlySamePixels(const P::Bitmap& a, const P::Bitmap& b, int64_t nOneIn) {
+// nOneIn: at most one pixel in that many may differ; 0 asks for the same picture. nLevels: a
+// pixel whose channels are all within that many levels counts as the same.
+::testing::AssertionResult NearlySamePixels(const P::Bitmap& a, const P::Bitmap& b, int64_t nOneIn, int nLevels = 0) {
     if (a.GetSize() != b.GetSize()) return ::testing::AssertionFailure() << "sizes differ";
     int64_t nDiffering = 0;
     for (int32_t y = 0; y < a.GetHeight(); ++y)
         for (int32_t x = 0; x < a.GetWidth(); ++x) {
             const P::Color ca = a.GetPixel(x, y), cb = b.GetPixel(x, y);
-            if (ca.R != cb.R || ca.G != cb.G || ca.B != cb.B) ++nDiffering;
+            if (std::max({std::abs(ca.R - cb.R), std::abs(ca.G - cb.G), std::abs(ca.B - cb.B)}) > nLevels) ++nDiffering;
         }
     if (nOneIn == 0 ? nDiffering == 0 : nDiffering * nOneIn <= int64_t(a.GetWidth()) * a.GetHeight())
         return ::testing::AssertionSuccess();
@@ -318,6 +323,49 @@ TEST(BitmapOutput, StreamedBandsGiveTheSamePicture) {
     EXPECT_TRUE(SamePixels(whole, *read));
     std::filesystem::remove(path);
     chart->Dispose();
+}
+
+// Every kind of background, the scene's own and one given instead, rendered whole, in portions
+// and in streamed bands: one picture. A gradient or picture drawn in each portion's own pixels
+// would restart (bands) or repeat (tiles) at every portion.
+TEST(BitmapOutput, BackgroundsSpanPortionsAndBands) {
+    const std::string picture = ZARaziRender::SamplePicturePath();
+    // The bar chart's allowance of PortionsGiveThePictureRenderedWhole, for its antialiased
+    // lines; the gradient's shaded fans and the texture's interpolated coordinates are one step
+    // off in some pixels (measured: up to 170 of 350,000, by one level), as smooth shading is.
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"bar-chart-gradient", std::nullopt},
+        {"text", std::nullopt},
+        {"bar-chart", "#204060"},
+        {"bar-chart", "gradient:DiagonalUp:Variant3:#FF0000:#0000FF"},
+        {"bar-chart", "gradient:FromCenter:Variant1:#00FF00:#000000"},
+        {"bar-chart", "image:" + picture},
+        {"bar-chart", "scheme:NightFall1:0"},
+    };
+    for (const auto& [pszScene, background] : cases) {
+        SCOPED_TRACE(std::string(pszScene) + " " + background.value_or("(own)"));
+        ZARaziRender::CameraOptions options;
+        if (background) options.background = ZARaziRender::ParseBackgroundSpec(*background);
+        const P::Size size(700, 500);
+        auto whole = ZARaziRender::FindScene(pszScene)->create(options);
+        whole->Init(true, nullptr, size, -1);
+        P::Bitmap a(size.Width, size.Height, P::PixelFormat::Format24bppRgb);
+        whole->RenderToBitmap(&a);
+        whole->Dispose();
+
+        auto parts = ZARaziRender::FindScene(pszScene)->create(options);
+        parts->SetRenderLargeBitmapsOnPortions(true);
+        parts->SetMaxBitmapWidth(256);
+        parts->SetMaxBitmapHeight(192);
+        parts->Init(true, nullptr, size, -1);
+        P::Bitmap b(size.Width, size.Height, P::PixelFormat::Format24bppRgb);
+        parts->RenderToBitmap(&b);
+        EXPECT_TRUE(NearlySamePixels(a, b, 8000, 1)) << "in portions";
+        CollectingSink sink;
+        parts->RenderToRowSink(size, sink);
+        EXPECT_TRUE(NearlySamePixels(a, *sink.picture, 8000, 1)) << "in streamed bands";
+        parts->Dispose();
+    }
 }
 
 TEST(BitmapOutput, UnfinishedPngLeavesNoFile) {

@@ -55,12 +55,17 @@ for bg in "#204060" "#80204060" "gradient:Horizontal:Variant1:#FF0000:#0000FF" "
           "scheme:NightFall1:0" "scheme:Mahogany2:14"; do
   "$render" --scene "$first" --size 40x30 --background "$bg" --out "$dir/bg.png" >/dev/null || { echo "FAIL: --background $bg"; fail=1; }
 done
-expect_background_usage_error() {
-  local out="$dir/err.txt"
-  "$render" --scene "$first" --size 40x30 --background "$1" --out "$dir/bad-bg.png" >/dev/null 2>"$out"
+# expect_exit CODE ARGS...: exits with CODE after one line on stderr.
+expect_exit() {
+  local code="$1"
+  shift
+  "$render" "$@" >/dev/null 2>"$dir/err.txt" </dev/null
   local rc=$?
-  if [ $rc -ne 2 ]; then echo "FAIL: --background '$1' exited $rc, not 2"; fail=1; fi
-  if [ "$(wc -l <"$out")" -ne 1 ]; then echo "FAIL: --background '$1' printed:"; cat "$out"; fail=1; fi
+  if [ $rc -ne "$code" ]; then echo "FAIL: '$*' exited $rc, not $code"; cat "$dir/err.txt"; fail=1; fi
+  if [ "$(wc -l <"$dir/err.txt")" -ne 1 ]; then echo "FAIL: '$*' printed:"; cat "$dir/err.txt"; fail=1; fi
+}
+expect_background_usage_error() {
+  expect_exit 2 --scene "$first" --size 40x30 --background "$1" --out "$dir/bad-bg.png"
 }
 for bad in "gradient:Sideways:Variant1:#FF0000:#0000FF" "gradient:Horizontal:Variant5:#FF0000:#0000FF" \
            "gradient:Horizontal:Variant1:#FF0000" "gradient:Horizontal:Variant1:#FF00:#0000FF" "scheme:Dawn:0" \
@@ -120,6 +125,73 @@ cmp -s "$dir/held-mask.png" "$dir/streamed-mask.png" || { echo "FAIL: the stream
 expect_error --scene bar-chart --size 60000x30000 --portions 4096x4096 --out "$dir/huge.png" --hit 1,1
 grep -q "4294967296" "$dir/err.txt" || { echo "FAIL: the refusal names no limit:"; cat "$dir/err.txt"; fail=1; }
 [ ! -e "$dir/huge.png" ] || { echo "FAIL: a picture was written for a refused hit test"; fail=1; }
+# Portions below 16 x 16 are refused, naming the limit: each costs a frame of the whole scene.
+for p in 1x1 15x16 16x2; do
+  expect_exit 2 --scene "$first" --size 40x30 --portions $p --out "$dir/tiny.png"
+  grep -q "at least 16x16" "$dir/err.txt" || { echo "FAIL: --portions $p names no limit:"; cat "$dir/err.txt"; fail=1; }
+done
+"$render" --scene "$first" --size 40x30 --portions 16x16 --out "$dir/tiny.png" >/dev/null || { echo "FAIL: --portions 16x16"; fail=1; }
+rm -f "$dir/tiny.png"
+
+# One file named for two outputs, also under another name for it, is refused before anything
+# is written.
+mkdir -p "$dir/same"
+ln -s pic.png "$dir/same/link.png"
+for outputs in "--imagemap $dir/same/pic.png" "--imagemap $dir/same/./pic.png" "--mask $dir/same/link.png" \
+               "--imagemap $dir/same/map.html --mask $dir/same/../same/map.html"; do
+  # shellcheck disable=SC2086
+  expect_exit 2 --scene "$first" --size 40x30 --out "$dir/same/pic.png" $outputs
+done
+[ "$(ls "$dir/same")" = "link.png" ] || { echo "FAIL: colliding outputs wrote:"; ls "$dir/same"; fail=1; }
+
+# An image map or mask that cannot be written says why, and takes the picture with it, held
+# or streamed.
+for how in "" "--portions 64x64 --stream"; do
+  for side in "--imagemap /dev/full" "--mask /dev/full" "--imagemap $dir/no-such-dir/map.html"; do
+    # shellcheck disable=SC2086
+    expect_exit 1 --scene "$first" --size 100x80 $how --out "$dir/left.png" $side
+    grep -Eq "No space left on device|No such file or directory" "$dir/err.txt" \
+      || { echo "FAIL: $side gives no reason:"; cat "$dir/err.txt"; fail=1; }
+    [ ! -e "$dir/left.png" ] || { echo "FAIL: $how $side left the picture behind"; fail=1; rm -f "$dir/left.png"; }
+  done
+done
+
+# A streamed picture ended by SIGTERM or SIGINT leaves no partial file. (A shell starts
+# background commands with SIGINT ignored; env gives it back its default.)
+mkdir -p "$dir/sig"
+for sig in TERM INT; do
+  env --default-signal=INT "$render" --scene bar-chart --size 4096x4096 --portions 1024x1024 --stream --jitter 16 \
+    --out "$dir/sig/picture.png" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do [ -n "$(ls "$dir/sig")" ] && break; sleep 0.05; done
+  kill -$sig $pid
+  wait $pid
+  rc=$?
+  [ $rc -eq $((128 + $(kill -l $sig))) ] || { echo "FAIL: SIG$sig: the command exited $rc"; fail=1; }
+  [ -z "$(ls "$dir/sig")" ] || { echo "FAIL: SIG$sig left:"; ls "$dir/sig"; fail=1; rm -f "$dir/sig"/*; }
+done
+
+# A picture too large to hold or to render whole is rendered in portions and streamed on its
+# own, a scene as a chart file at its own size, within a few hundred megabytes (whole it would
+# take some 24 bytes a pixel: 6 GB).
+printf '{"kind": "pie", "series": [{"values": [3, 2, 1]}], "size": {"width": 16384, "height": 16384}}' >"$dir/big.json"
+for what in "--scene pie --size 16384x16384" "--chart $dir/big.json"; do
+  # shellcheck disable=SC2086
+  /usr/bin/time -f %M -o "$dir/peak.txt" "$render" $what --png-level 1 --out "$dir/big.png" >/dev/null \
+    || { echo "FAIL: $what"; fail=1; }
+  [ "$(tail -1 "$dir/peak.txt")" -lt 400000 ] || { echo "FAIL: $what took $(tail -1 "$dir/peak.txt") KB"; fail=1; }
+  [ "$(head -c 24 "$dir/big.png" | tail -c 8 | od -An -tx1 | tr -d ' \n')" = "0000400000004000" ] \
+    || { echo "FAIL: $what is not a 16384x16384 picture"; fail=1; }
+  rm -f "$dir/big.png"
+done
+# A gray picture streams as one held whole.
+for how in "" "--stream"; do
+  # shellcheck disable=SC2086
+  "$render" --scene bar-chart --size 300x200 --portions 128x64 $how --gray --out "$dir/gray$how.png" >/dev/null \
+    || { echo "FAIL: --gray $how"; fail=1; }
+done
+cmp -s "$dir/gray.png" "$dir/gray--stream.png" || { echo "FAIL: a streamed gray picture differs"; fail=1; }
+
 # --png-level sets the compression: stored data is larger than the smallest.
 expect_error --png-level 10
 for level in 0 9; do

@@ -222,6 +222,19 @@ TEST_P(ViewerWindowTest, ModifiersAndKeysChooseZoomAndPanAndTheRightButtonIsNotA
     auto picture = P::Bitmap::FromFile(saved);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetSize(), P::Size(400, 300));
+
+    // With the folder gone, s says why it saved nothing and the viewer goes on: the key after
+    // it (handled after it) is taken.
+    std::filesystem::remove_all(saveDir);
+    ::testing::internal::CaptureStderr();
+    Key('s');
+    Key('z');
+    const bool bGoesOn = PumpUntil(*display, [&] { return viewer->GetDragMode() == V::DragMode::Zoom; });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(bGoesOn);
+    EXPECT_NE(errors.find("zarazi-viewer: Cannot write PNG file '" + saveDir + "/bar-chart-2.png': No such file or directory"),
+              std::string::npos)
+        << errors;
 }
 
 TEST_P(ViewerWindowTest, TooltipAndHandCursorOverTheLinkedPie) {

@@ -125,16 +125,7 @@ void ChartOverlay::Begin() {
     // Labels grow and shrink with the picture (full size at 1024 × 768), within limits that
     // keep them readable; the device rebuilds its fonts when the scale changes.
     m_Device.SetScale2DObjects(std::clamp(std::min(float(s.Width) / 1024.0f, float(s.Height) / 768.0f), 0.5f, 2.0f));
-    // The whole picture's pixels, also when it is rendered in portions: the surface shifts the
-    // viewport to the portion (and corrects it where OpenGL's viewport limits need it).
-    Z::GLRenderSurface* surface = m_Device.GetRenderSurface();
-    surface->SetViewport(0, 0, s.Width, s.Height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    surface->ApplyViewportCorrection();
-    glOrtho(0.0, s.Width, s.Height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    UsePixelRowsDown(m_Device);
     m_Device.Activate2DRendering();
 }
 

@@ -1,12 +1,14 @@
 // Image maps traced with potrace.
 #include "ImageMap.h"
 
+#include "OutputFiles.h"
+
 #include <potracelib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 
@@ -175,13 +177,13 @@ void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, c
     // A browser takes the first area that holds a point: smaller outlines go first, so that an
     // object inside another's hole (or on the background) wins over the one around it.
     std::stable_sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.area < b.area; });
-    std::ofstream f(sHtmlPath);
+    std::ostringstream f;
     f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << EscapeHtml(sPictureName)
       << "</title></head>\n<body style=\"margin:0\">\n<img src=\"" << EscapeHtml(sPictureName) << "\" width=\"" << w
       << "\" height=\"" << h << "\" usemap=\"#chart\" style=\"display:block\">\n<map name=\"chart\">\n";
     for (const Area& a : areas) f << a.html;
     f << "</map>\n</body></html>\n";
-    if (!f.flush()) throw std::runtime_error("cannot write '" + sHtmlPath + "'");
+    WriteTextFile(sHtmlPath, f.str());
 }
 
 }  // namespace ZARaziRender

@@ -114,10 +114,14 @@ std::unique_ptr<Z::GLBackground> MakeBackground(Z::GLDevice& device, const Backg
 }
 
 void UsePixelRowsDown(Z::GLDevice& device) {
-    const P::Size s = device.GetRenderSurface()->GetSurfaceDimensions();
-    glViewport(0, 0, s.Width, s.Height);
+    // The whole picture's pixels, also when it is rendered in portions: the surface shifts the
+    // viewport to the portion (and corrects it where OpenGL's viewport limits need it).
+    Z::GLRenderSurface* surface = device.GetRenderSurface();
+    const P::Size s = surface->GetSurfaceDimensions();
+    surface->SetViewport(0, 0, s.Width, s.Height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    surface->ApplyViewportCorrection();
     glOrtho(0, s.Width, s.Height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -38,8 +38,9 @@ std::unique_ptr<Vevoror::Chart::ZARazi::GLBackground> MakeBackground(Vevoror::Ch
                                                                       const BackgroundSpec& spec,
                                                                       Vevoror::Chart::ZARazi::GLTextureMapper& mapper);
 
-// Sets up the surface's pixels with y down (one unit a pixel, the origin at the top left), the
-// projection the gradient and texture backgrounds draw in.
+// Sets up the whole picture's pixels with y down (one unit a pixel, the origin at the top left),
+// also in a portion of it: the projection of the gradient and texture backgrounds and of the
+// overlays.
 void UsePixelRowsDown(Vevoror::Chart::ZARazi::GLDevice& device);
 
 }  // namespace ZARaziRender

@@ -6,6 +6,7 @@
 #include "ChartCommand.h"
 #include "ChartScene.h"
 #include "ImageMap.h"
+#include "OutputFiles.h"
 #include "SamplePicture.h"
 #include "Scenes.h"
 
@@ -89,9 +90,11 @@ void PrintUsage(std::ostream& os) {
           "                         the pictures are the same as on one thread; with more\n"
           "                         than one, Mesa rasterises on the drawing threads\n"
           "                         (LP_NUM_THREADS=0) unless LP_NUM_THREADS is set\n"
-          "  --portions WxH         render through portions of at most WxH (default whole)\n"
+          "  --portions WxH         render through portions of at most WxH, at least 16x16\n"
+          "                         (default whole, or portions of 2048x1024 for pictures\n"
+          "                         above 2048x2048 pixels)\n"
           "  --stream               write the PNG band by band as the portions are rendered\n"
-          "                         (default only for pictures too large for memory)\n"
+          "                         (default only for pictures above 128 MiB at 3 bytes a pixel)\n"
           "  --png-level N          PNG compression, 0 (fastest) to 9 (smallest) (default " +
               std::to_string(Platform::PngSaveOptions::cDefaultLevel) + ")\n"
           "Camera and look (default: the scene's or the chart file's own):\n"
@@ -152,11 +155,29 @@ void ParseSize(const std::string& option, const std::string& text, int& w, int& 
     if (w <= 0 || h <= 0) throw UsageError(option + " " + text + ": width and height must be at least 1");
 }
 
-// Pictures above this many bytes are streamed when they are rendered in portions.
-constexpr uint64_t cLargestHeldPicture = uint64_t(256) << 20;
+// Portions smaller than this on a side cost a frame of the whole scene for a few pixels each.
+constexpr int cSmallestPortion = 16;
+// What a picture may take while it is rendered, so that the command stays within a few hundred
+// megabytes at any size: a picture of more pixels than cLargestWholeFrame is rendered in
+// portions of cAutoPortionWidth x cAutoPortionHeight unless --portions says otherwise (a
+// frame takes some 24 bytes a pixel in the renderer), and one above cLargestHeldPicture bytes
+// at 3 bytes a pixel is streamed rather than held. A streamed band is as wide as the picture
+// and as tall as a portion: at most 16384 x 1024 pixels, 48 MiB.
+constexpr uint64_t cLargestHeldPicture = uint64_t(128) << 20;
+constexpr uint64_t cLargestWholeFrame = uint64_t(2048) * 2048;
+constexpr int cAutoPortionWidth = 2048, cAutoPortionHeight = 1024;
 
 bool Streams(const Options& o) {
     return o.stream || (o.portionWidth > 0 && uint64_t(o.width) * uint64_t(o.height) * 3 > cLargestHeldPicture);
+}
+
+// The options with portions for a picture too large to render whole in the memory budget.
+Options WithinMemory(Options o) {
+    if (o.portionWidth == 0 && uint64_t(o.width) * uint64_t(o.height) > cLargestWholeFrame) {
+        o.portionWidth = cAutoPortionWidth;
+        o.portionHeight = cAutoPortionHeight;
+    }
+    return o;
 }
 
 void CheckSizes(const Options& o) {
@@ -167,9 +188,6 @@ void CheckSizes(const Options& o) {
         throw UsageError((o.portionWidth > 0 ? "--portions " : "--size ") + std::to_string(drawW) + "x" +
                          std::to_string(drawH) + " is larger than the largest image the renderer can draw (" +
                          std::to_string(max.Width) + "x" + std::to_string(max.Height) + ")");
-    if (!Streams(o) && uint64_t(o.width) * uint64_t(o.height) * 4 > Platform::Bitmap::cMaxPixelBytes)
-        throw UsageError("--size " + size + " needs more image memory than a bitmap may hold (--portions streams it)");
-    if (Streams(o) && o.gray) throw UsageError("a streamed picture is written as it is rendered: --gray needs a picture held whole");
     // Hit tests and masks come from a selection rendering of the whole picture, held as one
     // 24-bit bitmap (rendered in portions when the picture is).
     const uint64_t nSelectionBytes = (uint64_t(o.width) * 3 + 3) / 4 * 4 * uint64_t(o.height);
@@ -179,17 +197,16 @@ void CheckSizes(const Options& o) {
                          std::to_string(Platform::Bitmap::cMaxPixelBytes) + " a bitmap may hold");
 }
 
-// The options a chart renders with: the chart file's size and anti-aliasing unless the command
-// line gives them.
+// The options a scene or chart renders with: a chart file's size and anti-aliasing unless the
+// command line gives them, and portions when the picture is too large to render whole.
 Options ForJob(const Options& o, const ZARaziCharts::ChartSpec* chart) {
-    if (!chart) return o;
     Options j = o;
-    if (!o.sizeGiven && chart->width > 0) {
+    if (chart && !o.sizeGiven && chart->width > 0) {
         j.width = chart->width;
         j.height = chart->height;
     }
-    if (!o.jitterGiven && chart->antialias) j.jitter = *chart->antialias;
-    return j;
+    if (chart && !o.jitterGiven && chart->antialias) j.jitter = *chart->antialias;
+    return WithinMemory(j);
 }
 
 void CheckCharts(const Options& o) {
@@ -215,6 +232,20 @@ void CheckInputFiles(const Options& o) {
     check("--texture", o.camera.texture);
     if (o.camera.background && o.camera.background->kind == BackgroundSpec::Kind::Image)
         check("--background image:", o.camera.background->file);
+}
+
+// The picture, its image map and its mask are three files: one name for two of them would
+// leave only the last one written.
+void CheckOutputsApart(const Options& o) {
+    const std::pair<const char*, const std::string*> outputs[] = {{"--out", &o.out}, {"--imagemap", &o.imagemap}, {"--mask", &o.mask}};
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t k = i + 1; k < std::size(outputs); ++k) {
+            const std::string &a = *outputs[i].second, &b = *outputs[k].second;
+            if (a.empty() || b.empty()) continue;
+            if (SameOutput(a == "-" ? "/dev/stdout" : a, b))
+                throw UsageError(std::string(outputs[i].first) + " " + a + " and " + outputs[k].first + " " + b +
+                                 " name the same file: give each its own");
+        }
 }
 
 Options Parse(int argc, char** argv) {
@@ -251,7 +282,11 @@ Options Parse(int argc, char** argv) {
             ParseSize(a, value(), o.width, o.height);
             o.sizeGiven = true;
         } else if (a == "--portions") {
-            ParseSize(a, value(), o.portionWidth, o.portionHeight);
+            const std::string& v = value();
+            ParseSize(a, v, o.portionWidth, o.portionHeight);
+            if (o.portionWidth < cSmallestPortion || o.portionHeight < cSmallestPortion)
+                throw UsageError("--portions " + v + ": portions must be at least " + std::to_string(cSmallestPortion) + "x" +
+                                 std::to_string(cSmallestPortion));
         } else if (a == "--stream") {
             o.stream = true;
         } else if (a == "--hit") {
@@ -335,6 +370,7 @@ Options Parse(int argc, char** argv) {
     CheckSizes(o);
     CheckCharts(o);
     CheckInputFiles(o);
+    CheckOutputsApart(o);
     return o;
 }
 
@@ -368,8 +404,10 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
     device->Init(true, nullptr, size, -1);
     if (!device->GetRenderSurface()->GetGLContext())
         throw std::runtime_error("no image was rendered for scene '" + scene.name + "'");
+    // A picture whose image map or mask cannot be written is not left behind either.
+    WrittenFiles written;
     if (Streams(o)) {
-        Platform::PngRowWriter writer(path, o.png);
+        StreamedPng writer(path, o.png, o.gray);
         device->RenderToRowSink(size, writer);
     } else {
         Platform::Bitmap bmp(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
@@ -379,6 +417,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
             device->RenderToBitmap(&bmp);
         bmp.Save(path, o.png);
     }
+    written.Add(path);
     for (auto [x, y] : o.hits) std::cout << HitText(*device, x, y) << "\n";
     if (!o.imagemap.empty()) {
         GLImageMapState* state = device->GetCachedImageMapState();
@@ -387,6 +426,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         std::error_code ec;
         const auto rel = std::filesystem::relative(std::filesystem::absolute(png), std::filesystem::absolute(html).parent_path(), ec);
         WriteImageMap(*state, ec ? png.string() : rel.string(), o.imagemap);
+        written.Add(o.imagemap);
     }
     if (!o.mask.empty()) {
         if (!device->GetCachedImageMapState()) device->GetImageMapState();
@@ -394,7 +434,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         device->ResetSelectionState();
         if (Streams(o)) {
             // Streamed like the picture, so that only the selection rendering is held whole.
-            Platform::PngRowWriter writer(o.mask, o.png);
+            StreamedPng writer(o.mask, o.png, false);
             device->RenderToRowSink(size, writer);
         } else {
             Platform::Bitmap mask(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
@@ -403,6 +443,7 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         }
         device->SetRenderMode(rmImage);
     }
+    written.Keep();
     device->Dispose();
 }
 
@@ -478,6 +519,7 @@ int main(int argc, char** argv) {
                 jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}, charts[i]});
             }
         }
+        RemovePartialFilesOnSignals();
         RenderJobs(jobs, o);
         for (const Job& j : jobs)
             if (!j.error.empty()) throw std::runtime_error(j.error);

@@ -103,7 +103,15 @@ void Viewer::OnKey(uint32_t nKeySym) {
         case 't': m_nMode = DragMode::Rotate; break;
         case 'z': m_nMode = DragMode::Zoom; break;
         case 'p': m_nMode = DragMode::Pan; break;
-        case 's': std::printf("saved %s\n", SaveView().c_str()); std::fflush(stdout); return;
+        case 's':
+            // A view that cannot be saved (a missing or full folder) is reported; the viewer goes on.
+            try {
+                std::printf("saved %s\n", SaveView().c_str());
+                std::fflush(stdout);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "zarazi-viewer: %s\n", e.what());
+            }
+            return;
         case 'q':
         case P::cKeyEscape: m_rDisplay.Quit(); return;
         default: return;
@@ -115,8 +123,10 @@ std::string Viewer::SaveView() {
     const P::Size size = m_pControl->GetClientSize();
     P::Bitmap picture(std::max(size.Width, 1), std::max(size.Height, 1), P::PixelFormat::Format24bppRgb);
     m_pDevice->RenderToBitmap(&picture);
-    const std::string path = m_Options.saveDirectory + "/" + m_Options.scene + "-" + std::to_string(++m_nSaved) + ".png";
+    // A number is used up only by a saved view.
+    const std::string path = m_Options.saveDirectory + "/" + m_Options.scene + "-" + std::to_string(m_nSaved + 1) + ".png";
     picture.Save(path);
+    ++m_nSaved;
     return path;
 }
 

@@ -44,9 +44,11 @@ public:
     void Open();
     // Handles events until `q`, Escape or the window is closed.
     void Run();
-    // Renders the current view into a PNG file and returns its path.
+    // Renders the current view into a PNG file and returns its path; a file that cannot be
+    // written throws IOException.
     std::string SaveView();
-    // What the keys do: t, z, p switch the drag; s saves; q and Escape quit.
+    // What the keys do: t, z, p switch the drag; s saves (a view that cannot be saved is
+    // reported on stderr, and the viewer goes on); q and Escape quit.
     void OnKey(uint32_t nKeySym);
 
     DragMode GetDragMode() const { return m_nMode; }

@@ -42,6 +42,10 @@ public:
     void Begin(Size szImage) override;
     void WriteRows(const Bitmap& band, int32_t nRows) override;
     void End() override;
+    // The partial file written beside the target from Begin until End renames it, for a host
+    // that removes it when the process is ended by a signal; empty before Begin, after End and
+    // when a device or pipe is written in place.
+    std::string GetTemporaryPath() const;
 
 private:
     struct Impl;
