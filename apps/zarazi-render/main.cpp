@@ -92,7 +92,7 @@ void PrintUsage(std::ostream& os) {
           "                         (LP_NUM_THREADS=0) unless LP_NUM_THREADS is set\n"
           "  --portions WxH         render through portions of at most WxH, at least 16x16\n"
           "                         (default whole, or portions of 2048x1024 for pictures\n"
-          "                         above 2048x2048 pixels)\n"
+          "                         of more pixels than 3840x2160)\n"
           "  --stream               write the PNG band by band as the portions are rendered\n"
           "                         (default only for pictures above 128 MiB at 3 bytes a pixel)\n"
           "  --png-level N          PNG compression, 0 (fastest) to 9 (smallest) (default " +
@@ -164,7 +164,7 @@ constexpr int cSmallestPortion = 16;
 // at 3 bytes a pixel is streamed rather than held. A streamed band is as wide as the picture
 // and as tall as a portion: at most 16384 x 1024 pixels, 48 MiB.
 constexpr uint64_t cLargestHeldPicture = uint64_t(128) << 20;
-constexpr uint64_t cLargestWholeFrame = uint64_t(2048) * 2048;
+constexpr uint64_t cLargestWholeFrame = uint64_t(3840) * 2160;
 constexpr int cAutoPortionWidth = 2048, cAutoPortionHeight = 1024;
 
 bool Streams(const Options& o) {
