@@ -114,7 +114,11 @@ TEST(Selection, SampleChartTooltipsNameTheirData) {
                           Case{"pie", 500, 250, "Hardware: 28 %"}, Case{"doughnut", 200, 200, "Software: 22 %"},
                           Case{"funnel", 400, 300, "Qualified: 640"}, Case{"pyramid-chart", 300, 350, "Core: 160"},
                           Case{"markers", 422, 199, "Coast, point 7: (1.95, 3.64)"},
-                          Case{"spheres", 300, 350, "Retail, point 12: (-0.31, 0.53, -0.60)"}}) {
+                          Case{"spheres", 300, 350, "Retail, point 12: (-0.31, 0.53, -0.60)"},
+                          Case{"text", 624, 492, "First line / second, longer line / third"},
+                          Case{"textured-bars", 400, 300, "Picture, Tiled"}, Case{"patterns", 300, 450, "Pattern 34: Weave"},
+                          Case{"gradients", 300, 450, "DiagonalUp, Variant4"},
+                          Case{"gradient-schemes", 700, 500, "Mahogany2, variant 8"}}) {
         SCOPED_TRACE(c.scene);
         auto chart = ZARaziRender::FindScene(c.scene)->create(ZARaziRender::CameraOptions{});
         chart->Init(true, nullptr, P::Size(800, 600), -1);
@@ -122,12 +126,13 @@ TEST(Selection, SampleChartTooltipsNameTheirData) {
         ASSERT_TRUE(chart->GetSelectedObject(c.x, c.y, d));
         EXPECT_EQ(d.ObjectEventSink->GetTooltipText(d.ID), c.tooltip);
         // Outlines, grids and legends are not in the selection rendering: every object drawn
-        // there has a tooltip.
+        // there has a tooltip, but the background, which has nothing to say of its own.
         Z::GLImageMapState* s = chart->GetCachedImageMapState();
         for (int32_t i = 0; i < s->GetCount(); ++i) {
             Z::GLEventSinkDescription e;
             ASSERT_TRUE(s->GetAt(i, e));
-            EXPECT_FALSE(e.ObjectEventSink->GetTooltipText(e.ID).empty()) << i;
+            const bool bBackground = e.ObjectEventSink->GetUniqueNumber() == 0;
+            EXPECT_EQ(e.ObjectEventSink->GetTooltipText(e.ID).empty(), bBackground) << i;
         }
         chart->Dispose();
     }

@@ -248,7 +248,7 @@ TEST_P(ViewerWindowTest, TooltipAndHandCursorOverTheLinkedPie) {
     ASSERT_TRUE(PumpUntil(*display, [&] { return op->GetTooltip() && op->GetTooltip()->IsShown(); }));
     P::ToolTip* tip = op->GetTooltip();
     EXPECT_EQ(tip->GetShownText(), op->GetTooltipText());
-    EXPECT_NE(tip->GetShownText(), "background");
+    EXPECT_FALSE(tip->GetShownText().empty());
     EXPECT_TRUE(T::IsWindowViewable(*display, tip->GetWindowHandle()));
     EXPECT_EQ(ShownCursor(), P::Cursors::Hand());
     // The tip goes by itself after its auto-pop delay and does not come back while resting.
@@ -257,7 +257,8 @@ TEST_P(ViewerWindowTest, TooltipAndHandCursorOverTheLinkedPie) {
     T::MovePointerTo(*window, 5, 5);
     Settle();
     EXPECT_NE(ShownCursor(), P::Cursors::Hand());
-    EXPECT_EQ(op->GetTooltipText(), "background");
+    // The background has no tooltip of its own.
+    EXPECT_EQ(op->GetTooltipText(), "");
 }
 
 TEST_P(ViewerWindowTest, SceneFollowsTheWindowsSize) {

@@ -150,6 +150,7 @@ private:
             }
         }
         DeactivatePolygonRendering();
+        if (!IsImageRendering()) return;
 
         // The axes and labels of a flat chart, in the same pixels.
         const ChartLabels labels = BarLabels(m_arrMaterials);

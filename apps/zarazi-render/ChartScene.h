@@ -186,7 +186,9 @@ protected:
     TwoLights m_Lights;
     ChartOverlay m_Overlay;
 
-    ChartObject m_Background{0, [](int32_t) { return std::string("background"); }};
+    // The background answers hit tests but says nothing of its own: no tooltip, no link, and
+    // so no area in an image map.
+    ChartObject m_Background{0, {}};
     Z::GLVector m_vecDimensions{100.0f, 60.0f, 60.0f};
     Z::GLVector m_vecOffset{0.0f, -20.0f, 0.0f};
     // What the background shows: the command line's choice, or a light gray.

@@ -11,6 +11,7 @@
 #include <ZARazi/GLTextureCollection.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ZARaziRender {
@@ -20,13 +21,27 @@ namespace {
 // Makes the texture of cell i from the device's cache.
 using TextureMaker = std::function<Z::GLTexture*(Z::GLTextureCollection&, int)>;
 
+// The names of the hatch patterns, in the order of their numbers.
+constexpr const char* c_PatternNames[Z::GLPatternCreator::cPatternCount] = {
+    "Percent5", "Percent10", "Percent20", "Percent25", "Percent30", "Percent40", "Percent50", "Percent60",
+    "Percent70", "Percent75", "Percent80", "Percent90", "LightDownwardDiagonal", "LightUpwardDiagonal",
+    "DarkDownwardDiagonal", "DarkUpwardDiagonal", "WideDownwardDiagonal", "WideUpwardDiagonal", "LightVertical",
+    "LightHorizontal", "NarrowVertical", "NarrowHorizontal", "DarkVertical", "DarkHorizontal",
+    "DashedDownwardDiagonal", "DashedUpwardDiagonal", "DashedHorizontal", "DashedVertical", "SmallConfetti",
+    "LargeConfetti", "ZigZag", "Wave", "DiagonalBrick", "HorizontalBrick", "Weave", "Plaid", "Divot", "DottedGrid",
+    "DottedDiamond", "Shingle", "Trellis", "Sphere", "SmallGrid", "LargeGrid", "SmallCheckerBoard",
+    "LargeCheckerBoard", "OutlinedDiamond", "SolidDiamond"};
+
 class FillGallery : public ChartScene {
 public:
-    FillGallery(const CameraOptions& options, int nColumns, int nRows, TextureMaker makeTexture)
+    // Cell i shows the fill makeTexture makes for it; its tooltip, describe(i), names the fill.
+    FillGallery(const CameraOptions& options, int nColumns, int nRows, TextureMaker makeTexture,
+                ChartObject::Describe describe)
         : ChartScene(Z::GLProjectionType::Perspective, 14.0f, 8.0f, options),
           m_nColumns(nColumns),
           m_nRows(nRows),
-          m_MakeTexture(std::move(makeTexture)) {
+          m_MakeTexture(std::move(makeTexture)),
+          m_Cells(1, std::move(describe)) {
         m_vecDimensions = Z::GLVector(cPitch * nColumns, cPitch * nRows, 0.9f);
         m_vecOffset = Z::GLVector(0.0f, 0.0f, 0.0f);
         FitWithMargin(3.0f);
@@ -43,10 +58,12 @@ public:
         SetMaterial(m_Material);
         for (int i = 0; i < m_nColumns * m_nRows; ++i) {
             SetTexture(m_arrTextures[size_t(i)], &m_Mapper);
+            SetEventSink(&m_Cells, i);
             PlaceBar(i)->Render();
         }
         SetTexture(nullptr, nullptr);
         DeactivatePolygonRendering();
+        if (!IsImageRendering()) return;
 
         ActivateLineRendering();
         SetColor(0.2f, 0.2f, 0.25f, 1.0f);
@@ -68,6 +85,7 @@ private:
     int m_nColumns;
     int m_nRows;
     TextureMaker m_MakeTexture;
+    ChartObject m_Cells;
     std::vector<Z::GLTexture*> m_arrTextures;
     Z::GLTextureMapper m_Mapper;
     Z::GLMaterial m_Material;
@@ -92,7 +110,7 @@ std::unique_ptr<Z::GLDevice> MakePatternGallery(const CameraOptions& o) {
         const P::Color dark = Hue(i, 48, 0), pale = Hue(i + 24, 48, 215);
         return textures.RequestPatternTexture(Z::PatternType(i), P::Color::FromArgb(dark.R / 2, dark.G / 2, dark.B / 2),
                                               pale, false, P::Color());
-    });
+    }, [](int32_t i) { return "Pattern " + std::to_string(i) + ": " + c_PatternNames[i]; });
 }
 
 std::unique_ptr<Z::GLDevice> MakeSchemeGallery(const CameraOptions& o) {
@@ -101,6 +119,9 @@ std::unique_ptr<Z::GLDevice> MakeSchemeGallery(const CameraOptions& o) {
         Z::GLAdvancedGradientDescription desc;
         desc.SetPredefindedAdvancedGradient(Z::AdvancedGradientScheme(i), i % Z::GLAdvancedGradientDescription::cVariantCount);
         return textures.RequestAdvancedGradientTexture(desc, false, P::Color());
+    }, [](int32_t i) {
+        return std::string(SchemeName(Z::AdvancedGradientScheme(i))) + ", variant " +
+               std::to_string(i % Z::GLAdvancedGradientDescription::cVariantCount);
     });
 }
 
@@ -110,6 +131,8 @@ std::unique_ptr<Z::GLDevice> MakeGradientGallery(const CameraOptions& o) {
         const Z::GLGradientDescription desc(Z::GradientStyle(i % 6), Z::GradientVariant(i / 6),
                                             P::Color::FromArgb(220, 30, 30), P::Color::FromArgb(30, 60, 220));
         return textures.RequestGradientTexture(desc, false, P::Color());
+    }, [](int32_t i) {
+        return std::string(GradientStyleName(Z::GradientStyle(i % 6))) + ", " + GradientVariantName(Z::GradientVariant(i / 6));
     });
 }
 

@@ -6,6 +6,7 @@
 #include <potracelib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -63,19 +64,61 @@ std::vector<MapPoint> Simplify(const std::vector<MapPoint>& pts, size_t nMax) {
     }
 }
 
-double PolygonArea(const std::vector<MapPoint>& p) {
+// Twice the signed area (shoelace): positive for one turning direction, negative for the other.
+double SignedArea2(const std::vector<MapPoint>& p) {
     double a = 0;
     for (size_t i = 0; i < p.size(); ++i) {
         const MapPoint& u = p[i];
         const MapPoint& v = p[(i + 1) % p.size()];
         a += u.x * v.y - v.x * u.y;
     }
-    return std::fabs(a) * 0.5;
+    return a;
+}
+
+// The points of a traced path, simplified.
+std::vector<MapPoint> CurvePoints(const potrace_curve_t& c) {
+    std::vector<MapPoint> pts;
+    MapPoint cur{c.c[c.n - 1][2].x, c.c[c.n - 1][2].y};
+    for (int i = 0; i < c.n; ++i) {
+        if (c.tag[i] == POTRACE_CORNER) {
+            pts.push_back({c.c[i][1].x, c.c[i][1].y});
+            pts.push_back({c.c[i][2].x, c.c[i][2].y});
+        } else {
+            AddCurve(pts, cur, c.c[i][0], c.c[i][1], c.c[i][2]);
+        }
+        cur = {c.c[i][2].x, c.c[i][2].y};
+    }
+    return Simplify(pts, 48);
+}
+
+std::vector<MapPoint> Rounded(std::vector<MapPoint> pts, int dx, int dy) {
+    for (MapPoint& p : pts) p = {double(std::lround(p.x)) + dx, double(std::lround(p.y)) + dy};
+    return pts;
+}
+
+// The scheme of a URL as a browser's URL parser finds it, in lower case; empty for a reference
+// without one. Leading and trailing spaces and control characters are dropped and tabs and line
+// breaks removed anywhere, as the parser does before it reads the scheme.
+std::string SchemeOf(const std::string& sURL) {
+    size_t b = 0, e = sURL.size();
+    while (b < e && static_cast<unsigned char>(sURL[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(sURL[e - 1]) <= 0x20) --e;
+    std::string scheme;
+    for (size_t i = b; i < e; ++i) {
+        const char ch = sURL[i];
+        if (ch == '\t' || ch == '\n' || ch == '\r') continue;
+        const bool bAlpha = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        const bool bMore = bAlpha || (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.';
+        if (ch == ':') return scheme;
+        if (scheme.empty() ? !bAlpha : !bMore) return {};
+        scheme += char(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return {};
 }
 
 }  // namespace
 
-std::vector<std::vector<MapPoint>> TraceOutlines(int width, int height, const std::vector<bool>& inside) {
+std::vector<MapOutline> TraceOutlines(int width, int height, const std::vector<bool>& inside) {
     const int dy = (width + cWordBits - 1) / cWordBits;
     std::vector<potrace_word> words(size_t(dy) * size_t(height), 0);
     for (int y = 0; y < height; ++y)
@@ -89,24 +132,30 @@ std::vector<std::vector<MapPoint>> TraceOutlines(int width, int height, const st
     param->alphamax = 0.0;  // corners only: outlines follow the pixels
     std::unique_ptr<potrace_state_t, void (*)(potrace_state_t*)> st(potrace_trace(param.get(), &bm), potrace_state_free);
     if (!st || st->status != POTRACE_STATUS_OK) throw std::runtime_error("tracing an image-map area failed");
-    std::vector<std::vector<MapPoint>> out;
+    // Every path is on the list; the tree gives each outer outline the holes right inside it
+    // (a piece inside a hole is an outer outline again).
+    std::vector<MapOutline> out;
     for (potrace_path_t* p = st->plist; p; p = p->next) {
-        const potrace_curve_t& c = p->curve;
-        if (c.n == 0) continue;
-        std::vector<MapPoint> pts;
-        MapPoint cur{c.c[c.n - 1][2].x, c.c[c.n - 1][2].y};
-        for (int i = 0; i < c.n; ++i) {
-            if (c.tag[i] == POTRACE_CORNER) {
-                pts.push_back({c.c[i][1].x, c.c[i][1].y});
-                pts.push_back({c.c[i][2].x, c.c[i][2].y});
-            } else {
-                AddCurve(pts, cur, c.c[i][0], c.c[i][1], c.c[i][2]);
-            }
-            cur = {c.c[i][2].x, c.c[i][2].y};
-        }
-        out.push_back(Simplify(pts, 48));
+        if (p->sign != '+' || p->curve.n == 0) continue;
+        MapOutline piece{CurvePoints(p->curve), {}};
+        for (potrace_path_t* h = p->childlist; h; h = h->sibling)
+            if (h->sign == '-' && h->curve.n > 0) piece.holes.push_back(CurvePoints(h->curve));
+        out.push_back(std::move(piece));
     }
     return out;
+}
+
+bool IsWritableLink(const std::string& sURL) {
+    const std::string scheme = SchemeOf(sURL);
+    return scheme.empty() || scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+std::string ImageMapReport::Warning() const {
+    if (nLinksLeftOut == 0) return {};
+    std::string schemes;
+    for (const std::string& s : arrSchemesLeftOut) schemes += (schemes.empty() ? "" : ", ") + s + ":";
+    return "image map: " + std::to_string(nLinksLeftOut) + (nLinksLeftOut == 1 ? " link" : " links") +
+           " left out (" + schemes + "); only http, https, mailto and relative links are written";
 }
 
 std::string EscapeHtml(const std::string& s) {
@@ -124,7 +173,7 @@ std::string EscapeHtml(const std::string& s) {
     return out;
 }
 
-void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
+ImageMapReport WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
     const auto& bmp = *state.GetBitmap();
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     // One pass over the picture: every pixel's code, and the box each registered code covers,
@@ -142,6 +191,7 @@ void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, c
             Box& b = boxes[code];
             b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
         }
+    ImageMapReport report;
     struct Area {
         double area;
         std::string html;
@@ -152,30 +202,55 @@ void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, c
         if (b.x1 < 0) continue;
         Z::GLEventSinkDescription d;
         if (!state.GetAt(i, d)) continue;
+        Z::IObjectEventSink& o = *d.ObjectEventSink;
+        const std::string tooltip = o.GetTooltipText(d.ID), url = o.GetURL(d.ID), custom = o.GetCustomMapAreaAttributes(d.ID);
+        std::string link;
+        if (!url.empty() && IsWritableLink(url)) {
+            link = " href=\"" + EscapeHtml(url) + "\"" + (o.GetOpenInNewWindow(d.ID) ? " target=\"_blank\" rel=\"noopener noreferrer\"" : "");
+        } else if (!url.empty()) {
+            // javascript:, data: and the like would run or show whatever they carry in the
+            // reader's page: the area keeps its title, without the link.
+            ++report.nLinksLeftOut;
+            const std::string scheme = SchemeOf(url);
+            if (std::find(report.arrSchemesLeftOut.begin(), report.arrSchemesLeftOut.end(), scheme) ==
+                report.arrSchemesLeftOut.end())
+                report.arrSchemesLeftOut.push_back(scheme);
+        }
+        // Nothing to tell a reader (a background without a tooltip or a link): no area.
+        if (tooltip.empty() && link.empty() && custom.empty()) continue;
+        const std::string attrs = " title=\"" + EscapeHtml(tooltip) + "\"" + link + (custom.empty() ? "" : " " + custom);
         const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
         std::vector<bool> inside(size_t(bw) * size_t(bh));
         for (int y = 0; y < bh; ++y)
             for (int x = 0; x < bw; ++x)
                 inside[size_t(y) * size_t(bw) + size_t(x)] = codes[size_t(b.y0 + y) * size_t(w) + size_t(b.x0 + x)] == uint32_t(i);
-        Z::IObjectEventSink& o = *d.ObjectEventSink;
-        std::string attrs = " title=\"" + EscapeHtml(o.GetTooltipText(d.ID)) + "\"";
-        const std::string url = o.GetURL(d.ID);
-        if (!url.empty()) attrs += " href=\"" + EscapeHtml(url) + "\"" + (o.GetOpenInNewWindow(d.ID) ? " target=\"_blank\"" : "");
-        const std::string custom = o.GetCustomMapAreaAttributes(d.ID);
-        if (!custom.empty()) attrs += " " + custom;
-        for (auto poly : TraceOutlines(bw, bh, inside)) {
+        for (const MapOutline& piece : TraceOutlines(bw, bh, inside)) {
+            std::vector<MapPoint> poly = Rounded(piece.outer, b.x0, b.y0);
             if (poly.size() < 3) continue;
-            for (MapPoint& p : poly) p.x += b.x0, p.y += b.y0;
+            const double outer = SignedArea2(poly);
+            // A polygon cannot have holes: each hole is cut out along a line from the first
+            // point, run around against the outer outline's direction and back along the same
+            // line, so that the points in it lie outside the area by any filling rule.
+            const MapPoint start = poly.front();
+            for (const auto& hole : piece.holes) {
+                std::vector<MapPoint> cut = Rounded(hole, b.x0, b.y0);
+                if (cut.size() < 3) continue;
+                if ((SignedArea2(cut) > 0) == (outer > 0)) std::reverse(cut.begin(), cut.end());
+                poly.push_back(start);
+                poly.insert(poly.end(), cut.begin(), cut.end());
+                poly.push_back(cut.front());
+                poly.push_back(start);
+            }
             std::string coords;
             for (const MapPoint& p : poly) {
                 if (!coords.empty()) coords += ",";
-                coords += std::to_string(int(std::lround(p.x))) + "," + std::to_string(int(std::lround(p.y)));
+                coords += std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
             }
-            areas.push_back({PolygonArea(poly), "  <area shape=\"poly\" coords=\"" + coords + "\"" + attrs + ">\n"});
+            areas.push_back({std::fabs(outer), "  <area shape=\"poly\" coords=\"" + coords + "\"" + attrs + ">\n"});
         }
     }
-    // A browser takes the first area that holds a point: smaller outlines go first, so that an
-    // object inside another's hole (or on the background) wins over the one around it.
+    // A browser takes the first area that holds a point: an area goes before any area whose
+    // outline is larger, and so before every area around it, should simplified outlines overlap.
     std::stable_sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.area < b.area; });
     std::ostringstream f;
     f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << EscapeHtml(sPictureName)
@@ -184,6 +259,7 @@ void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, c
     for (const Area& a : areas) f << a.html;
     f << "</map>\n</body></html>\n";
     WriteTextFile(sHtmlPath, f.str());
+    return report;
 }
 
 }  // namespace ZARaziRender

@@ -62,6 +62,10 @@ P::Color ParseColor(const std::string& text) {
 
 }  // namespace
 
+const char* GradientStyleName(Z::GradientStyle style) { return c_Styles.at(size_t(style)); }
+const char* GradientVariantName(Z::GradientVariant variant) { return c_Variants.at(size_t(variant)); }
+const char* SchemeName(Z::AdvancedGradientScheme scheme) { return c_Schemes.at(size_t(scheme)); }
+
 BackgroundSpec ParseBackgroundSpec(const std::string& text) {
     BackgroundSpec spec;
     const std::vector<std::string> parts = Split(text, ':');

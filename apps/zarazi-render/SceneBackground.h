@@ -30,6 +30,11 @@ struct BackgroundSpec {
 // variants 0 to 14). Anything else throws std::invalid_argument with a one-line message.
 BackgroundSpec ParseBackgroundSpec(const std::string& text);
 
+// The enumerator names ParseBackgroundSpec reads, for texts that name a fill.
+const char* GradientStyleName(Vevoror::Chart::ZARazi::GradientStyle style);
+const char* GradientVariantName(Vevoror::Chart::ZARazi::GradientVariant variant);
+const char* SchemeName(Vevoror::Chart::ZARazi::AdvancedGradientScheme scheme);
+
 // The background of the spec for the device, whose caches must be usable (the device
 // initialised). Image and scheme backgrounds show a texture from the device's cache through
 // the mapper, which must outlive the background. A picture that cannot be read throws

@@ -29,13 +29,15 @@ public:
         const P::Color ink = P::Color::FromArgb(30, 32, 38), mark = P::Color::FromArgb(220, 60, 50),
                        soft = P::Color::FromArgb(90, 92, 100);
         const auto px = [](float f) { return std::floor(f); };
+        m_arrTexts.clear();
         m_Overlay.Begin();
+        Name("Text from glyph sheets");
         m_Overlay.Title("Text from glyph sheets");
 
         // Kerned pairs: A-V, V-A, T-a and T-o move closer than their boxes.
         Z::GL2DFont* pLarge = m_Overlay.Font(40.0f);
-        m_Overlay.Text(pLarge, px(w * 0.05f), px(h * 0.1f), "AVATAR", HorizontalAlign::Left, VerticalAlign::Top, ink);
-        m_Overlay.Text(pLarge, px(w * 0.05f) + pLarge->MeasureString("AVATAR").Width + 30.0f, px(h * 0.1f), "Tokyo",
+        Text(pLarge, px(w * 0.05f), px(h * 0.1f), "AVATAR", HorizontalAlign::Left, VerticalAlign::Top, ink);
+        Text(pLarge, px(w * 0.05f) + pLarge->MeasureString("AVATAR").Width + 30.0f, px(h * 0.1f), "Tokyo",
                        HorizontalAlign::Left, VerticalAlign::Top, ink);
 
         // The nine alignments, each against its marked reference point.
@@ -50,16 +52,17 @@ public:
                 const float x = px(w * (0.14f + 0.17f * i)) + 0.5f, y = px(h * (0.32f + 0.11f * j)) + 0.5f;
                 crosses.push_back({{x - 6.0f, y}, {x + 7.0f, y}});
                 crosses.push_back({{x, y - 6.0f}, {x, y + 7.0f}});
-                m_Overlay.Text(pSmall, x, y, std::string(hNames[i]) + " " + vNames[j], hs[i], vs[j], ink);
+                Text(pSmall, x, y, std::string(hNames[i]) + " " + vNames[j], hs[i], vs[j], ink);
             }
-        m_Overlay.Lines(crosses, mark);
+        // The marks are for the eye; hit tests and image maps see the texts.
+        if (IsImageRendering()) m_Overlay.Lines(crosses, mark);
 
         // Turned labels: 45° with linear filtering, 90° as crisp as straight text.
         Z::GL2DFont* pMedium = m_Overlay.Font(16.0f);
-        m_Overlay.Text(pMedium, px(w * 0.7f), px(h * 0.56f), "Turned by 45\xC2\xB0", HorizontalAlign::Left,
-                       VerticalAlign::Bottom, soft, 45);
-        m_Overlay.Text(pMedium, px(w * 0.92f), px(h * 0.56f), "Turned by 90\xC2\xB0", HorizontalAlign::Left,
-                       VerticalAlign::Bottom, soft, 90);
+        Text(pMedium, px(w * 0.7f), px(h * 0.56f), "Turned by 45\xC2\xB0", HorizontalAlign::Left, VerticalAlign::Bottom,
+             soft, 45);
+        Text(pMedium, px(w * 0.92f), px(h * 0.56f), "Turned by 90\xC2\xB0", HorizontalAlign::Left, VerticalAlign::Bottom,
+             soft, 90);
 
         // Accented Latin, Greek and Cyrillic, then lines of one string.
         Z::GL2DFont* pText = m_Overlay.Font(18.0f);
@@ -70,13 +73,29 @@ public:
                                  "\xCE\xB4\xCE\xB5 \xCE\xA9\xCE\xA3\xCE\xA6",
                                  "\xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0: \xD0\xA1\xD1\x8A"
                                  "\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89\xD1\x91"}) {
-            m_Overlay.Text(pText, x0, y, line, HorizontalAlign::Left, VerticalAlign::Top, ink);
+            Text(pText, x0, y, line, HorizontalAlign::Left, VerticalAlign::Top, ink);
             y += float(pText->GetHeight()) + 6.0f;
         }
-        m_Overlay.Text(pText, px(w * 0.78f), px(h * 0.82f), "First line\nsecond, longer line\nthird",
-                       HorizontalAlign::Center, VerticalAlign::Center, ink);
+        Text(pText, px(w * 0.78f), px(h * 0.82f), "First line\nsecond, longer line\nthird", HorizontalAlign::Center,
+             VerticalAlign::Center, ink);
         m_Overlay.End();
     }
+
+private:
+    // Each text is an element of one object, its tooltip the text (lines joined by " / ").
+    void Name(std::string text) {
+        for (size_t i; (i = text.find('\n')) != std::string::npos;) text.replace(i, 1, " / ");
+        m_arrTexts.push_back(std::move(text));
+        SetEventSink(&m_Texts, int32_t(m_arrTexts.size() - 1));
+    }
+    void Text(Z::GL2DFont* font, float x, float y, const std::string& text, HorizontalAlign h, VerticalAlign v,
+              P::Color color, int orientation = 0) {
+        Name(text);
+        m_Overlay.Text(font, x, y, text, h, v, color, orientation);
+    }
+
+    std::vector<std::string> m_arrTexts;
+    ChartObject m_Texts{1, [this](int32_t i) { return size_t(i) < m_arrTexts.size() ? m_arrTexts[size_t(i)] : std::string(); }};
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <ZARazi/GLTextureMapper.h>
 
 #include <array>
+#include <string>
 
 namespace ZARaziRender {
 
@@ -46,10 +47,12 @@ public:
             SetTexture(m_pTexture, &m_arrMappers[size_t(i)]);
             Bar->Center = Z::GLVector(1.2f * (i - 0.5f * (n - 1)), 1.1f, 0.0f);
             Bar->Dimensions = Z::GLVector(1.0f, 2.2f, 1.0f);
+            SetEventSink(&m_Bars, i);
             Bar->Render();
         }
         SetTexture(nullptr, nullptr);
         DeactivatePolygonRendering();
+        if (!IsImageRendering()) return;
 
         ActivateLineRendering();
         SetColor(0.2f, 0.2f, 0.25f, 1.0f);
@@ -66,6 +69,11 @@ private:
     // One mapper per layout: Stretched, Fitted, Centered, Tiled, StretchedToWidth,
     // StretchedToHeight, CropFitted.
     std::array<Z::GLTextureMapper, 7> m_arrMappers;
+    ChartObject m_Bars{1, [](int32_t i) {
+        static constexpr const char* c_Layouts[7] = {"Stretched", "Fitted", "Centered", "Tiled",
+                                                     "StretchedToWidth", "StretchedToHeight", "CropFitted"};
+        return std::string("Picture, ") + c_Layouts[i];
+    }};
     Z::GLMaterial m_Material;
 };
 

@@ -425,7 +425,8 @@ void RenderScene(const SceneInfo& scene, const Options& o, const std::string& pa
         const std::filesystem::path html(o.imagemap), png(path);
         std::error_code ec;
         const auto rel = std::filesystem::relative(std::filesystem::absolute(png), std::filesystem::absolute(html).parent_path(), ec);
-        WriteImageMap(*state, ec ? png.string() : rel.string(), o.imagemap);
+        const std::string warning = WriteImageMap(*state, ec ? png.string() : rel.string(), o.imagemap).Warning();
+        if (!warning.empty()) std::cerr << "zarazi-render: " << warning << "\n";
         written.Add(o.imagemap);
     }
     if (!o.mask.empty()) {
