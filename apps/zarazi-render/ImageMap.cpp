@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 namespace ZARaziRender {
@@ -123,6 +124,14 @@ std::string EscapeHtml(const std::string& s) {
 }
 
 void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
+    const std::string page = ImageMapPage(state, sPictureName, sPictureName, "chart");
+    std::ofstream f(sHtmlPath);
+    f << page;
+    if (!f.flush()) throw std::runtime_error("cannot write '" + sHtmlPath + "'");
+}
+
+std::string ImageMapPage(Z::GLImageMapState& state, const std::string& sPictureSource, const std::string& sTitle,
+                         const std::string& sMapName) {
     const auto& bmp = *state.GetBitmap();
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     // One pass over the picture: every pixel's code, and the box each registered code covers,
@@ -175,13 +184,14 @@ void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, c
     // A browser takes the first area that holds a point: smaller outlines go first, so that an
     // object inside another's hole (or on the background) wins over the one around it.
     std::stable_sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.area < b.area; });
-    std::ofstream f(sHtmlPath);
-    f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << EscapeHtml(sPictureName)
-      << "</title></head>\n<body style=\"margin:0\">\n<img src=\"" << EscapeHtml(sPictureName) << "\" width=\"" << w
-      << "\" height=\"" << h << "\" usemap=\"#chart\" style=\"display:block\">\n<map name=\"chart\">\n";
+    std::ostringstream f;
+    f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << EscapeHtml(sTitle)
+      << "</title></head>\n<body style=\"margin:0\">\n<img src=\"" << EscapeHtml(sPictureSource) << "\" width=\"" << w
+      << "\" height=\"" << h << "\" usemap=\"#" << EscapeHtml(sMapName) << "\" style=\"display:block\">\n<map name=\""
+      << EscapeHtml(sMapName) << "\">\n";
     for (const Area& a : areas) f << a.html;
     f << "</map>\n</body></html>\n";
-    if (!f.flush()) throw std::runtime_error("cannot write '" + sHtmlPath + "'");
+    return f.str();
 }
 
 }  // namespace ZARaziRender

@@ -22,6 +22,10 @@ std::vector<std::vector<MapPoint>> TraceOutlines(int width, int height, const st
 // selection rendering registered; texts from the objects are escaped.
 void WriteImageMap(Vevoror::Chart::ZARazi::GLImageMapState& state, const std::string& sPictureName,
                    const std::string& sHtmlPath);
+// The same page as text: the picture from sPictureSource (a file name or a data: URL), the map
+// named sMapName (pages that are parts of a larger one give each map a name of its own).
+std::string ImageMapPage(Vevoror::Chart::ZARazi::GLImageMapState& state, const std::string& sPictureSource,
+                         const std::string& sTitle, const std::string& sMapName);
 
 std::string EscapeHtml(const std::string& s);
 
