@@ -106,7 +106,7 @@ def render_many(charts, *, processes=None, outdir=None, size=None, antialias=Non
     if not items:
         return []
     paths = output_paths(charts, outdir) if outdir is not None else [None] * len(items)
-    processes = processes or os.cpu_count() or 1
+    processes = (os.cpu_count() or 1) if processes is None else processes
     if isinstance(processes, bool) or not isinstance(processes, int) or processes < 1:
         raise ValueError(f"processes is a number of worker processes above 0, not {processes!r}")
     processes = min(processes, len(items))

@@ -12,8 +12,8 @@ import numpy as np
 from . import _zarazi
 from ._zarazi import ChartError
 
-# The keys of a series whose numbers may come as arrays, and how many dimensions they have.
-_ARRAY_KEYS = {"values": 1, "points": 2, "grid": 2}
+# The keys of a series whose numbers may come as arrays (the reader checks their shape).
+_ARRAY_KEYS = ("values", "points", "grid")
 # Scatter and bubble points given as columns.
 _COLUMN_KEYS = ("x", "y", "size")
 
@@ -43,8 +43,8 @@ def _error(message, path):
     return error
 
 
-def _as_array(value, dimensions):
-    """The numbers as a float64 array when they are numbers in the right shape; None leaves
+def _as_array(value, columns_only=False):
+    """The numbers as a float64 array of one or two dimensions (one for a column); None leaves
     them to the chart reader, whose message then names the fault."""
     if isinstance(value, (str, bytes, Mapping)) or value is None:
         return None
@@ -54,7 +54,7 @@ def _as_array(value, dimensions):
         array = np.asarray(value)
     except (TypeError, ValueError):
         return None
-    if array.dtype.kind not in "iuf" or array.ndim != dimensions:
+    if array.dtype.kind not in "iuf" or array.ndim not in (1, 2) or (columns_only and array.ndim != 1):
         return None
     return np.ascontiguousarray(array, dtype=np.float64)
 
@@ -85,7 +85,7 @@ def _series(index, series, arrays):
         for key in _COLUMN_KEYS:
             if key not in out:
                 continue
-            column = _as_array(out.pop(key), 1)
+            column = _as_array(out.pop(key), columns_only=True)
             if column is None:
                 raise _error(f'"{key}" must be a list or array of numbers', f"{at}/{key}")
             columns.append((key, column))
@@ -97,9 +97,9 @@ def _series(index, series, arrays):
                 raise _error(f'"{key}" must have as many numbers as "x" ({len(columns[0][1])}), not {len(column)}',
                              f"{at}/{key}")
         out["points"] = np.column_stack([c for _, c in columns])
-    for key, dimensions in _ARRAY_KEYS.items():
+    for key in _ARRAY_KEYS:
         if key in out:
-            array = _as_array(out[key], dimensions)
+            array = _as_array(out[key])
             if array is not None:
                 arrays[f"{at}/{key}"] = array
                 out[key] = None
