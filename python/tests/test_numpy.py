@@ -1,4 +1,5 @@
 import array
+import json
 
 import numpy as np
 import pytest
@@ -33,7 +34,7 @@ def bars(values):
      {"kind": "surface", "series": [{"grid": np.array([[0, 1, 2], [1, 2, 3], [2, 3, 5]])}]}),
 ])
 def test_arrays_draw_what_the_same_numbers_in_json_draw(as_json, as_arrays):
-    assert zarazi.render(as_arrays, size=SIZE) == zarazi.render(as_json, size=SIZE)
+    assert zarazi.render(as_arrays, size=SIZE) == zarazi.render(json.dumps(as_json), size=SIZE)
 
 
 def scatter(**series):

@@ -216,9 +216,11 @@ class Chart:
     Threads: every call renders on the calling thread with a device of its own, without the
     GIL, and calls from several threads at once are safe. Mesa 22.3's llvmpipe, which every
     drawing context of a process shares, now and then crashes when several contexts draw at
-    the same moment, so the module lets one thread of the process draw at a time; the PNG
-    encoding and the image map's tracing run on all threads at once. To render on many
-    cores, use render_many (worker processes) or zarazi.dask.render.
+    the same moment (measured: 16 Python threads drawing freely crashed the process in 1 of
+    20 runs of 480 charts each), so the module lets one thread of the process draw at a time;
+    the PNG encoding and the image map's tracing run on all threads at once. Threads thus
+    render safely but no faster than one; to render on many cores, use render_many (worker
+    processes) or zarazi.dask.render.
     """
 
     def __init__(self, description=None, /, **keys):
