@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,14 @@ PyObject* g_pChartError = nullptr;
 void SetChartError(const ChartFileError& e) {
     py::object error = py::reinterpret_borrow<py::object>(g_pChartError)(e.what());
     const auto optional = [](auto v, bool bGiven) { return bGiven ? py::cast(v) : py::none(); };
-    error.attr("line") = optional(e.line, e.line > 0);
-    error.attr("column") = optional(e.column, e.column > 0);
+    // Faults of a CSV data file say where only in their message, "FILE:LINE:COLUMN: ...".
+    int line = e.line, column = e.column;
+    std::smatch place;
+    const std::string what = e.what();
+    if (line == 0 && std::regex_search(what, place, std::regex("^.*?:([0-9]{1,9}):([0-9]{1,9}): ")))
+        line = std::stoi(place[1]), column = std::stoi(place[2]);
+    error.attr("line") = optional(line, line > 0);
+    error.attr("column") = optional(column, column > 0);
     error.attr("key") = optional(e.key, !e.key.empty());
     error.attr("path") = optional(e.path, !e.path.empty() || e.line > 0);
     error.attr("detail") = py::str(e.detail.empty() ? std::string(e.what()) : e.detail);
@@ -206,7 +213,8 @@ PYBIND11_MODULE(_zarazi, m) {
     g_pChartError = PyErr_NewExceptionWithDoc(
         "zarazi.ChartError",
         "A fault in a chart description, with the chart reader's message.\n\n"
-        "line, column: where in the chart's text (None when the chart did not come from text);\n"
+        "line, column: where in the chart's text, or in its CSV data for a fault there (None when\n"
+        "the chart did not come from text);\n"
         "key: the key of the value at fault (\"values\"); path: its path (\"/series/0/values/3\");\n"
         "detail: the message without the place.",
         PyExc_ValueError, nullptr);

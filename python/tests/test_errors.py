@@ -42,5 +42,6 @@ def test_file_faults_name_the_file(tmp_path):
         zarazi.Chart(str(tmp_path / "missing.json"))
     (tmp_path / "c.json").write_text('{"kind": "bar", "data": "sales.csv"}')
     (tmp_path / "sales.csv").write_text("month,North\nJan,n/a\n")
-    with pytest.raises(zarazi.ChartError, match=r"sales\.csv:2:5: \"North\" must be a number"):
+    with pytest.raises(zarazi.ChartError, match=r"sales\.csv:2:5: \"North\" must be a number") as e:
         zarazi.Chart(str(tmp_path / "c.json"))
+    assert (e.value.line, e.value.column) == (2, 5)
