@@ -38,8 +38,11 @@ def test_dict_faults_name_the_path_not_a_place_in_text():
 
 
 def test_file_faults_name_the_file(tmp_path):
-    with pytest.raises(zarazi.ChartError, match="cannot read the chart file"):
-        zarazi.Chart(str(tmp_path / "missing.json"))
+    for overrides in ({}, {"title": "with a key replaced"}):
+        with pytest.raises(zarazi.ChartError, match="cannot read the chart file"):
+            zarazi.Chart(str(tmp_path / "missing.json"), **overrides)
+        with pytest.raises(zarazi.ChartError, match="not JSON"):
+            zarazi.Chart('{"kind": "bar",', **overrides)
     (tmp_path / "c.json").write_text('{"kind": "bar", "data": "sales.csv"}')
     (tmp_path / "sales.csv").write_text("month,North\nJan,n/a\n")
     with pytest.raises(zarazi.ChartError, match=r"sales\.csv:2:5: \"North\" must be a number") as e:

@@ -152,11 +152,12 @@ def _read(chart, overrides):
     elif isinstance(chart, (str, os.PathLike)):
         path = os.path.abspath(os.fspath(chart))
         if overrides:
-            with open(path, encoding="utf-8") as f:
-                try:
+            try:
+                with open(path, encoding="utf-8") as f:
                     payload = json.load(f)
-                except ValueError:
-                    return _zarazi.load(path), ("path", path, None)  # the reader names the fault
+            except (OSError, ValueError):
+                _zarazi.load(path)  # the reader names the fault
+                raise
             kind, base = "dict", os.path.dirname(path)
         else:
             return _zarazi.load(path), ("path", path, None)
@@ -164,7 +165,11 @@ def _read(chart, overrides):
         raise TypeError(f"a chart is a dict, JSON text, a path or a Chart, not {type(chart).__name__}")
     if overrides:
         if kind == "text":
-            payload = json.loads(payload)
+            try:
+                payload = json.loads(payload)
+            except ValueError:
+                _zarazi.parse(payload, "<chart>", base, {})  # the reader names the fault
+                raise
             kind = "dict"
         payload = {**payload, **overrides}
     if kind == "dict":
