@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libpotrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium time
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed python3-matplotlib
 )
 
 missing=()

@@ -81,4 +81,13 @@ tsan_out=$(mktemp -d)
 tsan_run build-tsan/bin/zarazi-render --threads 8 --size 160x120 --outdir "$tsan_out"
 rm -rf "$tsan_out"
 unset LP_NUM_THREADS
+
+# ---- The Python module: built for Debian's interpreter, whose pybind11, numpy and dask it
+# uses, and tested with its pytest (python/tests, about a minute).
+echo "== Python module (/usr/bin/python3)"
+build_clean build-python -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_PYTHON=ON -DZARAZI_BUILD_TESTS=OFF \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DPython_EXECUTABLE=/usr/bin/python3
+ZARAZI_BUILD="$(pwd)/build-python" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
+# ---- end of the Python module
+
 echo "test: all builds passed"

@@ -126,12 +126,8 @@ private:
         for (const ChartSeries& s : m_Spec.series) n = std::max(n, s.values.size());
         return n;
     }
-    std::string CategoryName(size_t c) const {
-        return c < m_Spec.categories.size() ? m_Spec.categories[c] : std::to_string(c + 1);
-    }
-    std::string SeriesName(size_t s) const {
-        return m_Spec.series[s].name.empty() ? "Series " + std::to_string(s + 1) : m_Spec.series[s].name;
-    }
+    std::string CategoryName(size_t c) const { return ChartCategoryName(m_Spec, c); }
+    std::string SeriesName(size_t s) const { return ChartSeriesName(m_Spec, s); }
     double Value(size_t s, size_t c) const { return c < m_Spec.series[s].values.size() ? m_Spec.series[s].values[c] : 0.0; }
 
     std::string Tooltip(size_t s, int32_t id) const {
@@ -632,6 +628,14 @@ private:
 };
 
 }  // namespace
+
+std::string ChartSeriesName(const ChartSpec& spec, size_t s) {
+    return spec.series[s].name.empty() ? "Series " + std::to_string(s + 1) : spec.series[s].name;
+}
+
+std::string ChartCategoryName(const ChartSpec& spec, size_t c) {
+    return c < spec.categories.size() ? spec.categories[c] : std::to_string(c + 1);
+}
 
 std::string FormatValue(double v) {
     char text[32];

@@ -17,6 +17,11 @@ namespace ZARaziCharts {
 std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(const ChartSpec& spec,
                                                                  const ZARaziRender::CameraOptions& options);
 
+// The names the legend and the tooltips give a series ("Series 2" when it has none) and a
+// category ("3" when the chart names none).
+std::string ChartSeriesName(const ChartSpec& spec, size_t s);
+std::string ChartCategoryName(const ChartSpec& spec, size_t c);
+
 // A value as the labels and tooltips write it: up to six significant digits.
 std::string FormatValue(double v);
 

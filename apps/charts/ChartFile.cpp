@@ -43,6 +43,15 @@ public:
         Value("");
     }
     Position ValueAt(const std::string& path) const { return Find(m_Values, path); }
+    // Where the value at path starts, or its nearest enclosing value that the text holds (the
+    // numbers of an array given beside the text are inside its null).
+    Position NearestAt(std::string path) const {
+        for (;;) {
+            const auto it = m_Values.find(path);
+            if (it != m_Values.end() || path.empty()) return it == m_Values.end() ? Position() : it->second;
+            path.erase(path.rfind('/'));
+        }
+    }
     Position KeyAt(const std::string& path) const { return Find(m_Keys, path); }
 
 private:
@@ -133,16 +142,35 @@ std::string LastKey(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The key a path ends in, past the indexes of arrays: "values" for "/series/0/values/3".
+std::string KeyOf(std::string path) {
+    while (!path.empty()) {
+        const std::string last = LastKey(path);
+        if (last.empty() || !std::isdigit(static_cast<unsigned char>(last[0]))) return last;
+        path.erase(path.rfind('/'));
+    }
+    return {};
+}
+
+[[noreturn]] void ThrowAt(const std::string& name, Position p, const std::string& message, const std::string& path = {},
+                          const std::string& key = {}) {
+    ChartFileError e(name + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + message);
+    e.line = p.line;
+    e.column = p.column;
+    e.path = path;
+    e.key = key.empty() ? KeyOf(path) : key;
+    e.detail = message;
+    throw e;
+}
+
 // Checks the values of a parsed chart text, each by its path, and reports the first fault.
 class Reader {
 public:
-    Reader(std::string name, const std::string& text) : m_sName(std::move(name)), m_Positions(text) {}
+    Reader(std::string name, const std::string& text, const ChartArrays& arrays)
+        : m_sName(std::move(name)), m_Positions(text), m_Arrays(arrays) {}
 
-    [[noreturn]] void Fail(Position p, const std::string& message) const {
-        throw ChartFileError(m_sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + message);
-    }
     [[noreturn]] void FailAt(const std::string& path, const std::string& message) const {
-        Fail(m_Positions.ValueAt(path), message);
+        ThrowAt(m_sName, m_Positions.NearestAt(path), message, path);
     }
     // The name of the value at path as messages give it: its key, or the key of its array and
     // its index.
@@ -164,7 +192,8 @@ public:
             if (!found) {
                 std::string list;
                 for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + k;
-                Fail(m_Positions.KeyAt(path + "/" + item.key()), "unknown key \"" + item.key() + "\" (known: " + list + ")");
+                ThrowAt(m_sName, m_Positions.KeyAt(path + "/" + item.key()), "unknown key \"" + item.key() + "\" (known: " + list + ")",
+                        path + "/" + item.key(), item.key());
             }
         }
     }
@@ -195,7 +224,39 @@ public:
         if (j.size() > most) FailAt(path, Named(path) + " holds more than " + std::to_string(most) + " entries");
         return j;
     }
+    // The array given beside the text for the value at path, if the text has null there.
+    const ChartArray* Given(const json& j, const std::string& path) const {
+        const auto it = m_Arrays.find(path);
+        return j.is_null() && it != m_Arrays.end() ? &it->second : nullptr;
+    }
+    // The numbers of a given array, row by row, held as numbers in the text are: at most
+    // `most` rows of one of the allowed column counts (any when none is given).
+    std::vector<double> Table(const ChartArray& a, const std::string& path, int dimensions, size_t most,
+                              std::initializer_list<size_t> columns, double low) const {
+        const std::string what = dimensions == 1 ? "numbers" : "rows of numbers";
+        if (a.dimensions != dimensions)
+            FailAt(path, Named(path) + " must be an array of " + what + ", not of " + std::to_string(a.dimensions) + " dimensions");
+        if (a.rows > most) FailAt(path, Named(path) + " holds more than " + std::to_string(most) + " entries");
+        bool bColumns = columns.size() == 0;
+        for (size_t c : columns) bColumns = bColumns || c == a.columns;
+        if (!bColumns) {
+            std::string list;
+            for (size_t c : columns) list += (list.empty() ? "" : " or ") + std::to_string(c);
+            FailAt(path, Named(path) + " must have rows of " + list + " numbers, not " + std::to_string(a.columns));
+        }
+        std::vector<double> values(a.data, a.data + a.rows * a.columns);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::string at = path + "/" + (dimensions == 1 ? std::to_string(i)
+                                                                 : std::to_string(i / a.columns) + "/" + std::to_string(i % a.columns));
+            const double v = values[i];
+            if (!std::isfinite(v)) FailAt(at, Named(at) + " must be a number, not " + (std::isnan(v) ? "NaN" : "infinite"));
+            if (v < low) FailAt(at, Named(at) + " must not be negative");
+            if (std::fabs(v) > cMaxValue) FailAt(at, Named(at) + " must be from -1e15 to 1e15");
+        }
+        return values;
+    }
     std::vector<double> Numbers(const json& j, const std::string& path, size_t most, double low) const {
+        if (const ChartArray* a = Given(j, path)) return Table(*a, path, 1, most, {}, low);
         Array(j, path, "numbers", most);
         std::vector<double> values;
         for (size_t i = 0; i < j.size(); ++i) {
@@ -232,6 +293,7 @@ public:
 private:
     std::string m_sName;
     PositionMap m_Positions;
+    const ChartArrays& m_Arrays;
 };
 
 constexpr std::array<const char*, 11> c_Kinds = {"bar",     "pie",     "smooth-pie", "doughnut", "funnel", "pyramid",
@@ -394,7 +456,12 @@ bool IsSliceKind(ChartKind k) {
 
 }  // namespace
 
-ChartSpec ParseChart(const std::string& fileText, const std::string& sName, const std::string& baseDir) {
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir) {
+    return ParseChart(text, sName, baseDir, {});
+}
+
+ChartSpec ParseChart(const std::string& fileText, const std::string& sName, const std::string& baseDir,
+                     const ChartArrays& arrays) {
     // Lines and columns count from after a byte-order mark, which editors do not show.
     const bool bMarked = fileText.rfind(cByteOrderMark, 0) == 0;
     const std::string unmarked = bMarked ? fileText.substr(cByteOrderMark.size()) : std::string();
@@ -412,7 +479,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         // line of plain text.
         for (char& c : what)
             if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-        throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": not JSON: " + what);
+        ThrowAt(sName, p, "not JSON: " + what);
     } catch (const json::exception& e) {
         // A number beyond the range of a double: the parser names it but not where it is.
         const std::string what = e.what();
@@ -420,8 +487,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         const std::string number = open < close ? what.substr(open + 1, close - open - 1) : std::string();
         const size_t at = number.empty() ? std::string::npos : text.find(number);
         const Position p = PositionOfByte(text, at == std::string::npos ? 0 : at);
-        throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": number " +
-                             (number.empty() ? std::string("out of range") : number + " is out of range"));
+        ThrowAt(sName, p, "number " + (number.empty() ? std::string("out of range") : number + " is out of range"));
     }
     // Values nested deeper than any chart needs are refused before the position pass, which
     // descends into them.
@@ -438,15 +504,14 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
             } else if (c == '[' || c == '{') {
                 if (++depth > cMaxNesting) {
                     const Position p = PositionOfByte(text, i);
-                    throw ChartFileError(sName + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) +
-                                         ": nested deeper than " + std::to_string(cMaxNesting) + " levels");
+                    ThrowAt(sName, p, "nested deeper than " + std::to_string(cMaxNesting) + " levels");
                 }
             } else if (c == ']' || c == '}') {
                 --depth;
             }
         }
     }
-    const Reader r(sName, text);
+    const Reader r(sName, text, arrays);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
                         "background", "camera", "size", "antialias", "font"});
     ChartSpec spec;
@@ -487,6 +552,8 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
             const std::string at = "/series/" + std::to_string(i);
             const json& js = arr[i];
             r.Object(js, at, {"name", "values", "points", "grid", "color", "fill", "colors", "marker"});
+            // What the text's loops go over where an array is given beside it.
+            const json empty = json::array();
             ChartSeries s;
             if (js.contains("name")) s.name = r.String(js["name"], at + "/name");
             const double low = spec.kind == ChartKind::Surface ? -1e30 : 0.0;
@@ -498,8 +565,17 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
             }
             if (js.contains("points")) {
                 if (!bPoints) r.FailAt(at + "/points", "\"points\" is for scatter and bubble charts");
-                const json& pts = r.Array(js["points"], at + "/points", "points", cMaxPoints);
                 const size_t n = spec.kind == ChartKind::Bubble ? 3 : 2;
+                const ChartArray* given = r.Given(js["points"], at + "/points");
+                if (const ChartArray* a = given) {
+                    const std::vector<double> v = r.Table(*a, at + "/points", 2, cMaxPoints, {n}, -1e30);
+                    for (size_t p = 0; p < a->rows; ++p) {
+                        if (n == 3 && v[p * 3 + 2] <= 0.0)
+                            r.FailAt(at + "/points/" + std::to_string(p) + "/2", "a bubble's size must be above 0");
+                        s.points.push_back({v[p * n], v[p * n + 1], n == 3 ? v[p * 3 + 2] : 1.0});
+                    }
+                }
+                const json& pts = given ? empty : r.Array(js["points"], at + "/points", "points", cMaxPoints);
                 for (size_t p = 0; p < pts.size(); ++p) {
                     const std::string pat = at + "/points/" + std::to_string(p);
                     if (!pts[p].is_array() || pts[p].size() != n)
@@ -511,7 +587,15 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
             }
             if (js.contains("grid")) {
                 if (spec.kind != ChartKind::Surface) r.FailAt(at + "/grid", "\"grid\" is for surface charts");
-                const json& rows = r.Array(js["grid"], at + "/grid", "rows of numbers", cMaxGrid);
+                const ChartArray* given = r.Given(js["grid"], at + "/grid");
+                if (const ChartArray* a = given) {
+                    if (a->dimensions == 2 && a->columns > size_t(cMaxGrid))
+                        r.FailAt(at + "/grid/0", "\"grid\"[0] holds more than " + std::to_string(cMaxGrid) + " entries");
+                    const std::vector<double> v = r.Table(*a, at + "/grid", 2, cMaxGrid, {}, -1e30);
+                    for (size_t g = 0; g < a->rows; ++g)
+                        s.grid.emplace_back(v.begin() + std::ptrdiff_t(g * a->columns), v.begin() + std::ptrdiff_t((g + 1) * a->columns));
+                }
+                const json& rows = given ? empty : r.Array(js["grid"], at + "/grid", "rows of numbers", cMaxGrid);
                 for (size_t g = 0; g < rows.size(); ++g) {
                     const std::string gat = at + "/grid/" + std::to_string(g);
                     s.grid.push_back(r.Numbers(rows[g], gat, cMaxGrid, -1e30));

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,14 +71,34 @@ struct ChartSpec {
     std::string font;
 };
 
-// A fault in a chart file or its data, as "FILE:LINE:COLUMN: message".
+// A fault in a chart file or its data, as "FILE:LINE:COLUMN: message". Faults found in the
+// chart text also say where apart: the line and column (0 when unknown), the path of the value
+// concerned ("/series/0/values/3"), its key ("values") and the message without the place.
 struct ChartFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    int line = 0, column = 0;
+    std::string path, key, detail;
 };
+
+// Numbers a host program holds, given beside the chart text instead of written into it: the
+// text has null where they stand ("values": null), and the table's rows stand in its place, each
+// of `columns` numbers, row after row. A series' values are one column; points are rows of
+// [x, y] or [x, y, size]; a grid is its rows. They are held to the same limits as numbers in the
+// text, and their faults name the path of the number at fault.
+struct ChartArray {
+    const double* data = nullptr;
+    size_t rows = 0, columns = 0;
+    // 1 for a list of numbers, 2 for a table of rows.
+    int dimensions = 1;
+};
+// By path of the value they stand for: "/series/0/values", "/series/1/points", "/series/0/grid".
+using ChartArrays = std::map<std::string, ChartArray>;
 
 // Reads the chart text; sName names it in messages and baseDir is where a CSV file it names is
 // looked for.
 ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir);
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+                     const ChartArrays& arrays);
 // Reads a chart file, or standard input for "-".
 ChartSpec LoadChartFile(const std::string& path);
 

@@ -174,6 +174,13 @@ std::string EscapeHtml(const std::string& s) {
 }
 
 ImageMapReport WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
+    ImageMapReport report;
+    WriteTextFile(sHtmlPath, ImageMapPage(state, sPictureName, sPictureName, "chart", &report));
+    return report;
+}
+
+std::string ImageMapPage(Z::GLImageMapState& state, const std::string& sPictureSource, const std::string& sTitle,
+                         const std::string& sMapName, ImageMapReport* pReport) {
     const auto& bmp = *state.GetBitmap();
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     // One pass over the picture: every pixel's code, and the box each registered code covers,
@@ -253,13 +260,14 @@ ImageMapReport WriteImageMap(Z::GLImageMapState& state, const std::string& sPict
     // outline is larger, and so before every area around it, should simplified outlines overlap.
     std::stable_sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.area < b.area; });
     std::ostringstream f;
-    f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << EscapeHtml(sPictureName)
-      << "</title></head>\n<body style=\"margin:0\">\n<img src=\"" << EscapeHtml(sPictureName) << "\" width=\"" << w
-      << "\" height=\"" << h << "\" usemap=\"#chart\" style=\"display:block\">\n<map name=\"chart\">\n";
+    f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << EscapeHtml(sTitle)
+      << "</title></head>\n<body style=\"margin:0\">\n<img src=\"" << EscapeHtml(sPictureSource) << "\" width=\"" << w
+      << "\" height=\"" << h << "\" usemap=\"#" << EscapeHtml(sMapName) << "\" style=\"display:block\">\n<map name=\""
+      << EscapeHtml(sMapName) << "\">\n";
     for (const Area& a : areas) f << a.html;
     f << "</map>\n</body></html>\n";
-    WriteTextFile(sHtmlPath, f.str());
-    return report;
+    if (pReport) *pReport = report;
+    return f.str();
 }
 
 }  // namespace ZARaziRender

@@ -46,6 +46,11 @@ struct ImageMapReport {
 // a browser finds what --hit finds. Texts from the objects are escaped.
 ImageMapReport WriteImageMap(Vevoror::Chart::ZARazi::GLImageMapState& state, const std::string& sPictureName,
                              const std::string& sHtmlPath);
+// The same page as text: the picture from sPictureSource (a file name or a data: URL), the map
+// named sMapName (pages that are parts of a larger one give each map a name of its own); what
+// was left out goes into *pReport when it is given.
+std::string ImageMapPage(Vevoror::Chart::ZARazi::GLImageMapState& state, const std::string& sPictureSource,
+                         const std::string& sTitle, const std::string& sMapName, ImageMapReport* pReport = nullptr);
 
 std::string EscapeHtml(const std::string& s);
 

@@ -1,0 +1,256 @@
+// The compiled part of the zarazi package: chart descriptions read by the chart layer, and
+// pictures, hit tests and image-map pages rendered off screen, each call on a device of its own
+// on the calling thread, without the GIL.
+#include "ChartFile.h"
+#include "ChartPicture.h"
+
+#include <ZARazi/Platform/Exceptions.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+namespace P = Vevoror::Chart::ZARazi::Platform;
+using namespace ZARaziCharts;
+
+namespace {
+
+// A chart as read: the module's Python objects hold it, renders share it.
+struct Spec {
+    std::shared_ptr<const ChartSpec> spec;
+};
+
+// Every drawing of the process goes through this lock: Mesa 22.3's llvmpipe, which all the
+// contexts of a process share, crashes now and then when several contexts draw at once, so two
+// Python threads never draw at the same time. Only the work with a context is under it; the
+// PNG encoding, the image map's tracing and the conversions run at once on many threads.
+std::mutex& DrawingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// A chart's canvas whose making, drawing and disposal each happen under the drawing lock.
+class Canvas {
+public:
+    Canvas(const ChartSpec& spec, const PictureSettings& settings) {
+        const std::lock_guard<std::mutex> hold(DrawingLock());
+        m_pCanvas = std::make_unique<ChartCanvas>(spec, settings);
+    }
+    ~Canvas() {
+        const std::lock_guard<std::mutex> hold(DrawingLock());
+        m_pCanvas.reset();
+    }
+    template <class F>
+    auto Draw(F&& work) {
+        const std::lock_guard<std::mutex> hold(DrawingLock());
+        return work(*m_pCanvas);
+    }
+    // Work on what the drawing left that needs no context.
+    template <class F>
+    auto Read(F&& work) {
+        return work(*m_pCanvas);
+    }
+
+private:
+    std::unique_ptr<ChartCanvas> m_pCanvas;
+};
+
+PictureSettings Settings(std::optional<int> width, std::optional<int> height, std::optional<int> antialias) {
+    PictureSettings s;
+    s.width = width;
+    s.height = height;
+    s.antialias = antialias;
+    return s;
+}
+
+std::string Base64(const std::string& bytes) {
+    static constexpr char c_Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | (i + 1 < bytes.size() ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0) |
+                           (i + 2 < bytes.size() ? uint32_t(uint8_t(bytes[i + 2])) : 0);
+        out += c_Digits[n >> 18 & 63];
+        out += c_Digits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? c_Digits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? c_Digits[n & 63] : '=';
+    }
+    return out;
+}
+
+// The ChartError class (a ValueError) that the reader's faults become.
+PyObject* g_pChartError = nullptr;
+
+void SetChartError(const ChartFileError& e) {
+    py::object error = py::reinterpret_borrow<py::object>(g_pChartError)(e.what());
+    const auto optional = [](auto v, bool bGiven) { return bGiven ? py::cast(v) : py::none(); };
+    // Faults of a CSV data file say where only in their message, "FILE:LINE:COLUMN: ...".
+    int line = e.line, column = e.column;
+    std::smatch place;
+    const std::string what = e.what();
+    if (line == 0 && std::regex_search(what, place, std::regex("^.*?:([0-9]{1,9}):([0-9]{1,9}): ")))
+        line = std::stoi(place[1]), column = std::stoi(place[2]);
+    error.attr("line") = optional(line, line > 0);
+    error.attr("column") = optional(column, column > 0);
+    error.attr("key") = optional(e.key, !e.key.empty());
+    error.attr("path") = optional(e.path, !e.path.empty() || e.line > 0);
+    error.attr("detail") = py::str(e.detail.empty() ? std::string(e.what()) : e.detail);
+    PyErr_SetObject(g_pChartError, error.ptr());
+}
+
+Spec Parse(const std::string& text, const std::string& name, const std::string& baseDir, const py::dict& given) {
+    // The arrays stay referenced (and so alive) while the reader copies them without the GIL.
+    std::vector<py::array_t<double, py::array::c_style | py::array::forcecast>> held;
+    ChartArrays arrays;
+    for (const auto& item : given) {
+        const std::string path = py::cast<std::string>(item.first);
+        auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(item.second);
+        if (!a) throw py::error_already_set();
+        if (a.ndim() < 1 || a.ndim() > 2) throw py::value_error(path + ": an array of one or two dimensions is needed");
+        ChartArray c;
+        c.data = a.data();
+        c.dimensions = int(a.ndim());
+        c.rows = size_t(a.shape(0));
+        c.columns = a.ndim() == 2 ? size_t(a.shape(1)) : 1;
+        arrays[path] = c;
+        held.push_back(std::move(a));
+    }
+    py::gil_scoped_release free;
+    return Spec{std::make_shared<const ChartSpec>(ParseChart(text, name, baseDir, arrays))};
+}
+
+// The picture and, for a page, the image map, drawn without the GIL.
+py::object Render(const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
+                  const std::string& format, const std::string& title, const std::string& mapName) {
+    if (format != "png" && format != "rgba" && format != "html")
+        throw py::value_error("format must be \"png\", \"html\" or \"rgba\", not \"" + format + "\"");
+    std::unique_ptr<P::Bitmap> bitmap;
+    std::string bytes, page;
+    {
+        py::gil_scoped_release free;
+        Canvas canvas(*s.spec, Settings(width, height, antialias));
+        bitmap = canvas.Draw([](ChartCanvas& c) { return c.Render(); });
+        // The selection rendering under the lock; its tracing into areas after it.
+        if (format == "html") canvas.Draw([](ChartCanvas& c) { c.Select(); });
+        if (format != "rgba") bytes = EncodePng(*bitmap);
+        if (format == "html")
+            page = canvas.Read([&](ChartCanvas& c) {
+                return c.ImageMapPage("data:image/png;base64," + Base64(bytes), title, mapName);
+            });
+    }
+    if (format == "png") return py::bytes(bytes);
+    if (format == "html") return py::str(page);
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    py::array_t<uint8_t> rgba({h, w, 4});
+    uint8_t* out = rgba.mutable_data();
+    {
+        py::gil_scoped_release free;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = bitmap->GetRow(y);
+            for (int x = 0; x < w; ++x, out += 4, row += 3) {
+                out[0] = row[2];
+                out[1] = row[1];
+                out[2] = row[0];
+                out[3] = 255;
+            }
+        }
+    }
+    return rgba;
+}
+
+void Save(const Spec& s, const std::string& path, std::optional<int> width, std::optional<int> height,
+          std::optional<int> antialias) {
+    py::gil_scoped_release free;
+    std::unique_ptr<P::Bitmap> bitmap;
+    {
+        Canvas canvas(*s.spec, Settings(width, height, antialias));
+        bitmap = canvas.Draw([](ChartCanvas& c) { return c.Render(); });
+    }
+    bitmap->Save(path);
+}
+
+using HitTuple = std::tuple<int, std::string, int, std::optional<std::string>, double, std::string>;
+
+std::vector<std::optional<HitTuple>> Hits(const Spec& s, std::optional<int> width, std::optional<int> height,
+                                          std::optional<int> antialias, const std::vector<std::pair<int, int>>& points) {
+    py::gil_scoped_release free;
+    Canvas canvas(*s.spec, Settings(width, height, antialias));
+    return canvas.Draw([&](ChartCanvas& c) {
+        std::vector<std::optional<HitTuple>> out;
+        for (auto [x, y] : points) {
+            const std::optional<ChartHit> h = c.Hit(x, y);
+            if (!h) {
+                out.emplace_back();
+                continue;
+            }
+            std::optional<std::string> category;
+            if (!h->category.empty() || s.spec->series[size_t(h->series)].points.empty()) category = h->category;
+            out.emplace_back(HitTuple{h->series, h->seriesName, h->element, category, h->value, h->tooltip});
+        }
+        return out;
+    });
+}
+
+const char* KindName(ChartKind k) {
+    static constexpr const char* c_Names[] = {"bar", "pie", "smooth-pie", "doughnut", "funnel",
+                                              "pyramid", "line", "surface", "scatter", "bubble"};
+    return c_Names[int(k)];
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_zarazi, m) {
+    m.doc() = "The compiled part of zarazi: chart descriptions and their off-screen rendering.";
+    g_pChartError = PyErr_NewExceptionWithDoc(
+        "zarazi.ChartError",
+        "A fault in a chart description, with the chart reader's message.\n\n"
+        "line, column: where in the chart's text, or in its CSV data for a fault there (None when\n"
+        "the chart did not come from text);\n"
+        "key: the key of the value at fault (\"values\"); path: its path (\"/series/0/values/3\");\n"
+        "detail: the message without the place.",
+        PyExc_ValueError, nullptr);
+    if (!g_pChartError) throw py::error_already_set();
+    for (const char* name : {"line", "column", "key", "path", "detail"})
+        PyObject_SetAttrString(g_pChartError, name, Py_None);
+    m.add_object("ChartError", py::reinterpret_borrow<py::object>(g_pChartError));
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const ChartFileError& e) {
+            SetChartError(e);
+        } catch (const P::IOException& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
+
+    py::class_<Spec>(m, "Spec", "A chart description as the chart reader read it.")
+        .def_property_readonly("kind", [](const Spec& s) { return KindName(s.spec->kind); })
+        .def_property_readonly("source", [](const Spec& s) { return s.spec->source; })
+        .def_property_readonly("width", [](const Spec& s) { return s.spec->width > 0 ? std::optional<int>(s.spec->width) : std::nullopt; })
+        .def_property_readonly("height", [](const Spec& s) { return s.spec->width > 0 ? std::optional<int>(s.spec->height) : std::nullopt; })
+        .def_property_readonly("antialias", [](const Spec& s) { return s.spec->antialias; })
+        .def_property_readonly("title", [](const Spec& s) { return s.spec->title; });
+
+    m.def("load", [](const std::string& path) {
+        py::gil_scoped_release free;
+        return Spec{std::make_shared<const ChartSpec>(LoadChartFile(path))};
+    }, py::arg("path"), "Reads a chart file, as the render command's --chart does.");
+    m.def("parse", &Parse, py::arg("text"), py::arg("name"), py::arg("base_dir"), py::arg("arrays"),
+          "Reads a chart's JSON text; arrays maps paths of nulls in it to the numbers that stand there.");
+    m.def("render", &Render, py::arg("spec"), py::arg("width"), py::arg("height"), py::arg("antialias"),
+          py::arg("format"), py::arg("title") = "chart", py::arg("map_name") = "chart",
+          "Renders the chart: PNG bytes, an image-map page (str) or an (H, W, 4) uint8 array.");
+    m.def("save", &Save, py::arg("spec"), py::arg("path"), py::arg("width"), py::arg("height"), py::arg("antialias"),
+          "Renders the chart into a PNG file, written whole or not at all.");
+    m.def("hits", &Hits, py::arg("spec"), py::arg("width"), py::arg("height"), py::arg("antialias"), py::arg("points"),
+          "What lies under each (x, y): (series, series name, element, category, value, tooltip) or None.");
+}

@@ -1,0 +1,27 @@
+"""ZARazi charts from Python: render chart descriptions to PNG, HTML image maps or numpy arrays.
+
+    import zarazi
+    png = zarazi.render("examples/bars.json")                     # bytes
+    chart = zarazi.Chart(kind="bar", categories=["Q1", "Q2"],
+                         series=[{"name": "Sales", "values": [3, 5]}])
+    chart.save("sales.png"); chart.hit(400, 300)
+    pictures = zarazi.render_many(charts, processes=8)           # worker processes
+    import zarazi.dask; zarazi.dask.render(charts, client)        # a Dask cluster
+
+The chart format is the one of zarazi-render's chart files (docs/chart-file.md); the walkthrough
+is docs/python.md.
+"""
+
+from ._zarazi import ChartError
+from ._chart import Chart, Hit, render
+from ._batch import BatchError, render_many
+
+__all__ = ["BatchError", "Chart", "ChartError", "Hit", "render", "render_many"]
+
+
+def __getattr__(name):
+    # zarazi.dask needs dask.distributed, which plain scripts do without.
+    if name == "dask":
+        import importlib
+        return importlib.import_module(".dask", __name__)
+    raise AttributeError(f"module 'zarazi' has no attribute {name!r}")
