@@ -36,8 +36,14 @@ build_clean() {
 
 echo "== normal build (g++)"
 build_clean build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=ON \
+  -DZARAZI_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 (cd build && ctest --output-on-failure -j"$jobs")
+
+# The Python module of the same build, for Debian's interpreter, whose pybind11, numpy and dask
+# it uses, tested with its pytest (python/tests, about a minute).
+echo "== Python module (/usr/bin/python3)"
+ZARAZI_BUILD="$(pwd)/build" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
 build_clean build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI_SANITIZE=ON \
@@ -81,13 +87,5 @@ tsan_out=$(mktemp -d)
 tsan_run build-tsan/bin/zarazi-render --threads 8 --size 160x120 --outdir "$tsan_out"
 rm -rf "$tsan_out"
 unset LP_NUM_THREADS
-
-# ---- The Python module: built for Debian's interpreter, whose pybind11, numpy and dask it
-# uses, and tested with its pytest (python/tests, about a minute).
-echo "== Python module (/usr/bin/python3)"
-build_clean build-python -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_PYTHON=ON -DZARAZI_BUILD_TESTS=OFF \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DPython_EXECUTABLE=/usr/bin/python3
-ZARAZI_BUILD="$(pwd)/build-python" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
-# ---- end of the Python module
 
 echo "test: all builds passed"

@@ -1,4 +1,4 @@
-"""The module's tests run on the build tree: ZARAZI_BUILD names it (default build-python), whose
+"""The module's tests run on the build tree: ZARAZI_BUILD names it (default build), whose
 python/ folder holds the package and bin/ the render command the pictures are checked against."""
 
 import os
@@ -8,7 +8,7 @@ import sys
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-BUILD = pathlib.Path(os.environ.get("ZARAZI_BUILD", ROOT / "build-python")).resolve()
+BUILD = pathlib.Path(os.environ.get("ZARAZI_BUILD", ROOT / "build")).resolve()
 sys.path.insert(0, str(BUILD / "python"))
 
 EXAMPLES = sorted((ROOT / "examples").glob("*.json"))
