@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -87,6 +88,44 @@ TEST(ChartFile, ExtremeValuesRender) {
     }
 }
 
+// Charts turn on a turntable unless the file asks for the trackball: turned and tilted, a
+// vertical of the scene through the centre of the perspective view stays vertical on the
+// picture.
+TEST(ChartFile, CameraTurnsOnATurntableUnlessTheFileAsksForTheTrackball) {
+    const struct {
+        const char* mode;
+        Z::GLRotationMode expected;
+    } cases[] = {{"", Z::GLRotationMode::Turntable},
+                 {", \"mode\": \"turntable\"", Z::GLRotationMode::Turntable},
+                 {", \"mode\": \"trackball\"", Z::GLRotationMode::Trackball}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string text =
+            std::string("{\"kind\": \"bar\", \"series\": [{\"values\": [1, 2]}], \"camera\": {\"rotation\": 35, "
+                        "\"elevation\": 30, \"projection\": \"perspective\"") +
+            c.mode + "}}";
+        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        device->Init(true, nullptr, P::Size(200, 150), -1);
+        device->Render();
+        auto& scene = dynamic_cast<ZARaziRender::ChartScene&>(*device);
+        const Z::GLCamera& camera = scene.GetSceneCamera();
+        EXPECT_EQ(camera.GetRotationMode(), c.expected);
+        // The vertical that the turn brings onto the centre of the view.
+        const Z::GLVector offset = scene.GetSceneOffset();
+        const float r = 35.0f * 3.14159265f / 180.0f, x = -offset.x * std::cos(r), z = -offset.x * std::sin(r);
+        Z::GLVector bottom, top;
+        camera.ProjectFloat(Z::GLVector(x, 0.0f, z), bottom);
+        camera.ProjectFloat(Z::GLVector(x, 3.0f, z), top);
+        EXPECT_GT(bottom.y - top.y, 10.0f);
+        const float fLean = std::fabs(top.x - bottom.x);
+        if (c.expected == Z::GLRotationMode::Turntable)
+            EXPECT_LT(fLean, 1e-2f);
+        else
+            EXPECT_GT(fLean, 2.0f);
+        device->Dispose();
+    }
+}
+
 struct BadCase {
     const char* text;
     const char* message;
@@ -134,6 +173,8 @@ const BadCase c_BadCases[] = {
      "sales.json:1:65: \"zoom\" must be a number"},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"camera\": {\"projection\": \"pixel\"}}",
      "sales.json:1:71: \"projection\" must be one of perspective, orthogonal, not \"pixel\""},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"camera\": {\"mode\": \"free\"}}",
+     "sales.json:1:65: \"mode\" must be one of turntable, trackball, not \"free\""},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [3e38]}]}", "sales.json:1:40: \"values\"[0] must be from -1e15 to 1e15"},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1e999]}]}", "sales.json:1:40: number 1e999 is out of range"},
     {"{\"kind\": \"bar\", \"background\": \"plaid\", \"series\": [{\"values\": [1]}]}",

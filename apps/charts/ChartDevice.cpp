@@ -63,6 +63,7 @@ public:
                      Merged(spec, options)),
           m_Spec(spec) {
         m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
+        m_Camera.SetRotationMode(spec.cameraMode);
         m_Camera.SetPerspectiveAngle(30.0f);
         // Room for the value labels on the left, the legend on the right, the title above and
         // the category labels below.

@@ -241,6 +241,7 @@ constexpr std::array<const char*, 2> c_Layouts = {"side-by-side", "stacked"};
 constexpr std::array<const char*, 7> c_Markers = {"sphere", "rectangle", "ellipse", "cut-edge-rectangle",
                                                   "star",   "cross",     "diagonal-cross"};
 constexpr std::array<const char*, 2> c_Projections = {"perspective", "orthogonal"};
+constexpr std::array<const char*, 2> c_CameraModes = {"turntable", "trackball"};
 
 SeriesFill ParseFill(const std::string& text) {
     SeriesFill fill;
@@ -565,13 +566,17 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     if (root.contains("camera")) {
         const json& c = root["camera"];
-        r.Object(c, "/camera", {"rotation", "elevation", "projection", "zoom"});
+        r.Object(c, "/camera", {"rotation", "elevation", "projection", "zoom", "mode"});
         if (c.contains("rotation")) spec.rotation = float(r.Number(c["rotation"], "/camera/rotation", -360, 360));
         if (c.contains("elevation")) spec.elevation = float(r.Number(c["elevation"], "/camera/elevation", -90, 90));
         if (c.contains("zoom")) spec.zoom = float(r.Number(c["zoom"], "/camera/zoom", 1, 10000));
         if (c.contains("projection")) {
             const int p = r.Choice(c["projection"], "/camera/projection", c_Projections);
             spec.projection = p == 0 ? Z::GLProjectionType::Perspective : Z::GLProjectionType::Orthogonal;
+        }
+        if (c.contains("mode")) {
+            const int m = r.Choice(c["mode"], "/camera/mode", c_CameraModes);
+            spec.cameraMode = m == 0 ? Z::GLRotationMode::Turntable : Z::GLRotationMode::Trackball;
         }
     }
     if (root.contains("size")) {

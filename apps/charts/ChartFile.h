@@ -64,6 +64,9 @@ struct ChartSpec {
     std::optional<ZARaziRender::BackgroundSpec> background;
     std::optional<float> rotation, elevation, zoom;
     std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
+    // How the view turns: on a turntable (verticals stay upright) unless the file asks for the
+    // trackball.
+    Vevoror::Chart::ZARazi::GLRotationMode cameraMode = Vevoror::Chart::ZARazi::GLRotationMode::Turntable;
     // 0 when the file leaves the size to the command line.
     int width = 0, height = 0;
     std::optional<int> antialias;
