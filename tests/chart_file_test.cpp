@@ -126,6 +126,40 @@ TEST(ChartFile, CameraTurnsOnATurntableUnlessTheFileAsksForTheTrackball) {
     }
 }
 
+// Labels stand out from the background: dark on a light one, white on a dark one, and in the
+// file's colour when it names one. The title's darkest and lightest pixels tell.
+TEST(ChartFile, LabelsTakeTheColourThatStandsOutFromTheBackground) {
+    const struct {
+        const char* extra;
+        P::Color wanted;
+    } cases[] = {
+        {"\"background\": \"#F4F4F0\"", P::Color::FromArgb(30, 32, 38)},
+        {"\"background\": \"#14161C\"", P::Color::FromArgb(255, 255, 255)},
+        {"\"background\": \"gradient:Horizontal:Variant1:#000000:#303850\"", P::Color::FromArgb(255, 255, 255)},
+        {"\"background\": \"#14161C\", \"textColor\": \"#E02020\"", P::Color::FromArgb(0xE0, 0x20, 0x20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const std::string text = std::string("{\"kind\": \"bar\", \"title\": \"MMMM\", \"legend\": false, "
+                                             "\"series\": [{\"values\": [1, 2]}], ") + c.extra + "}";
+        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        device->Init(true, nullptr, P::Size(320, 240), -1);
+        device->Render();
+        const P::Bitmap& bmp = *dynamic_cast<Z::GLBitmapRenderSurface&>(*device->GetRenderSurface()).GetOutputBitmap();
+        // The title's pixel farthest from the background's corner colour is its ink.
+        const P::Color corner = bmp.GetPixel(2, 2);
+        const auto distance = [&](P::Color a) {
+            return std::abs(a.R - corner.R) + std::abs(a.G - corner.G) + std::abs(a.B - corner.B);
+        };
+        P::Color ink = corner;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 100; x < 220; ++x)
+                if (distance(bmp.GetPixel(x, y)) > distance(ink)) ink = bmp.GetPixel(x, y);
+        EXPECT_EQ(ink.ToArgb(), c.wanted.ToArgb());
+        device->Dispose();
+    }
+}
+
 struct BadCase {
     const char* text;
     const char* message;
@@ -149,7 +183,7 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\",\n \"series\": [{\"values\": 3}]}", "sales.json:2:24: \"values\" must be an array of numbers"},
     {"{\"kind\": \"bar\", \"colour\": \"#FF0000\", \"series\": [{\"values\": [1]}]}",
      "sales.json:1:17: unknown key \"colour\" (known: kind, shape, layout, title, axes, legend, categories, series, data, "
-     "background, camera, size, antialias, font)"},
+     "background, camera, size, antialias, font, textColor)"},
     {"{\"kind\": \"bar\", \"series\": [{\"value\": [1]}]}",
      "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker)"},
     {"{\"series\": [{\"values\": [1]}]}", "sales.json:1:1: missing key \"kind\" (one of bar, stacked-bar, pie, ...)"},

@@ -449,7 +449,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     const Reader r(sName, text);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
-                        "background", "camera", "size", "antialias", "font"});
+                        "background", "camera", "size", "antialias", "font", "textColor"});
     ChartSpec spec;
     spec.source = sName;
     if (!root.contains("kind")) r.FailAt("", "missing key \"kind\" (one of bar, stacked-bar, pie, ...)");
@@ -591,6 +591,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         spec.font = r.String(root["font"], "/font");
         if (spec.font.empty()) r.FailAt("/font", "\"font\" must name a font family");
     }
+    if (root.contains("textColor")) spec.textColor = r.Spec(root["textColor"], "/textColor", ParseColorOnly).color;
 
     // What each kind needs.
     if (spec.series.empty()) r.FailAt(root.contains("series") ? "/series" : "", "a chart needs at least one series (\"series\" or \"data\")");

@@ -71,6 +71,9 @@ struct ChartSpec {
     int width = 0, height = 0;
     std::optional<int> antialias;
     std::string font;
+    // The labels' colour; without it, black or white, whichever stands out more from the
+    // background.
+    std::optional<Vevoror::Chart::ZARazi::Platform::Color> textColor;
 };
 
 // A fault in a chart file or its data, as "FILE:LINE:COLUMN: message".
