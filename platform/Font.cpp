@@ -46,7 +46,7 @@ struct PatternDeleter {
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 // The face file the configuration chooses for the request; its substitutions give a family the
-// system lacks a replacement, so only a system without fonts finds nothing. pRequest receives
+// system lacks a replacement, so only a system without fonts finds nothing. pRequestOut receives
 // the request as the configuration completed it.
 PatternPtr MatchFont(const std::string& family, float emSize, FontStyle style, PatternPtr& pRequestOut) {
     PatternPtr pRequest(FcPatternCreate());
@@ -177,6 +177,8 @@ struct Font::Impl {
             m_sResolvedFamily = reinterpret_cast<const char*>(pFamily);
 
         if (FT_Init_FreeType(&m_hLibrary) != 0) throw OutOfMemoryException("Cannot allocate memory in Font::Font");
+        // Room for the face first, so that the face, once open, is always released with the font.
+        m_arrFaces.reserve(4);
         if (FT_New_Face(m_hLibrary, m_sPrimaryFile.c_str(), m_nPrimaryIndex, &m_hFace) != 0)
             throw ArgumentException("Font: cannot read the font file " + m_sPrimaryFile);
         m_fEmSize = emSize;
@@ -268,6 +270,8 @@ struct Font::Impl {
         FcPatternGetInteger(pFont, FC_INDEX, 0, &nIndex);
         const std::string file = reinterpret_cast<const char*>(pFile);
         if ((file == m_sPrimaryFile && nIndex == m_nPrimaryIndex) || m_arrFaces.size() >= 0xFF) return -1;
+        PatternPtr pPrepared(FcFontRenderPrepare(nullptr, m_pRequest.get(), pFont));
+        m_arrFaces.reserve(m_arrFaces.size() + 1);
         FT_Face hFace = nullptr;
         if (FT_New_Face(m_hLibrary, file.c_str(), nIndex, &hFace) != 0) return -1;
         if (!FT_IS_SCALABLE(hFace) ||
@@ -275,7 +279,6 @@ struct Font::Impl {
             FT_Done_Face(hFace);
             return -1;
         }
-        PatternPtr pPrepared(FcFontRenderPrepare(nullptr, m_pRequest.get(), pFont));
         m_arrFaces.push_back(Face{hFace, pPrepared && Emboldened(pPrepared.get())});
         return int(m_arrFaces.size() - 1);
     }
