@@ -105,6 +105,44 @@ void Run(benchmark::State& state, bool library) {
     d.Dispose();
 }
 
+// Labels in six scripts and emoji: most of their characters come from fallback fonts. The first
+// frame of a new font finds the fonts and paints a glyph sheet for every block the labels touch;
+// later frames draw from the sheets.
+const std::vector<std::string> c_arrMixedLabels = {
+    "Z\xC3\xBCrich", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+    "\xE6\x9D\xB1\xE4\xBA\xAC", "\xE5\x8C\x97\xE4\xBA\xAC", "\xEC\x84\x9C\xEC\x9A\xB8",
+    "\xF0\x9F\x8C\x8D \xF0\x9F\x98\x80"};
+
+void RunMixed(benchmark::State& state, bool bNewFont) {
+    TextBenchDevice d;
+    d.Init(true, nullptr, Platform::Size(640, 480), -1);
+    GL2DFont* pFont = nullptr;
+    d.scene = [&] {
+        d.SetUpFrame();
+        for (size_t i = 0; i < c_arrMixedLabels.size(); ++i)
+            pFont->DrawString(10.0f, 10.0f + 20.0f * float(i), 0.0f, c_arrMixedLabels[i], 0);
+        d.EndFrame();
+    };
+    const auto request = [&](float em) {
+        if (pFont) pFont->Release();
+        pFont = d.GetFontCollection()->Request2DFont(Platform::Font("DejaVu Sans", em), false);
+        pFont->AddRef();
+    };
+    request(13.0f);
+    d.Render();
+    float em = 13.0f;
+    for (auto _ : state) {
+        // A size not asked for before: a font of its own, with no sheets yet.
+        if (bNewFont) request(em += 0.25f);
+        d.Render();
+    }
+    pFont->Release();
+    d.Dispose();
+}
+
+void BM_MixedScripts_FirstFrameOfANewFont(benchmark::State& s) { RunMixed(s, true); }
+void BM_MixedScripts_Frame(benchmark::State& s) { RunMixed(s, false); }
+
 void BM_Baseline_Glyphs10000(benchmark::State& s) { Run(s, false); }
 void BM_Library_Glyphs10000(benchmark::State& s) { Run(s, true); }
 
@@ -112,3 +150,5 @@ void BM_Library_Glyphs10000(benchmark::State& s) { Run(s, true); }
 
 BENCHMARK(BM_Baseline_Glyphs10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Library_Glyphs10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedScripts_FirstFrameOfANewFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedScripts_Frame)->Unit(benchmark::kMillisecond);

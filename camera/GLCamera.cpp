@@ -114,7 +114,8 @@ GLCamera::GLCamera(const GLCamera& rFrom)
       m_StoredProjectionMatrix(rFrom.m_StoredProjectionMatrix),
       m_StoredViewport(rFrom.m_StoredViewport),
       m_pParent(nullptr),
-      m_pSceneDimensionsCallback(rFrom.m_pSceneDimensionsCallback) {}
+      m_pSceneDimensionsCallback(rFrom.m_pSceneDimensionsCallback),
+      m_nRotationMode(rFrom.m_nRotationMode) {}
 
 GLCamera::~GLCamera() = default;
 
@@ -386,6 +387,15 @@ void GLCamera::ApplyModelView(float fEye) {
     gl::LookAt(0.0, 0.0, fEye, 0.0, 0.0, 0.0, m_UpDirection.x, m_UpDirection.y, m_UpDirection.z);
     const GLVector vecOffset = m_pSceneDimensionsCallback->GetSceneOffset();
     gl::Translatef(vecOffset.x, vecOffset.y, vecOffset.z);
+    ApplyRotations();
+}
+
+void GLCamera::ApplyRotations() {
+    if (m_nRotationMode == GLRotationMode::Turntable) {
+        gl::Rotatef(m_fElevation, 0.1f, 0.0f, 0.0f);
+        gl::Rotatef(m_fRotation, 0.0f, 1.0f, 0.0f);
+        return;
+    }
     gl::Rotatef(m_fRotation, 0.0f, 1.0f, 0.0f);
     gl::Rotatef(m_fElevation, 0.1f, 0.0f, 0.0f);
 }
@@ -506,8 +516,7 @@ void GLCamera::CalculateOrthoFrustrumViewport(bool bEnableJittering, Point /*ptO
         gl::Translatef(m_pDevice->GetJitterOffsetX(), -m_pDevice->GetJitterOffsetY(), 0.0f);
     gl::MatrixMode(GL_MODELVIEW);
     gl::LoadIdentity();
-    gl::Rotatef(m_fRotation, 0.0f, 1.0f, 0.0f);
-    gl::Rotatef(m_fElevation, 0.1f, 0.0f, 0.0f);
+    ApplyRotations();
 }
 
 void GLCamera::StoreProjectionInternal() {

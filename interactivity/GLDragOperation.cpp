@@ -133,7 +133,11 @@ void GLTrackballDragOperation::ProcessOperation(const MouseEventArgs& e) {
     const PointF ps = GetPolarCoordinates(m_ptStart, m_ptCenter);
     const PointF pe = GetPolarCoordinates(m_ptEnd, m_ptCenter);
     c->SetRotation((ps.X - pe.X) + m_fRotation);
-    c->SetElevation((ps.Y - pe.Y) + m_fElevation);
+    float fElevation = (ps.Y - pe.Y) + m_fElevation;
+    // A turntable tilts from straight in front to straight above or below, never past them,
+    // where the scene would stand on its head.
+    if (c->GetRotationMode() == GLRotationMode::Turntable) fElevation = std::clamp(fElevation, -90.0f, 90.0f);
+    c->SetElevation(fElevation);
     Finish(*c);
 }
 

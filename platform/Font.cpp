@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
@@ -44,8 +46,9 @@ struct PatternDeleter {
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 // The face file the configuration chooses for the request; its substitutions give a family the
-// system lacks a replacement, so only a system without fonts finds nothing.
-PatternPtr MatchFont(const std::string& family, float emSize, FontStyle style) {
+// system lacks a replacement, so only a system without fonts finds nothing. pRequestOut receives
+// the request as the configuration completed it.
+PatternPtr MatchFont(const std::string& family, float emSize, FontStyle style, PatternPtr& pRequestOut) {
     PatternPtr pRequest(FcPatternCreate());
     if (!pRequest) throw OutOfMemoryException("Cannot allocate memory in Font::Font");
     const std::string name = family.empty() ? "sans-serif" : family;
@@ -61,6 +64,7 @@ PatternPtr MatchFont(const std::string& family, float emSize, FontStyle style) {
     FcChar8* pFile = nullptr;
     if (!pMatch || FcPatternGetString(pMatch.get(), FC_FILE, 0, &pFile) != FcResultMatch)
         throw ArgumentException("Font: no font is installed for the family \"" + name + "\"");
+    pRequestOut = std::move(pRequest);
     return pMatch;
 }
 
@@ -74,8 +78,8 @@ uint16_t ReadU16(const std::vector<FT_Byte>& t, size_t at) { return uint16_t(t[a
 
 }  // namespace
 
-std::u16string DecodeCharacterCodes(const std::string& text) {
-    std::u16string codes;
+std::u32string DecodeCharacterCodes(const std::string& text) {
+    std::u32string codes;
     codes.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
@@ -83,7 +87,7 @@ std::u16string DecodeCharacterCodes(const std::string& text) {
     while (i < n) {
         const unsigned char b = p[i];
         if (b < 0x80) {
-            codes.push_back(char16_t(b));
+            codes.push_back(char32_t(b));
             ++i;
             continue;
         }
@@ -102,45 +106,90 @@ std::u16string DecodeCharacterCodes(const std::string& text) {
             i += std::max<size_t>(k, 1);
             continue;
         }
-        codes.push_back(c > 0xFFFF ? u'\uFFFD' : char16_t(c));
+        codes.push_back(c);
         i += len;
     }
     return codes;
 }
 
+namespace {
+
+// Characters that shape or select others and draw nothing of their own (joiners, variation
+// selectors, the byte-order mark, tags): without a font that has them they take no room
+// instead of showing the missing-glyph shape.
+bool IsDefaultIgnorable(char32_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+struct FontSetDeleter {
+    void operator()(FcFontSet* p) const { FcFontSetDestroy(p); }
+};
+
+}  // namespace
+
 struct Font::Impl {
+    // A face of the font: [0] is the face fontconfig chose, later ones are fallbacks opened for
+    // characters it lacks.
+    struct Face {
+        FT_Face hFace = nullptr;
+        // Bold made from a regular face by fontconfig's choice (no bold file of the family).
+        bool bEmbolden = false;
+    };
+    // A glyph is its face's glyph index with the face's slot in the top byte, so the primary
+    // face's glyphs keep their own indices.
+    static constexpr uint32_t cSlotShift = 24;
+    static constexpr uint32_t cNoInk = 0xFFFFFFFFu;
+
     FT_Library m_hLibrary = nullptr;
     FT_Face m_hFace = nullptr;
-    // Bold made from a regular face by fontconfig's choice (no bold file of the family).
-    bool m_bEmbolden = false;
+    std::vector<Face> m_arrFaces;
     std::string m_sResolvedFamily;
     TextMetric m_Metrics;
-    mutable std::unordered_map<char16_t, int32_t> m_mapAdvances;
+    float m_fEmSize = cDefaultEmSize;
+    // The request and the configuration's fallback order for it, read on the first character
+    // the face lacks; m_arrSortedSlots[i] is the face slot opened for the i-th font (0: not
+    // opened yet, -1: not usable).
+    PatternPtr m_pRequest;
+    std::string m_sPrimaryFile;
+    int m_nPrimaryIndex = 0;
+    std::unique_ptr<FcFontSet, FontSetDeleter> m_pFallbacks;
+    bool m_bFallbacksRead = false;
+    std::vector<int> m_arrSortedSlots;
+    std::unordered_map<char32_t, uint32_t> m_mapFallbackGlyphs;
+    std::unordered_map<char32_t, int32_t> m_mapAdvances;
     mutable std::unordered_map<uint32_t, Internal::GlyphCoverage> m_mapGlyphs;
 
     ~Impl() {
-        if (m_hFace) FT_Done_Face(m_hFace);
+        for (Face& face : m_arrFaces)
+            if (face.hFace) FT_Done_Face(face.hFace);
         if (m_hLibrary) FT_Done_FreeType(m_hLibrary);
     }
 
     void Open(const std::string& family, float emSize, FontStyle style) {
-        PatternPtr pMatch = MatchFont(family, emSize, style);
+        PatternPtr pMatch = MatchFont(family, emSize, style, m_pRequest);
         FcChar8* pFile = nullptr;
         FcPatternGetString(pMatch.get(), FC_FILE, 0, &pFile);
-        int nIndex = 0;
-        FcPatternGetInteger(pMatch.get(), FC_INDEX, 0, &nIndex);
+        FcPatternGetInteger(pMatch.get(), FC_INDEX, 0, &m_nPrimaryIndex);
+        m_sPrimaryFile = reinterpret_cast<const char*>(pFile);
         FcChar8* pFamily = nullptr;
         if (FcPatternGetString(pMatch.get(), FC_FAMILY, 0, &pFamily) == FcResultMatch)
             m_sResolvedFamily = reinterpret_cast<const char*>(pFamily);
 
         if (FT_Init_FreeType(&m_hLibrary) != 0) throw OutOfMemoryException("Cannot allocate memory in Font::Font");
-        if (FT_New_Face(m_hLibrary, reinterpret_cast<const char*>(pFile), nIndex, &m_hFace) != 0)
-            throw ArgumentException(std::string("Font: cannot read the font file ") + reinterpret_cast<const char*>(pFile));
+        // Room for the face first, so that the face, once open, is always released with the font.
+        m_arrFaces.reserve(4);
+        if (FT_New_Face(m_hLibrary, m_sPrimaryFile.c_str(), m_nPrimaryIndex, &m_hFace) != 0)
+            throw ArgumentException("Font: cannot read the font file " + m_sPrimaryFile);
+        m_fEmSize = emSize;
         FT_Set_Char_Size(m_hFace, 0, FT_F26Dot6(std::lround(emSize * 64.0f)), 72, 72);
-
-        FcBool bEmbolden = FcFalse;
-        m_bEmbolden = FcPatternGetBool(pMatch.get(), FC_EMBOLDEN, 0, &bEmbolden) == FcResultMatch && bEmbolden;
+        m_arrFaces.push_back(Face{m_hFace, Emboldened(pMatch.get())});
         ReadMetrics(emSize, style);
+    }
+
+    static bool Emboldened(FcPattern* pPattern) {
+        FcBool bEmbolden = FcFalse;
+        return FcPatternGetBool(pPattern, FC_EMBOLDEN, 0, &bEmbolden) == FcResultMatch && bEmbolden;
     }
 
     void ReadMetrics(float emSize, FontStyle style) {
@@ -177,21 +226,86 @@ struct Font::Impl {
         tm.tmCharSet = 0;
     }
 
-    uint32_t Glyph(char16_t code) const { return m_hFace ? FT_Get_Char_Index(m_hFace, code) : 0; }
+    // The glyph that draws a character: the face's own, else the first fallback's that has it,
+    // else the face's missing-glyph shape (0).
+    uint32_t Glyph(char32_t code) {
+        if (!m_hFace) return 0;
+        if (const uint32_t n = FT_Get_Char_Index(m_hFace, code)) return n;
+        const auto it = m_mapFallbackGlyphs.find(code);
+        if (it != m_mapFallbackGlyphs.end()) return it->second;
+        uint32_t nGlyph = FallbackGlyph(code);
+        if (nGlyph == 0 && IsDefaultIgnorable(code)) nGlyph = cNoInk;
+        m_mapFallbackGlyphs.emplace(code, nGlyph);
+        return nGlyph;
+    }
 
-    int32_t Advance(char16_t code) const {
+    uint32_t FallbackGlyph(char32_t code) {
+        if (!m_bFallbacksRead) {
+            m_bFallbacksRead = true;
+            FcResult result = FcResultNoMatch;
+            m_pFallbacks.reset(FcFontSort(nullptr, m_pRequest.get(), FcTrue, nullptr, &result));
+            if (m_pFallbacks) m_arrSortedSlots.assign(size_t(m_pFallbacks->nfont), 0);
+        }
+        if (!m_pFallbacks) return 0;
+        for (int i = 0; i < m_pFallbacks->nfont; ++i) {
+            FcCharSet* pCharacters = nullptr;
+            if (FcPatternGetCharSet(m_pFallbacks->fonts[i], FC_CHARSET, 0, &pCharacters) != FcResultMatch ||
+                !FcCharSetHasChar(pCharacters, FcChar32(code)))
+                continue;
+            int& nSlot = m_arrSortedSlots[size_t(i)];
+            if (nSlot == 0) nSlot = OpenFallback(m_pFallbacks->fonts[i]);
+            if (nSlot < 0) continue;
+            if (const uint32_t n = FT_Get_Char_Index(m_arrFaces[size_t(nSlot)].hFace, code))
+                return uint32_t(nSlot) << cSlotShift | n;
+        }
+        return 0;
+    }
+
+    // The slot of a fallback font, opened at the font's size; -1 for the face itself, a face
+    // that cannot be read or drawn at any size (fixed-size pictures), or one slot too many.
+    int OpenFallback(FcPattern* pFont) {
+        FcChar8* pFile = nullptr;
+        int nIndex = 0;
+        if (FcPatternGetString(pFont, FC_FILE, 0, &pFile) != FcResultMatch) return -1;
+        FcPatternGetInteger(pFont, FC_INDEX, 0, &nIndex);
+        const std::string file = reinterpret_cast<const char*>(pFile);
+        if ((file == m_sPrimaryFile && nIndex == m_nPrimaryIndex) || m_arrFaces.size() >= 0xFF) return -1;
+        PatternPtr pPrepared(FcFontRenderPrepare(nullptr, m_pRequest.get(), pFont));
+        m_arrFaces.reserve(m_arrFaces.size() + 1);
+        FT_Face hFace = nullptr;
+        if (FT_New_Face(m_hLibrary, file.c_str(), nIndex, &hFace) != 0) return -1;
+        if (!FT_IS_SCALABLE(hFace) ||
+            FT_Set_Char_Size(hFace, 0, FT_F26Dot6(std::lround(m_fEmSize * 64.0f)), 72, 72) != 0) {
+            FT_Done_Face(hFace);
+            return -1;
+        }
+        m_arrFaces.push_back(Face{hFace, pPrepared && Emboldened(pPrepared.get())});
+        return int(m_arrFaces.size() - 1);
+    }
+
+    const Face* FaceOf(uint32_t nGlyph) const {
+        const size_t nSlot = nGlyph >> cSlotShift;
+        return nGlyph == cNoInk || nSlot >= m_arrFaces.size() ? nullptr : &m_arrFaces[nSlot];
+    }
+
+    int32_t Advance(char32_t code) {
         if (!m_hFace) return 0;
         const auto it = m_mapAdvances.find(code);
         if (it != m_mapAdvances.end()) return it->second;
         int32_t n = 0;
-        if (FT_Load_Glyph(m_hFace, Glyph(code), cLoadFlags) == 0) n = int32_t((m_hFace->glyph->advance.x + 32) >> 6);
+        const uint32_t nGlyph = Glyph(code);
+        const Face* pFace = FaceOf(nGlyph);
+        if (pFace && FT_Load_Glyph(pFace->hFace, nGlyph & ((1u << cSlotShift) - 1), cLoadFlags) == 0)
+            n = int32_t((pFace->hFace->glyph->advance.x + 32) >> 6);
         m_mapAdvances.emplace(code, n);
         return n;
     }
 
+    // Kerning of two glyphs of the face itself; a pair with a fallback's glyph has none.
     int32_t Kerning(uint32_t nLeft, uint32_t nRight) const {
         FT_Vector v{0, 0};
-        if (!m_hFace || !FT_HAS_KERNING(m_hFace) || FT_Get_Kerning(m_hFace, nLeft, nRight, FT_KERNING_DEFAULT, &v) != 0)
+        if (!m_hFace || (nLeft >> cSlotShift) != 0 || (nRight >> cSlotShift) != 0 || !FT_HAS_KERNING(m_hFace) ||
+            FT_Get_Kerning(m_hFace, nLeft, nRight, FT_KERNING_DEFAULT, &v) != 0)
             return 0;
         return int32_t(v.x >= 0 ? (v.x + 32) >> 6 : -((-v.x + 32) >> 6));
     }
@@ -202,9 +316,11 @@ struct Font::Impl {
         const auto it = m_mapGlyphs.find(nGlyph);
         if (it != m_mapGlyphs.end()) return it->second;
         Internal::GlyphCoverage& g = m_mapGlyphs[nGlyph];
-        if (!m_hFace || FT_Load_Glyph(m_hFace, nGlyph, cLoadFlags) != 0) return g;
-        FT_GlyphSlot slot = m_hFace->glyph;
-        if (m_bEmbolden) FT_GlyphSlot_Embolden(slot);
+        const Face* pFace = FaceOf(nGlyph);
+        if (!m_hFace || !pFace || FT_Load_Glyph(pFace->hFace, nGlyph & ((1u << cSlotShift) - 1), cLoadFlags) != 0)
+            return g;
+        FT_GlyphSlot slot = pFace->hFace->glyph;
+        if (pFace->bEmbolden) FT_GlyphSlot_Embolden(slot);
         const auto allocate = [&g](int32_t nWidth, int32_t nHeight, int32_t nLeft, int32_t nTop) {
             if (nWidth <= 0 || nHeight <= 0) return false;
             g.nWidth = nWidth;
@@ -344,17 +460,17 @@ std::vector<KerningPair> Font::GetKerningPairs() const {
     return pairs;
 }
 
-int32_t Font::GetKerning(char16_t first, char16_t second) const {
+int32_t Font::GetKerning(char32_t first, char32_t second) const {
     return m_pImpl->Kerning(m_pImpl->Glyph(first), m_pImpl->Glyph(second));
 }
 
-int32_t Font::GetCharacterAdvance(char16_t code) const { return m_pImpl->Advance(code); }
+int32_t Font::GetCharacterAdvance(char32_t code) const { return m_pImpl->Advance(code); }
 
-Size Font::GetTextExtent(char16_t code) const { return Size(m_pImpl->Advance(code), m_pImpl->m_Metrics.tmHeight); }
+Size Font::GetTextExtent(char32_t code) const { return Size(m_pImpl->Advance(code), m_pImpl->m_Metrics.tmHeight); }
 
 namespace Internal {
 const GlyphCoverage& GetGlyphCoverage(const Font& font, uint32_t nGlyph) { return font.GetImpl()->Coverage(nGlyph); }
-uint32_t GetGlyphIndex(const Font& font, char16_t code) { return font.GetImpl()->Glyph(code); }
+uint32_t GetGlyphIndex(const Font& font, char32_t code) { return font.GetImpl()->Glyph(code); }
 }  // namespace Internal
 
 }  // namespace Vevoror::Chart::ZARazi::Platform

@@ -23,7 +23,8 @@ struct GlyphCoverage {
 // The coverage of a glyph of the font, rendered with the hinting its advances are measured with
 // and kept by the font; empty once the font is disposed.
 const GlyphCoverage& GetGlyphCoverage(const Font& font, uint32_t nGlyph);
-// The face's glyph for a character; 0, the missing-glyph shape, when the face has none.
-uint32_t GetGlyphIndex(const Font& font, char16_t code);
+// The glyph that draws a character, from the face or a fallback font (see Font); 0, the
+// face's missing-glyph shape, when no installed font has it.
+uint32_t GetGlyphIndex(const Font& font, char32_t code);
 
 }  // namespace Vevoror::Chart::ZARazi::Platform::Internal

@@ -153,14 +153,14 @@ struct TextLayout {
 
 TextLayout LayOutText(const std::string& text, const Font& font, double dX, double dY) {
     TextLayout layout;
-    const std::u16string codes = DecodeCharacterCodes(text);
+    const std::u32string codes = DecodeCharacterCodes(text);
     if (codes.empty()) return layout;
     const TextMetric& tm = font.GetTextMetrics();
     double dPen = 0, dLine = 0;
-    char16_t nPrevious = 0;
+    char32_t nPrevious = 0;
     bool bLineStart = true;
     layout.m_dHeight = tm.tmHeight;
-    for (char16_t c : codes) {
+    for (char32_t c : codes) {
         if (c == u'\r') continue;
         if (c == u'\n') {
             layout.m_dWidth = std::max(layout.m_dWidth, dPen);

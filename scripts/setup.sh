@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libxtst-dev
   libcairo2-dev libpng-dev zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  fonts-noto-cjk fonts-symbola
   nlohmann-json3-dev libpotrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium time

@@ -393,6 +393,44 @@ TEST(CameraPerspective, DefaultCameraOn400x300) {
     EXPECT_EQ(rig.scene.calls, std::vector<std::string>{"offset"});
 }
 
+// The trackball order (the default) turns about y after the tilt about x, in every projection;
+// the turntable tilts after turning. Nothing else of the sequence changes.
+TEST(CameraRotationMode, OrdersTheTwoRotationsAndChangesNothingElse) {
+    Rig rig;
+    ProbeCamera& c = rig.camera;
+    EXPECT_EQ(c.GetRotationMode(), Z::GLRotationMode::Trackball);
+    c.SetRotation(40.0f);
+    c.SetElevation(25.0f);
+    const auto record = [&]() {
+        EXPECT_TRUE(rig.device.SelectContext(true));
+        gl::ScopedRecording rec;
+        c.Activate();
+        rig.device.SelectContext(false);
+        return rec->Calls();
+    };
+    const auto rotations = [](const std::vector<gl::RecordedCall>& calls) {
+        std::vector<std::vector<double>> arr;
+        for (const gl::RecordedCall& call : calls)
+            if (call.name == std::string("glRotatef") && call.args[0] != 0.0) arr.push_back(call.args);
+        return arr;
+    };
+    const std::vector<double> turn{40, 0, 1, 0}, tilt{25, double(0.1f), 0, 0};
+    for (Z::GLProjectionType projection : {Z::GLProjectionType::Perspective, Z::GLProjectionType::Orthogonal,
+                                           Z::GLProjectionType::OrthogonalViewport}) {
+        c.SetProjection(projection);
+        c.SetRotationMode(Z::GLRotationMode::Trackball);
+        const auto trackball = record();
+        EXPECT_EQ(rotations(trackball), (std::vector<std::vector<double>>{turn, tilt})) << int(projection);
+        c.SetRotationMode(Z::GLRotationMode::Turntable);
+        const auto turntable = record();
+        EXPECT_EQ(rotations(turntable), (std::vector<std::vector<double>>{tilt, turn})) << int(projection);
+        ASSERT_EQ(turntable.size(), trackball.size());
+        for (size_t i = 0; i < trackball.size(); ++i) EXPECT_EQ(turntable[i].name, trackball[i].name) << i;
+    }
+    // A copy keeps the mode.
+    EXPECT_EQ(c.Clone()->GetRotationMode(), Z::GLRotationMode::Turntable);
+}
+
 TEST(CameraPerspective, AngleDoesNotChangeTheViewAtTheLookAtPoint) {
     Rig rig;
     for (float angle : {20.0f, 65.0f, 120.0f}) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -87,6 +88,78 @@ TEST(ChartFile, ExtremeValuesRender) {
     }
 }
 
+// Charts turn on a turntable unless the file asks for the trackball: turned and tilted, a
+// vertical of the scene through the centre of the perspective view stays vertical on the
+// picture.
+TEST(ChartFile, CameraTurnsOnATurntableUnlessTheFileAsksForTheTrackball) {
+    const struct {
+        const char* mode;
+        Z::GLRotationMode expected;
+    } cases[] = {{"", Z::GLRotationMode::Turntable},
+                 {", \"mode\": \"turntable\"", Z::GLRotationMode::Turntable},
+                 {", \"mode\": \"trackball\"", Z::GLRotationMode::Trackball}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string text =
+            std::string("{\"kind\": \"bar\", \"series\": [{\"values\": [1, 2]}], \"camera\": {\"rotation\": 35, "
+                        "\"elevation\": 30, \"projection\": \"perspective\"") +
+            c.mode + "}}";
+        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        device->Init(true, nullptr, P::Size(200, 150), -1);
+        device->Render();
+        auto& scene = dynamic_cast<ZARaziRender::ChartScene&>(*device);
+        const Z::GLCamera& camera = scene.GetSceneCamera();
+        EXPECT_EQ(camera.GetRotationMode(), c.expected);
+        // The vertical that the turn brings onto the centre of the view.
+        const Z::GLVector offset = scene.GetSceneOffset();
+        const float r = 35.0f * 3.14159265f / 180.0f, x = -offset.x * std::cos(r), z = -offset.x * std::sin(r);
+        Z::GLVector bottom, top;
+        camera.ProjectFloat(Z::GLVector(x, 0.0f, z), bottom);
+        camera.ProjectFloat(Z::GLVector(x, 3.0f, z), top);
+        EXPECT_GT(bottom.y - top.y, 10.0f);
+        const float fLean = std::fabs(top.x - bottom.x);
+        if (c.expected == Z::GLRotationMode::Turntable)
+            EXPECT_LT(fLean, 1e-2f);
+        else
+            EXPECT_GT(fLean, 2.0f);
+        device->Dispose();
+    }
+}
+
+// Labels stand out from the background: dark on a light one, white on a dark one, and in the
+// file's colour when it names one. The title's darkest and lightest pixels tell.
+TEST(ChartFile, LabelsTakeTheColourThatStandsOutFromTheBackground) {
+    const struct {
+        const char* extra;
+        P::Color wanted;
+    } cases[] = {
+        {"\"background\": \"#F4F4F0\"", P::Color::FromArgb(30, 32, 38)},
+        {"\"background\": \"#14161C\"", P::Color::FromArgb(255, 255, 255)},
+        {"\"background\": \"gradient:Horizontal:Variant1:#000000:#303850\"", P::Color::FromArgb(255, 255, 255)},
+        {"\"background\": \"#14161C\", \"textColor\": \"#E02020\"", P::Color::FromArgb(0xE0, 0x20, 0x20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const std::string text = std::string("{\"kind\": \"bar\", \"title\": \"MMMM\", \"legend\": false, "
+                                             "\"series\": [{\"values\": [1, 2]}], ") + c.extra + "}";
+        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        device->Init(true, nullptr, P::Size(320, 240), -1);
+        device->Render();
+        const P::Bitmap& bmp = *dynamic_cast<Z::GLBitmapRenderSurface&>(*device->GetRenderSurface()).GetOutputBitmap();
+        // The title's pixel farthest from the background's corner colour is its ink.
+        const P::Color corner = bmp.GetPixel(2, 2);
+        const auto distance = [&](P::Color a) {
+            return std::abs(a.R - corner.R) + std::abs(a.G - corner.G) + std::abs(a.B - corner.B);
+        };
+        P::Color ink = corner;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 100; x < 220; ++x)
+                if (distance(bmp.GetPixel(x, y)) > distance(ink)) ink = bmp.GetPixel(x, y);
+        EXPECT_EQ(ink.ToArgb(), c.wanted.ToArgb());
+        device->Dispose();
+    }
+}
+
 struct BadCase {
     const char* text;
     const char* message;
@@ -110,7 +183,7 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\",\n \"series\": [{\"values\": 3}]}", "sales.json:2:24: \"values\" must be an array of numbers"},
     {"{\"kind\": \"bar\", \"colour\": \"#FF0000\", \"series\": [{\"values\": [1]}]}",
      "sales.json:1:17: unknown key \"colour\" (known: kind, shape, layout, title, axes, legend, categories, series, data, "
-     "background, camera, size, antialias, font)"},
+     "background, camera, size, antialias, font, textColor)"},
     {"{\"kind\": \"bar\", \"series\": [{\"value\": [1]}]}",
      "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker)"},
     {"{\"series\": [{\"values\": [1]}]}", "sales.json:1:1: missing key \"kind\" (one of bar, stacked-bar, pie, ...)"},
@@ -134,6 +207,8 @@ const BadCase c_BadCases[] = {
      "sales.json:1:65: \"zoom\" must be a number"},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"camera\": {\"projection\": \"pixel\"}}",
      "sales.json:1:71: \"projection\" must be one of perspective, orthogonal, not \"pixel\""},
+    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1]}], \"camera\": {\"mode\": \"free\"}}",
+     "sales.json:1:65: \"mode\" must be one of turntable, trackball, not \"free\""},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [3e38]}]}", "sales.json:1:40: \"values\"[0] must be from -1e15 to 1e15"},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1e999]}]}", "sales.json:1:40: number 1e999 is out of range"},
     {"{\"kind\": \"bar\", \"background\": \"plaid\", \"series\": [{\"values\": [1]}]}",

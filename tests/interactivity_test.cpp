@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ZARaziTest {
 namespace {
 
@@ -170,6 +172,79 @@ TEST_F(InteractivityTest, TrackballDragAndButtons) {
     AddRecorder(true, false);
     device.OnMouseDown(Left(cx, cy), relay);
     EXPECT_EQ(log.size(), 1u);
+}
+
+// A scene centred on the origin, for activating the camera after drags.
+struct CentredScene : Z::ISceneDimensionsCallback {
+    Z::GLVector GetSceneDimensions() override { return Z::GLVector(100.0f, 100.0f, 100.0f); }
+    Z::GLVector GetSceneOffset() override { return Z::GLVector(0.0f, 0.0f, 0.0f); }
+    P::Size GetScene2DXMargin() override { return P::Size(); }
+    P::Size GetScene2DYMargin() override { return P::Size(); }
+};
+
+// After drags that turn and tilt, a vertical edge of the scene projects to a vertical line on a
+// turntable camera, and leans on the trackball camera; the turntable never tilts past the top.
+TEST_F(InteractivityTest, TurntableDragsKeepVerticalsVertical) {
+    AddDrag<Z::GLTrackballDragOperation>();
+    CentredScene scene;
+    camera.CreateNonSerializedObjects();
+    camera.SetSceneDimensionsCallback(&scene);
+    const P::Point lt = camera.CalculateCameraViewLeftTop();
+    const P::Size s = camera.CalculateCameraViewSize();
+    const int cx = lt.X + s.Width / 2, cy = lt.Y + s.Height / 2;
+    const auto drag = [&](int x0, int y0, int x1, int y1) {
+        bool relay = false;
+        device.OnMouseDown(Left(x0, y0), relay);
+        device.OnMouseMove(Left((x0 + x1) / 2, (y0 + y1) / 2), relay);
+        device.OnMouseMove(Left(x1, y1), relay);
+        device.OnMouseUp(Left(x1, y1), relay);
+    };
+    // The screen x of both ends of an edge, through the camera's stored matrices.
+    const auto lean = [&](Z::GLVector bottom, Z::GLVector top) {
+        EXPECT_TRUE(device.SelectContext(true));
+        camera.StoreProjection();
+        device.SelectContext(false);
+        Z::GLVector a, b;
+        camera.ProjectFloat(bottom, a);
+        camera.ProjectFloat(top, b);
+        EXPECT_GT(a.y - b.y, 10.0f);  // the edge stands upright on the screen
+        return b.x - a.x;
+    };
+    const struct {
+        Z::GLProjectionType projection;
+        // Verticals keep their direction in a parallel projection anywhere, in perspective
+        // through the centre of the view.
+        Z::GLVector bottom, top;
+    } cases[] = {
+        {Z::GLProjectionType::Orthogonal, {20, -30, 15}, {20, 30, 15}},
+        {Z::GLProjectionType::Orthogonal, {-25, -10, -20}, {-25, 40, -20}},
+        {Z::GLProjectionType::Perspective, {0, -30, 0}, {0, 30, 0}},
+    };
+    for (const auto& c : cases) {
+        for (Z::GLRotationMode mode : {Z::GLRotationMode::Turntable, Z::GLRotationMode::Trackball}) {
+            camera.SetProjection(c.projection);
+            camera.SetRotationMode(mode);
+            camera.SetRotation(10.0f);
+            camera.SetElevation(5.0f);
+            drag(cx - 60, cy, cx + 40, cy + 5);  // turns
+            drag(cx, cy, cx + 30, cy + 60);      // tilts and turns
+            ASSERT_GT(std::fabs(camera.GetElevation()), 20.0f);
+            const float fLean = lean(c.bottom, c.top);
+            if (mode == Z::GLRotationMode::Turntable)
+                EXPECT_NEAR(fLean, 0.0f, 1e-3) << int(c.projection);
+            else
+                EXPECT_GT(std::fabs(fLean), 3.0f) << int(c.projection);
+        }
+    }
+    // From the centre to below the circle and again: straight above, not over the top.
+    camera.SetRotationMode(Z::GLRotationMode::Turntable);
+    camera.SetElevation(0.0f);
+    drag(cx, cy, cx, cy + s.Height);
+    drag(cx, cy, cx, cy + s.Height / 4);
+    EXPECT_FLOAT_EQ(camera.GetElevation(), 90.0f);
+    drag(cx, cy, cx, cy - 2 * s.Height);
+    drag(cx, cy, cx, cy - 2 * s.Height);
+    EXPECT_FLOAT_EQ(camera.GetElevation(), -90.0f);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <ZARazi/GLVertexArray.h>
 #include <ZARazi/Platform/Control.h>
 #include <ZARazi/Platform/Font.h>
+#include <ZARazi/Platform/Graphics.h>
+
+#include "platform/FontFace.h"
 
 #include "device/GLCalls.h"
 
@@ -77,21 +80,106 @@ TEST(PlatformFont, KerningPairsComeFromTheFace) {
     EXPECT_EQ(font.GetKerning(u'x', u'x'), 0);
 }
 
-TEST(PlatformFont, DecodesUtf8ToCodesUpToFFFF) {
+TEST(PlatformFont, DecodesUtf8ToCodes) {
     const struct {
         const char* text;
-        std::u16string codes;
+        std::u32string codes;
     } cases[] = {
-        {"aZ", u"aZ"},
-        {"\xC3\xA9\xCE\xA9\xD0\x96", u"\u00E9\u03A9\u0416"},   // é Ω Ж
-        {"\xE2\x82\xAC", u"\u20AC"},                           // €
-        {"\xF0\x9F\x98\x80x", u"\uFFFDx"},                     // beyond U+FFFF
-        {"\xFFx", u"\uFFFDx"},                                 // no lead byte
-        {"\xE2\x82", u"\uFFFD"},                               // cut short
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                         // overlong
-        {"\xED\xA0\x80", u"\uFFFD"},                           // a surrogate
+        {"aZ", U"aZ"},
+        {"\xC3\xA9\xCE\xA9\xD0\x96", U"\u00E9\u03A9\u0416"},   // é Ω Ж
+        {"\xE2\x82\xAC", U"\u20AC"},                           // €
+        {"\xF0\x9F\x98\x80x", U"\U0001F600x"},                 // beyond U+FFFF
+        {"\xF4\x8F\xBF\xBF", U"\U0010FFFF"},                   // the last code
+        {"\xF4\x90\x80\x80", U"\uFFFD"},                       // beyond U+10FFFF
+        {"\xFFx", U"\uFFFDx"},                                 // no lead byte
+        {"\xE2\x82", U"\uFFFD"},                               // cut short
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                         // overlong
+        {"\xED\xA0\x80", U"\uFFFD"},                           // a surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(P::DecodeCharacterCodes(c.text), c.codes) << c.text;
+}
+
+// Characters of every script, each as UTF-8, that the installed fonts have (DejaVu for the
+// first ones, the CJK and symbol fonts of the setup for the others), and one that no font has.
+const char* const cScripts[] = {
+    "a", "\xC3\xA9", "\xCE\xA9", "\xD0\x96",   // a é Ω Ж
+    "\xE6\xBC\xA2", "\xE3\x81\x82", "\xED\x95\x9C",  // 漢 あ 한
+    "\xF0\x9F\x98\x80", "\xF0\x9F\x8C\x8D",     // 😀 🌍
+};
+const char* const cNoFontHasIt = "\xF4\x8F\xBF\xBD";  // U+10FFFD, private use
+
+// The box of the pixels darker than a white background: left, top, right, bottom (exclusive).
+std::array<int, 4> InkBox(const P::Bitmap& b) {
+    std::array<int, 4> box{1 << 20, 1 << 20, -1, -1};
+    for (int y = 0; y < b.GetHeight(); ++y)
+        for (int x = 0; x < b.GetWidth(); ++x)
+            if (b.GetPixel(x, y).R < 160) {
+                box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x + 1), box[3] = std::max(box[3], y + 1);
+            }
+    return box;
+}
+
+std::vector<uint8_t> RedChannel(const P::Bitmap& b) {
+    std::vector<uint8_t> arr;
+    for (int y = 0; y < b.GetHeight(); ++y)
+        for (int x = 0; x < b.GetWidth(); ++x) arr.push_back(b.GetPixel(x, y).R);
+    return arr;
+}
+
+// What a text draws as black on white, and its box.
+struct DrawnText {
+    std::vector<uint8_t> arrPixels;
+    std::array<int, 4> box;
+};
+
+DrawnText Draw(const std::string& text, const P::Font& font) {
+    P::Bitmap b(120, 60, P::PixelFormat::Format24bppRgb);
+    auto pGraphics = P::Graphics::FromImage(b);
+    pGraphics->Clear(P::Color::FromArgb(255, 255, 255));
+    pGraphics->DrawString(text, font, P::SolidBrush(P::Color::FromArgb(0, 0, 0)), 10, 10,
+                          P::StringFormat::GenericTypographic());
+    return DrawnText{RedChannel(b), InkBox(b)};
+}
+
+TEST(PlatformFont, EveryCharacterComesFromAFontThatHasIt) {
+    const P::Font font(cFamily, 24.0f);
+    const DrawnText box = Draw(cNoFontHasIt, font);
+    ASSERT_GE(box.box[2], 0);
+    EXPECT_EQ(P::Internal::GetGlyphIndex(font, U'\U0010FFFD'), 0u);
+    for (const char* text : cScripts) {
+        const char32_t c = P::DecodeCharacterCodes(text)[0];
+        EXPECT_NE(P::Internal::GetGlyphIndex(font, c), 0u) << text;
+        const DrawnText drawn = Draw(text, font);
+        EXPECT_GE(drawn.box[2], 0) << text;
+        EXPECT_NE(drawn.arrPixels, box.arrPixels) << text << " is drawn as the missing-glyph box";
+        // The pen moves by what the drawing font gives, never by nothing.
+        EXPECT_GT(font.GetCharacterAdvance(c), 0) << text;
+    }
+    // A character no font has is the face's own missing glyph, whatever the code.
+    EXPECT_EQ(Draw("\xCD\xB8", font).arrPixels, box.arrPixels);  // U+0378, unassigned
+    // A variation selector that no font has takes no room and draws nothing.
+    EXPECT_EQ(Draw("\xE2\x9D\xA4\xEF\xB8\x8F", font).arrPixels, Draw("\xE2\x9D\xA4", font).arrPixels);  // ❤ + VS16
+}
+
+// A mixed line measures as its characters' advances and the face's kerning; a string of the
+// face alone lays out as before the fallback fonts were opened.
+TEST(PlatformFont, MixedStringsMeasureFromEveryFontAndKernWithinTheFace) {
+    const P::Font font(cFamily, 30.0f);
+    P::Bitmap probe(4, 4, P::PixelFormat::Format24bppRgb);
+    auto pGraphics = P::Graphics::FromImage(probe);
+    const auto measure = [&](const std::string& text) {
+        return pGraphics->MeasureString(text, font, P::SizeF(1e5f, 1e5f), P::StringFormat::GenericTypographic()).Width;
+    };
+    const std::string mixed = "AV\xE6\xBC\xA2V\xF0\x9F\x98\x80" "A";  // A V 漢 V 😀 A
+    float fWanted = float(font.GetKerning(U'A', U'V'));
+    for (char32_t c : P::DecodeCharacterCodes(mixed)) fWanted += float(font.GetCharacterAdvance(c));
+    EXPECT_LT(font.GetKerning(U'A', U'V'), 0);
+    EXPECT_EQ(font.GetKerning(U'V', U'\u6F22'), 0);
+    EXPECT_EQ(measure(mixed), fWanted);
+    const DrawnText before = Draw("AVATAR", font);
+    Draw(mixed, font);
+    EXPECT_EQ(Draw("AVATAR", font).arrPixels, before.arrPixels);
 }
 
 TEST(FontOffset, AlignsTheBoxToThePoint) {
@@ -142,18 +230,7 @@ public:
         Render();
     }
 
-    // The box of the pixels darker than the background: left, top, right, bottom (exclusive).
-    std::array<int, 4> Ink() const {
-        std::array<int, 4> box{1 << 20, 1 << 20, -1, -1};
-        const P::Bitmap& b = Output();
-        for (int y = 0; y < b.GetHeight(); ++y)
-            for (int x = 0; x < b.GetWidth(); ++x)
-                if (b.GetPixel(x, y).R < 160) {
-                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
-                    box[2] = std::max(box[2], x + 1), box[3] = std::max(box[3], y + 1);
-                }
-        return box;
-    }
+    std::array<int, 4> Ink() const { return InkBox(Output()); }
 
     // A font the test holds: requests and rescaling sweep fonts that nobody holds.
     Z::GL2DFont* Font(float em, bool bTextOverlapsImage = false) {
@@ -200,8 +277,10 @@ TEST(GL2DFont, PreparesOnlyTheBlocksItsCharactersNeed) {
     pFont->MeasureString("\xC3\x88");  // code 200
     for (int k = 0; k < pFont->GetCharacterBlockCount(); ++k)
         EXPECT_EQ(pFont->GetCharacterBlock(k) != nullptr, k <= 1) << k;
-    // Beyond U+FFFF and broken UTF-8 measure as U+FFFD, from its block.
-    EXPECT_EQ(pFont->MeasureString("\xF0\x9F\x98\x80").Width, pFont->MeasureString("\xEF\xBF\xBD").Width);
+    // A code beyond U+FFFF has a block of its own; broken UTF-8 measures as U+FFFD.
+    pFont->MeasureString("\xF0\x9F\x98\x80");
+    EXPECT_NE(pFont->GetCharacterBlock(0x1F600 / 128), nullptr);
+    EXPECT_EQ(pFont->MeasureString("\xFF").Width, pFont->MeasureString("\xEF\xBF\xBD").Width);
     EXPECT_NE(pFont->GetCharacterBlock(0xFFFD / 128), nullptr);
 }
 
@@ -264,7 +343,8 @@ TEST(GL2DFont, DrawnAVIsNarrowerThanAPlusV) {
 
 // The textured and the platform-drawn label land on the same pixels.
 TEST(GL2DFont, TexturedAndPlatformDrawnTextAgree) {
-    for (const char* text : {"Tokyo 2024", "AVATAR", "\xC3\x89t\xC3\xA9 \xCE\xA9 \xD0\x96", "two\nlines"}) {
+    for (const char* text : {"Tokyo 2024", "AVATAR", "\xC3\x89t\xC3\xA9 \xCE\xA9 \xD0\x96", "two\nlines",
+                             "A\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80 V"}) {
         TextDevice textured, drawn;
         textured.RenderText(textured.Font(15.0f, false), 20, 25, text);
         drawn.RenderText(drawn.Font(15.0f, true), 20, 25, text);
@@ -273,6 +353,21 @@ TEST(GL2DFont, TexturedAndPlatformDrawnTextAgree) {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1) << text << " side " << i;
         // The platform-drawn text was drawn over the frame, which the frame kept.
         EXPECT_EQ(drawn.Output().GetPixel(2, 2), P::Color::FromArgb(255, 255, 255));
+    }
+}
+
+// The glyph sheets take each character from the font that has it, as the platform drawing does.
+TEST(GL2DFont, SheetsDrawEveryScriptFromAFontThatHasIt) {
+    TextDevice d(80, 60);
+    Z::GL2DFont* pFont = d.Font(24.0f);
+    d.RenderText(pFont, 10, 10, cNoFontHasIt);
+    const std::vector<uint8_t> box = RedChannel(d.Output());
+    for (const char* text : cScripts) {
+        d.RenderText(pFont, 10, 10, text);
+        EXPECT_GE(d.Ink()[2], 0) << text;
+        EXPECT_NE(RedChannel(d.Output()), box) << text << " is drawn as the missing-glyph box";
+        const char32_t c = P::DecodeCharacterCodes(text)[0];
+        EXPECT_EQ(pFont->MeasureString(text).Width, float(pFont->GetScaledFont()->GetCharacterAdvance(c))) << text;
     }
 }
 

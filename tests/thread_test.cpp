@@ -5,6 +5,8 @@
 #include "Scenes.h"
 
 #include <ZARazi/Platform/DeviceContext.h>
+#include <ZARazi/Platform/Font.h>
+#include <ZARazi/Platform/Graphics.h>
 
 #include "device/GLCalls.h"
 
@@ -41,6 +43,18 @@ std::vector<uint8_t> RenderScene(const std::string& name) {
     return pixels;
 }
 
+// A label in several scripts, drawn with a font made for it: most characters come from the
+// fallback fonts the new font finds.
+std::vector<uint8_t> DrawMixedLabel(float em) {
+    const P::Font font("DejaVu Sans", em);
+    P::Bitmap bmp(cSize.Width, 40, P::PixelFormat::Format24bppRgb);
+    auto pGraphics = P::Graphics::FromImage(bmp);
+    pGraphics->Clear(P::Color::FromArgb(255, 255, 255));
+    pGraphics->DrawString("AV \xCE\xA9\xD0\x96 \xE6\x9D\xB1\xE4\xBA\xAC \xEC\x84\x9C \xF0\x9F\x98\x80", font,
+                          P::SolidBrush(P::Color::FromArgb(0, 0, 0)), 4, 4, P::StringFormat::GenericTypographic());
+    return PixelsOf(bmp);
+}
+
 // The colour of pixel (x, y) of a device's output.
 P::Color PixelOf(TestDevice& d, int x, int y) { return d.Output().GetPixel(x, y); }
 
@@ -74,6 +88,25 @@ TEST(Threads, EightDevicesRenderDifferentScenesAtOnceAsTheyDoAlone) {
         });
     for (auto& th : threads) th.join();
     for (int t = 0; t < cThreads; ++t) EXPECT_EQ(mismatches[size_t(t)], 0) << names[size_t(t)] << " on thread " << t;
+}
+
+TEST(Threads, FontsFindTheirFallbacksOnEightThreadsAtOnceAsAlone) {
+    constexpr int cThreads = 8;
+    const auto em = [](int t) { return 12.0f + float(t % 4) * 3.0f; };
+    std::vector<std::vector<uint8_t>> alone;
+    for (int t = 0; t < cThreads; ++t) alone.push_back(DrawMixedLabel(em(t)));
+    std::vector<int> mismatches(cThreads, 0);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < cThreads; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < cThreads) std::this_thread::yield();
+            for (int i = 0; i < 10; ++i)
+                if (DrawMixedLabel(em(t)) != alone[size_t(t)]) ++mismatches[size_t(t)];
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < cThreads; ++t) EXPECT_EQ(mismatches[size_t(t)], 0) << "thread " << t;
 }
 
 TEST(Threads, RecordingSeesOnlyItsOwnThreadsCalls) {

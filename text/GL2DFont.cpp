@@ -22,15 +22,20 @@ namespace {
 
 constexpr float S = GL2DFontCharacterBlock::c_sCharacterSpacing;
 
-std::string EncodeUtf8(char16_t c) {
+std::string EncodeUtf8(char32_t c) {
     std::string s;
     if (c < 0x80) {
         s += char(c);
     } else if (c < 0x800) {
         s += char(0xC0 | (c >> 6));
         s += char(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
         s += char(0x80 | ((c >> 6) & 0x3F));
         s += char(0x80 | (c & 0x3F));
     }
@@ -174,7 +179,7 @@ void GL2DFontCharacterBlock::Create(int32_t nMaxTextureSize) {
 void GL2DFontCharacterBlock::MeasureCharactersDistance(const Font& font) {
     m_fMaxCharacterHeight = 0.0f;
     for (int32_t i = 0; i < int32_t(m_arrCharacterInfo.size()); ++i) {
-        const Size ext = font.GetTextExtent(char16_t(m_nStartCharacter + i));
+        const Size ext = font.GetTextExtent(char32_t(m_nStartCharacter + i));
         GL2DCharacterInfo& info = m_arrCharacterInfo[size_t(i)];
         info.m_fWidth = info.m_fCharacterWidth = float(ext.Width);
         info.m_fHeight = float(ext.Height);
@@ -220,7 +225,7 @@ std::unique_ptr<Bitmap> GL2DFontCharacterBlock::OutputTextToBitmap(const Font& f
         const int32_t nCode = m_nStartCharacter + i;
         // Surrogate codes never reach the drawing: decoding turns them into U+FFFD.
         if (!IsSurrogate(nCode))
-            pGraphics->DrawString(EncodeUtf8(char16_t(nCode)), font, white, std::trunc(x), std::trunc(y),
+            pGraphics->DrawString(EncodeUtf8(char32_t(nCode)), font, white, std::trunc(x), std::trunc(y),
                                   StringFormat::GenericTypographic());
         info.m_fXBegin = x / m_fTextureWidth;
         info.m_fYBegin = y / m_fTextureHeight;
@@ -280,7 +285,7 @@ void GL2DFontCharacterBlock::Dispose() { Clear(); }
 GL2DFont::GL2DFont(GLDevice* pDevice)
     : GLFont(pDevice), m_pArray(pDevice->GetVertexArray()), m_fScale(pDevice->GetScale2DObjects()) {
     m_nCharacterBlockSize = 128;
-    m_nCharacterBlocks = 65536 / m_nCharacterBlockSize;
+    m_nCharacterBlocks = 0x110000 / m_nCharacterBlockSize;
     m_arrCharacterBlocks.resize(size_t(m_nCharacterBlocks));
 }
 
@@ -389,14 +394,14 @@ SizeF GL2DFont::MeasureString(const std::string& text) {
 }
 
 void GL2DFont::DrawString(float fStartX, float fStartY, float fZ, const std::string& text, int32_t nOrientation) {
-    const std::u16string codes = DecodeCharacterCodes(text);
+    const std::u32string codes = DecodeCharacterCodes(text);
     if (m_bTexturedFont) PrepareToDrawString(codes);
     DrawStringInternal(fStartX, fStartY, fZ, codes, text, nOrientation);
 }
 
 void GL2DFont::DrawStringAlign(float fStartX, float fStartY, float fZ, const std::string& text,
                                HorizontalAlign nHorizontalAlign, VerticalAlign nVerticalAlign, int32_t nOrientation) {
-    const std::u16string codes = DecodeCharacterCodes(text);
+    const std::u32string codes = DecodeCharacterCodes(text);
     if (m_bTexturedFont) PrepareToDrawString(codes);
     const SizeF size = m_bTexturedFont ? MeasureCodes(codes) : MeasureString(text);
     const PointF offset = GetOffset(nHorizontalAlign, nVerticalAlign, size);
@@ -406,13 +411,13 @@ void GL2DFont::DrawStringAlign(float fStartX, float fStartY, float fZ, const std
 void GL2DFont::DrawMeasuredStringAlign(float fStartX, float fStartY, float fZ, SizeF szDimensions,
                                        const std::string& text, HorizontalAlign nHorizontalAlign,
                                        VerticalAlign nVerticalAlign, int32_t nOrientation) {
-    const std::u16string codes = DecodeCharacterCodes(text);
+    const std::u32string codes = DecodeCharacterCodes(text);
     if (m_bTexturedFont) PrepareToDrawString(codes);
     const PointF offset = GetOffset(nHorizontalAlign, nVerticalAlign, szDimensions);
     DrawStringInternal(fStartX + offset.X, fStartY + offset.Y, fZ, codes, text, nOrientation);
 }
 
-void GL2DFont::DrawStringInternal(float fStartX, float fStartY, float fZ, const std::u16string& codes,
+void GL2DFont::DrawStringInternal(float fStartX, float fStartY, float fZ, const std::u32string& codes,
                                   const std::string& text, int32_t nOrientation) {
     if (m_bTexturedFont)
         DrawStringInternalTextured(fStartX, fStartY, fZ, codes, nOrientation);
@@ -429,7 +434,7 @@ void GL2DFont::InitFont2DVertex(GLInternalVector& v, GLInternal2DVector& t, floa
     t.y = tt;
 }
 
-void GL2DFont::DrawStringInternalTextured(float fStartX, float fStartY, float fZ, const std::u16string& codes,
+void GL2DFont::DrawStringInternalTextured(float fStartX, float fStartY, float fZ, const std::u32string& codes,
                                           int32_t nOrientation) {
     if (codes.empty()) return;
     const bool bNearest = nOrientation % 90 == 0;
@@ -440,10 +445,10 @@ void GL2DFont::DrawStringInternalTextured(float fStartX, float fStartY, float fZ
     const float fLineStart = x;
     int32_t nBlockInUse = -1;
     GL2DFontCharacterBlock* pBlock = nullptr;
-    char16_t nPrevious = 0;
+    char32_t nPrevious = 0;
     bool bFirst = true;
-    for (char16_t c : codes) {
-        const char16_t nBefore = nPrevious;
+    for (char32_t c : codes) {
+        const char32_t nBefore = nPrevious;
         const bool bHasBefore = !bFirst;
         nPrevious = c;
         bFirst = false;

@@ -59,7 +59,8 @@ void GLFont::AddPair(uint16_t nFirst, uint16_t nSecond, int32_t nKernAmount) {
     m_pKerningPairs.emplace(int32_t(uint32_t(nSecond) << 16 | nFirst), nKernAmount);
 }
 
-int32_t GLFont::GetKernAmount(uint16_t nFirst, uint16_t nSecond) const {
+int32_t GLFont::GetKernAmount(char32_t nFirst, char32_t nSecond) const {
+    if (nFirst > 0xFFFF || nSecond > 0xFFFF) return 0;
     const auto it = m_pKerningPairs.find(int32_t(uint32_t(nSecond) << 16 | nFirst));
     return it == m_pKerningPairs.end() ? 0 : it->second;
 }
@@ -69,14 +70,14 @@ GLFontCharacterBlock* GLFont::GetCharacterBlock(int32_t nKey) const {
     return m_arrCharacterBlocks[size_t(nKey)].get();
 }
 
-void GLFont::PrepareToDrawString(const std::u16string& codes) {
-    for (char16_t c : codes) {
+void GLFont::PrepareToDrawString(const std::u32string& codes) {
+    for (char32_t c : codes) {
         const int32_t nKey = int32_t(c) / m_nCharacterBlockSize;
         if (size_t(nKey) < m_arrCharacterBlocks.size() && !m_arrCharacterBlocks[size_t(nKey)]) PrepareCharacterBlock(nKey);
     }
 }
 
-const GLCharacterInfo* GLFont::LookUpCharacter(char16_t code, int32_t& nBlockInUse, GLFontCharacterBlock*& pBlockInUse) {
+const GLCharacterInfo* GLFont::LookUpCharacter(char32_t code, int32_t& nBlockInUse, GLFontCharacterBlock*& pBlockInUse) {
     const int32_t nKey = int32_t(code) / m_nCharacterBlockSize;
     if (nKey != nBlockInUse || !pBlockInUse) {
         if (size_t(nKey) >= m_arrCharacterBlocks.size()) return nullptr;
@@ -89,12 +90,12 @@ const GLCharacterInfo* GLFont::LookUpCharacter(char16_t code, int32_t& nBlockInU
 
 SizeF GLFont::MeasureString(const std::string& text) { return MeasureCodes(DecodeCharacterCodes(text)); }
 
-SizeF GLFont::MeasureCodes(const std::u16string& codes) {
+SizeF GLFont::MeasureCodes(const std::u32string& codes) {
     if (codes.empty()) return SizeF(0, 0);
     float fWidth = 0.0f, fHeight = float(GetHeight()), fLine = 0.0f;
     int32_t nBlockInUse = -1;
     GLFontCharacterBlock* pBlockInUse = nullptr;
-    for (char16_t c : codes) {
+    for (char32_t c : codes) {
         if (c == u'\n') {
             fWidth = std::max(fWidth, fLine);
             fLine = 0.0f;

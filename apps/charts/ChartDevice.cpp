@@ -52,6 +52,38 @@ double NiceStep(double top) {
     return 10.0 * power;
 }
 
+// The relative luminance of a colour, 0 for black to 1 for white, from its linear light.
+double Luminance(P::Color c) {
+    const auto linear = [](uint8_t v) {
+        const double d = v / 255.0;
+        return d <= 0.04045 ? d / 12.92 : std::pow((d + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.R) + 0.7152 * linear(c.G) + 0.0722 * linear(c.B);
+}
+
+// The labels' colours: the file's, else dark gray on a background against which black stands
+// out more than white, and white-ish on one where white does (contrast ratios as the web's
+// accessibility guidelines measure them). A picture or a scheme behind the labels keeps the
+// dark ones.
+ZARaziRender::ChartOverlay::Inks LabelInks(const ChartSpec& spec, const ZARaziRender::BackgroundSpec& background) {
+    ZARaziRender::ChartOverlay::Inks inks;
+    if (spec.textColor) {
+        inks.title = inks.text = inks.soft = *spec.textColor;
+        return inks;
+    }
+    double l = 1.0;
+    if (background.kind == ZARaziRender::BackgroundSpec::Kind::Color)
+        l = Luminance(background.color);
+    else if (background.kind == ZARaziRender::BackgroundSpec::Kind::Gradient)
+        l = 0.5 * (Luminance(background.gradient.GetColor1()) + Luminance(background.gradient.GetColor2()));
+    if (1.05 / (l + 0.05) > (l + 0.05) / 0.05) {
+        inks.title = P::Color::FromArgb(255, 255, 255);
+        inks.text = P::Color::FromArgb(245, 246, 250);
+        inks.soft = P::Color::FromArgb(215, 218, 225);
+    }
+    return inks;
+}
+
 // The height of the value axis in scene units.
 constexpr float cAxisHeight = 3.0f;
 
@@ -63,6 +95,8 @@ public:
                      Merged(spec, options)),
           m_Spec(spec) {
         m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
+        m_Camera.SetRotationMode(spec.cameraMode);
+        m_Overlay.SetInks(LabelInks(spec, m_BackgroundSpec));
         m_Camera.SetPerspectiveAngle(30.0f);
         // Room for the value labels on the left, the legend on the right, the title above and
         // the category labels below.

@@ -303,6 +303,7 @@ constexpr std::array<const char*, 2> c_Layouts = {"side-by-side", "stacked"};
 constexpr std::array<const char*, 7> c_Markers = {"sphere", "rectangle", "ellipse", "cut-edge-rectangle",
                                                   "star",   "cross",     "diagonal-cross"};
 constexpr std::array<const char*, 2> c_Projections = {"perspective", "orthogonal"};
+constexpr std::array<const char*, 2> c_CameraModes = {"turntable", "trackball"};
 
 SeriesFill ParseFill(const std::string& text) {
     SeriesFill fill;
@@ -513,7 +514,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     const Reader r(sName, text, arrays);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
-                        "background", "camera", "size", "antialias", "font"});
+                        "background", "camera", "size", "antialias", "font", "textColor"});
     ChartSpec spec;
     spec.source = sName;
     if (!root.contains("kind")) r.FailAt("", "missing key \"kind\" (one of bar, stacked-bar, pie, ...)");
@@ -649,13 +650,17 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     if (root.contains("camera")) {
         const json& c = root["camera"];
-        r.Object(c, "/camera", {"rotation", "elevation", "projection", "zoom"});
+        r.Object(c, "/camera", {"rotation", "elevation", "projection", "zoom", "mode"});
         if (c.contains("rotation")) spec.rotation = float(r.Number(c["rotation"], "/camera/rotation", -360, 360));
         if (c.contains("elevation")) spec.elevation = float(r.Number(c["elevation"], "/camera/elevation", -90, 90));
         if (c.contains("zoom")) spec.zoom = float(r.Number(c["zoom"], "/camera/zoom", 1, 10000));
         if (c.contains("projection")) {
             const int p = r.Choice(c["projection"], "/camera/projection", c_Projections);
             spec.projection = p == 0 ? Z::GLProjectionType::Perspective : Z::GLProjectionType::Orthogonal;
+        }
+        if (c.contains("mode")) {
+            const int m = r.Choice(c["mode"], "/camera/mode", c_CameraModes);
+            spec.cameraMode = m == 0 ? Z::GLRotationMode::Turntable : Z::GLRotationMode::Trackball;
         }
     }
     if (root.contains("size")) {
@@ -670,6 +675,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         spec.font = r.String(root["font"], "/font");
         if (spec.font.empty()) r.FailAt("/font", "\"font\" must name a font family");
     }
+    if (root.contains("textColor")) spec.textColor = r.Spec(root["textColor"], "/textColor", ParseColorOnly).color;
 
     // What each kind needs.
     if (spec.series.empty()) r.FailAt(root.contains("series") ? "/series" : "", "a chart needs at least one series (\"series\" or \"data\")");

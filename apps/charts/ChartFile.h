@@ -65,10 +65,16 @@ struct ChartSpec {
     std::optional<ZARaziRender::BackgroundSpec> background;
     std::optional<float> rotation, elevation, zoom;
     std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
+    // How the view turns: on a turntable (verticals stay upright) unless the file asks for the
+    // trackball.
+    Vevoror::Chart::ZARazi::GLRotationMode cameraMode = Vevoror::Chart::ZARazi::GLRotationMode::Turntable;
     // 0 when the file leaves the size to the command line.
     int width = 0, height = 0;
     std::optional<int> antialias;
     std::string font;
+    // The labels' colour; without it, black or white, whichever stands out more from the
+    // background.
+    std::optional<Vevoror::Chart::ZARazi::Platform::Color> textColor;
 };
 
 // A fault in a chart file or its data, as "FILE:LINE:COLUMN: message". Faults found in the

@@ -191,7 +191,7 @@ void ChartOverlay::Title(const std::string& title) {
     if (title.empty()) return;
     const P::Size s = m_Device.GetRenderSurface()->GetSurfaceDimensions();
     Text(Font(18.0f, true), std::floor(s.Width * 0.5f), std::floor(10.0f * m_Device.GetScale2DObjects()), title, Z::HorizontalAlign::Center,
-         Z::VerticalAlign::Top, P::Color::FromArgb(30, 32, 38));
+         Z::VerticalAlign::Top, m_Inks.title);
 }
 
 float ChartOverlay::Legend(const std::vector<std::string>& names, const std::vector<P::Color>& colors) {

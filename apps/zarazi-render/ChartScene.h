@@ -78,7 +78,18 @@ struct ChartLabels {
 // and closes it.
 class ChartOverlay {
 public:
+    // The colours of the labels over the background: the title, the axis titles, and the ticks
+    // and category names. The legend's names keep their dark colour on the legend's white box.
+    struct Inks {
+        P::Color title = P::Color::FromArgb(30, 32, 38);
+        P::Color text = P::Color::FromArgb(40, 42, 48);
+        P::Color soft = P::Color::FromArgb(90, 92, 100);
+    };
+
     ChartOverlay(Z::GLDevice& device, std::string family) : m_Device(device), m_sFamily(std::move(family)) {}
+
+    const Inks& GetInks() const { return m_Inks; }
+    void SetInks(const Inks& inks) { m_Inks = inks; }
 
     // A pixel projection of the whole picture; everything below is drawn over the scene.
     void Begin();
@@ -103,6 +114,7 @@ private:
     Z::GLDevice& m_Device;
     std::string m_sFamily;
     std::map<std::pair<float, bool>, Z::GL2DFont*> m_mapFonts;
+    Inks m_Inks;
 };
 
 // The tooltip of a data point in the names the chart shows: "West, Apr: 2.5" for the point of
@@ -213,7 +225,7 @@ void ChartScene::DrawChartLabels(const ChartLabels& labels, CategoryX&& category
         return P::PointF(p.x, p.y);
     };
     m_Overlay.Begin();
-    const P::Color ink = P::Color::FromArgb(40, 42, 48), soft = P::Color::FromArgb(90, 92, 100);
+    const P::Color ink = m_Overlay.GetInks().text, soft = m_Overlay.GetInks().soft;
     Z::GL2DFont* pTick = m_Overlay.Font(12.0f);
     Z::GL2DFont* pAxis = m_Overlay.Font(13.0f, true);
     // Value ticks: a short mark and the number left of the wall's left edge.

@@ -122,9 +122,9 @@ protected:
     const Platform::Font* GetMeasureFont() const override { return m_pScaledFont.get(); }
     void CreateInternal(bool bTextOverlapsImage);
     void DeleteCharacterBlocks();
-    void DrawStringInternal(float fStartX, float fStartY, float fZ, const std::u16string& codes,
+    void DrawStringInternal(float fStartX, float fStartY, float fZ, const std::u32string& codes,
                             const std::string& text, int32_t nOrientation);
-    void DrawStringInternalTextured(float fStartX, float fStartY, float fZ, const std::u16string& codes,
+    void DrawStringInternalTextured(float fStartX, float fStartY, float fZ, const std::u32string& codes,
                                     int32_t nOrientation);
     void DrawStringInternalNonTextured(float fStartX, float fStartY, const std::string& text, int32_t nOrientation);
     static void InitFont2DVertex(GLInternalVector& v, GLInternal2DVector& t, float x, float y, float z, float s,

@@ -35,6 +35,17 @@ enum class MarginFitStrategy : int32_t {
     Stretch = 2,  // the projected bounding box is scaled separately in x and y to fill it
 };
 
+// The order of the camera's two scene rotations.
+enum class GLRotationMode : int32_t {
+    // Elevation about the scene's x axis first, then Rotation about the viewer's vertical: a
+    // scene both turned and tilted leans its verticals.
+    Trackball = 0,
+    // Rotation about the scene's vertical first, then the Elevation tilt towards the viewer:
+    // the scene turns as on a turntable and its verticals stay vertical on the screen (in
+    // parallel projections, and through the centre of the view in perspective).
+    Turntable = 1,
+};
+
 // Implemented by the host and handed to the camera with SetSceneDimensionsCallback.
 class ISceneDimensionsCallback {
 public:
@@ -154,6 +165,9 @@ public:
     void SetUseJittering(bool value) { m_bUseJittering = value; }
     bool GetUseViewportMargins() const { return m_bUseViewportMargins; }
     void SetUseViewportMargins(bool value) { m_bUseViewportMargins = value; }
+    // Trackball unless set; not saved with the camera, copied by Clone.
+    GLRotationMode GetRotationMode() const { return m_nRotationMode; }
+    void SetRotationMode(GLRotationMode value) { m_nRotationMode = value; }
     // Not owned.
     GLDevice* GetDevice() const { return m_pDevice; }
     void SetDevice(GLDevice* value) { m_pDevice = value; }
@@ -225,6 +239,7 @@ protected:
     std::array<int32_t, 4> m_StoredViewport{};
     Platform::IRebindableParent* m_pParent = nullptr;
     ISceneDimensionsCallback* m_pSceneDimensionsCallback = nullptr;
+    GLRotationMode m_nRotationMode = GLRotationMode::Trackball;
 
 private:
     // Throws GLException (source pszOperation) when activation would need something the
@@ -236,6 +251,8 @@ private:
     void ApplyOffsetAndScale(Platform::Point ptOffsetInPixels, float fScaleX, float fScaleY, bool bIgnozeZoom);
     // Steps 14 to 18 of the perspective frustum: look-at, scene offset, rotation, elevation.
     void ApplyModelView(float fEye);
+    // Rotation and elevation in the order of the rotation mode.
+    void ApplyRotations();
 };
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -65,6 +65,8 @@ protected:
     float m_fZoom = 0;
 };
 
+// Turns the camera's Rotation and Elevation by the drag on a virtual sphere; with a turntable
+// camera (GLRotationMode::Turntable) the elevation stays within −90 … 90 degrees.
 class GLTrackballDragOperation : public GLDragOperation {
 public:
     GLTrackballDragOperation() = default;

@@ -3,8 +3,7 @@
 // first time one of their characters is measured or drawn; it measures multi-line strings and
 // aligns a string's box to a point. GL2DFont builds the blocks and draws.
 //
-// Strings are UTF-8. Characters are codes up to U+FFFF; a code beyond U+FFFF and invalid UTF-8
-// are measured and drawn as U+FFFD.
+// Strings are UTF-8, of any code up to U+10FFFF; invalid UTF-8 is measured and drawn as U+FFFD.
 #pragma once
 
 #include <ZARazi/GLSharedObject.h>
@@ -100,8 +99,9 @@ public:
     const Platform::TextMetric& GetTextMetrics() const { return m_TextMetrics; }
     GLDevice* GetDevice() const { return m_pDevice; }
     const Platform::Font* GetFont() const { return m_pFont.get(); }
-    // The kerning amount between two characters; 0 for a pair the font does not kern.
-    int32_t GetKernAmount(uint16_t nFirst, uint16_t nSecond) const;
+    // The kerning amount between two characters; 0 for a pair the font does not kern (the
+    // pairs are codes up to U+FFFF).
+    int32_t GetKernAmount(char32_t nFirst, char32_t nSecond) const;
     // The block covering codes 128·nKey .. 128·nKey + 127, null while it is not prepared.
     GLFontCharacterBlock* GetCharacterBlock(int32_t nKey) const;
     int32_t GetCharacterBlockSize() const { return m_nCharacterBlockSize; }
@@ -117,11 +117,11 @@ protected:
     // Keeps the first amount given for a pair.
     void AddPair(uint16_t nFirst, uint16_t nSecond, int32_t nKernAmount);
     // Prepares the blocks of every character of the text that are not prepared yet.
-    void PrepareToDrawString(const std::u16string& codes);
+    void PrepareToDrawString(const std::u32string& codes);
     // The info of a character, preparing its block when needed. nBlockInUse and pBlockInUse
     // remember the block last looked up.
-    const GLCharacterInfo* LookUpCharacter(char16_t code, int32_t& nBlockInUse, GLFontCharacterBlock*& pBlockInUse);
-    Platform::SizeF MeasureCodes(const std::u16string& codes);
+    const GLCharacterInfo* LookUpCharacter(char32_t code, int32_t& nBlockInUse, GLFontCharacterBlock*& pBlockInUse);
+    Platform::SizeF MeasureCodes(const std::u32string& codes);
     // Disposes the host font and empties the kerning map.
     void Clear();
 
@@ -130,7 +130,7 @@ protected:
     Platform::TextMetric m_TextMetrics;
     std::map<int32_t, int32_t> m_pKerningPairs;
     int32_t m_nCharacterBlockSize = 128;
-    int32_t m_nCharacterBlocks = 512;
+    int32_t m_nCharacterBlocks = 0x110000 / 128;
     std::vector<std::unique_ptr<GLFontCharacterBlock>> m_arrCharacterBlocks;
 };
 

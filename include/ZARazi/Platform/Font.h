@@ -3,6 +3,11 @@
 // pairs and the extent of single characters, all in whole pixels, and converts to and from a
 // logical-font description.
 //
+// A character the face lacks comes from the first font of the configuration's fallback order
+// for the request that has it (at the same size and style); a character no installed font has
+// is the face's missing-glyph shape. Metrics and kerning are the face's own: kerning applies
+// only between two characters of the face.
+//
 // Threads: a font object belongs to one thread at a time; every font has a face of its own, so
 // fonts used on different threads never share one.
 #pragma once
@@ -79,9 +84,9 @@ struct KerningPair {
     int32_t iKernAmount = 0;
 };
 
-// The character codes of a UTF-8 text: every code up to U+FFFF as itself; a code beyond
-// U+FFFF and every invalid or truncated sequence become one U+FFFD each.
-std::u16string DecodeCharacterCodes(const std::string& text);
+// The character codes of a UTF-8 text: every valid code as itself; every invalid or truncated
+// sequence becomes one U+FFFD.
+std::u32string DecodeCharacterCodes(const std::string& text);
 
 class Font {
 public:
@@ -119,13 +124,14 @@ public:
     // Every pair of the face's kerning data whose characters are codes up to U+FFFF and whose
     // amount at this size is not zero, in the order of the face's table.
     std::vector<KerningPair> GetKerningPairs() const;
-    // The kerning amount of one pair, 0 when the face has none.
-    int32_t GetKerning(char16_t first, char16_t second) const;
-    // The pen advance of one character in whole pixels; a character the face lacks measures
-    // as the face's missing-glyph shape.
-    int32_t GetCharacterAdvance(char16_t code) const;
+    // The kerning amount of one pair, 0 when the face has none or either character comes from
+    // a fallback font.
+    int32_t GetKerning(char32_t first, char32_t second) const;
+    // The pen advance of one character in whole pixels, from the font that draws it; a
+    // character no installed font has measures as the face's missing-glyph shape.
+    int32_t GetCharacterAdvance(char32_t code) const;
     // The extent of a single character: its advance and the line height.
-    Size GetTextExtent(char16_t code) const;
+    Size GetTextExtent(char32_t code) const;
 
     struct Impl;
     Impl* GetImpl() const { return m_pImpl.get(); }
