@@ -36,6 +36,9 @@ for kind in static shared; do
     -DZARAZI_BUILD_TESTS=OFF -DZARAZI_BUILD_APPS=$apps -DCMAKE_INSTALL_PREFIX="$dir/configured-$kind" $compiler
   run cmake --build "$dir/lib-$kind" -j"$jobs"
   run cmake --install "$dir/lib-$kind" --prefix "$dir/installed-$kind"
+  if grep -rlF -e "$dir/configured-$kind" -e "$dir/installed-$kind" "$dir/installed-$kind"; then
+    echo "FAIL: the $kind install names the prefix it was configured or installed for"; exit 1
+  fi
   mv "$dir/installed-$kind" "$prefix"
   for f in include/ZARazi/ZARazi.h include/ZARazi/GLDevice.h lib/cmake/ZARazi/ZARaziConfig.cmake \
            lib/pkgconfig/zarazi.pc; do
