@@ -5,12 +5,23 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace ZARaziRender {
 
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
-std::string SamplePicturePath() { return ZARAZI_SAMPLE_PICTURE; }
+std::string SamplePicturePath() {
+    // An installed command finds the installed copy from its own folder; one run from the build
+    // tree has none there and takes the one beside the sources.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path() / ZARAZI_INSTALLED_DATA / "sample-picture.png";
+        if (std::filesystem::is_regular_file(installed, ec)) return installed.lexically_normal().string();
+    }
+    return ZARAZI_SAMPLE_PICTURE;
+}
 
 void WriteSamplePicture(const std::string& path) {
     const int w = 256, h = 192;

@@ -6,7 +6,8 @@
 
 namespace ZARaziRender {
 
-// The shipped picture's path, beside the program's sources.
+// The shipped picture's path: the installed copy for an installed command, else the one beside
+// the program's sources.
 std::string SamplePicturePath();
 // Draws the picture: an upward arrow on a gradient with a coloured square in each corner (red
 // top left, green top right, blue bottom left, yellow bottom right), so that a wrong or mirrored

@@ -11,8 +11,8 @@
 namespace Vevoror::Chart::ZARazi::Platform::Testing {
 
 // Keeps Mesa's GLX driver loaded for the rest of the process. The driver keeps a little memory
-// until exit; unloaded when the display closes, its frames could no longer be named, and the
-// leak checker's list of the renderer's own allocations would not recognise them.
+// until exit, reachable from its own globals; unloaded when the display closes, that memory
+// would be reported as leaks from frames no longer named (tests/lsan.supp lists no GLX driver).
 void KeepGLDriverLoaded();
 // What the server shows in the window, as a 24-bit top-down bitmap; null when it cannot be read.
 std::unique_ptr<Bitmap> CaptureWindow(NativeWindow& window);
