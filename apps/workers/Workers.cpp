@@ -265,6 +265,7 @@ Pool::Pool(size_t workers, size_t queue, std::vector<std::string> args)
         m_IdleWorkers.push_back(Spawn(m_Args));
         ++m_nAlive;
     }
+    m_Watcher = std::thread([this] { Watch(); });
 }
 
 Pool::~Pool() { Stop(); }
@@ -276,8 +277,40 @@ void Pool::Stop() {
         m_bStopped = true;
         idle.swap(m_IdleWorkers);
         m_Idle.notify_all();
+        m_Stopping.notify_all();
     }
+    if (m_Watcher.joinable()) m_Watcher.join();
     for (auto& w : idle) Retire(w);
+}
+
+void Pool::Watch() {
+    std::unique_lock lock(m_Mutex);
+    while (!m_bStopped) {
+        m_Stopping.wait_for(lock, std::chrono::milliseconds(100));
+        // An idle worker's socket says nothing unless the worker is gone.
+        std::vector<pollfd> pfds;
+        for (const Worker& w : m_IdleWorkers) pfds.push_back({w.fd, POLLIN, 0});
+        if (pfds.empty() || poll(pfds.data(), pfds.size(), 0) <= 0) continue;
+        std::vector<Worker> dead;
+        for (size_t i = pfds.size(); i-- > 0;)
+            if (pfds[i].revents) {
+                dead.push_back(m_IdleWorkers[i]);
+                m_IdleWorkers.erase(m_IdleWorkers.begin() + long(i));
+            }
+        lock.unlock();
+        for (Worker& w : dead) {
+            Reap(w);
+            if (!Replace(w)) continue;
+            std::lock_guard relock(m_Mutex);
+            if (m_bStopped) {
+                Retire(w);
+                continue;
+            }
+            m_IdleWorkers.push_back(w);
+            m_Idle.notify_one();
+        }
+        lock.lock();
+    }
 }
 
 size_t Pool::Alive() const {

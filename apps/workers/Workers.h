@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ZARaziWorkers {
@@ -104,6 +105,8 @@ public:
 
 private:
     bool Replace(Worker& w);
+    // Replaces idle workers that died (killed from outside, say) so that the pool stays whole.
+    void Watch();
 
     const size_t m_nWorkers, m_nQueue;
     const std::vector<std::string> m_Args;
@@ -113,6 +116,8 @@ private:
     size_t m_nAlive = 0, m_nWaiting = 0, m_nBusy = 0;
     bool m_bStopped = false;
     std::atomic<uint64_t> m_nRestarts{0};
+    std::condition_variable m_Stopping;
+    std::thread m_Watcher;
 };
 
 }  // namespace ZARaziWorkers

@@ -122,7 +122,7 @@ std::string EscapeHtml(const std::string& s) {
     return out;
 }
 
-void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
+std::string ImageMapPage(Z::GLImageMapState& state, const std::string& sPictureSource, const std::string& sTitle) {
     const auto& bmp = *state.GetBitmap();
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     // One pass over the picture: every pixel's code, and the box each registered code covers,
@@ -175,12 +175,18 @@ void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, c
     // A browser takes the first area that holds a point: smaller outlines go first, so that an
     // object inside another's hole (or on the background) wins over the one around it.
     std::stable_sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.area < b.area; });
+    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(sTitle) +
+                       "</title></head>\n<body style=\"margin:0\">\n<img src=\"" + EscapeHtml(sPictureSource) + "\" width=\"" +
+                       std::to_string(w) + "\" height=\"" + std::to_string(h) +
+                       "\" usemap=\"#chart\" style=\"display:block\">\n<map name=\"chart\">\n";
+    for (const Area& a : areas) page += a.html;
+    page += "</map>\n</body></html>\n";
+    return page;
+}
+
+void WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
     std::ofstream f(sHtmlPath);
-    f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << EscapeHtml(sPictureName)
-      << "</title></head>\n<body style=\"margin:0\">\n<img src=\"" << EscapeHtml(sPictureName) << "\" width=\"" << w
-      << "\" height=\"" << h << "\" usemap=\"#chart\" style=\"display:block\">\n<map name=\"chart\">\n";
-    for (const Area& a : areas) f << a.html;
-    f << "</map>\n</body></html>\n";
+    f << ImageMapPage(state, sPictureName, sPictureName);
     if (!f.flush()) throw std::runtime_error("cannot write '" + sHtmlPath + "'");
 }
 

@@ -23,6 +23,11 @@ std::vector<std::vector<MapPoint>> TraceOutlines(int width, int height, const st
 void WriteImageMap(Vevoror::Chart::ZARazi::GLImageMapState& state, const std::string& sPictureName,
                    const std::string& sHtmlPath);
 
+// The page itself: the picture from sPictureSource (a file name, or a data: address that holds
+// it) under the title sTitle.
+std::string ImageMapPage(Vevoror::Chart::ZARazi::GLImageMapState& state, const std::string& sPictureSource,
+                         const std::string& sTitle);
+
 std::string EscapeHtml(const std::string& s);
 
 }  // namespace ZARaziRender
