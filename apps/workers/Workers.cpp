@@ -126,6 +126,10 @@ Worker Spawn(const std::vector<std::string>& args) {
         } else if (dup2(fds[1], cChildFd) < 0) {
             _exit(127);
         }
+        // Nothing else of the parent's (its listening socket, its clients' connections) stays
+        // open in the worker.
+        if (close_range(cChildFd + 1, ~0U, 0) != 0)
+            for (int fd = cChildFd + 1; fd < 65536; ++fd) close(fd);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

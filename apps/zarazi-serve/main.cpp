@@ -11,7 +11,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -210,6 +213,33 @@ private:
 
 thread_local Clock::time_point t_Start;
 
+// Ends the connection of a request, found by its peer's address, once its answer is written:
+// httplib has no way for a handler to end a connection, and a client cut off for sending too
+// slowly must not go on sending.
+void EndConnection(const httplib::Request& req) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage peer{};
+        socklen_t n = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0) continue;
+        char host[INET6_ADDRSTRLEN] = {};
+        int port = -1;
+        if (peer.ss_family == AF_INET) {
+            const auto* a = reinterpret_cast<const sockaddr_in*>(&peer);
+            inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+            port = ntohs(a->sin_port);
+        } else if (peer.ss_family == AF_INET6) {
+            const auto* a = reinterpret_cast<const sockaddr_in6*>(&peer);
+            inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+            port = ntohs(a->sin6_port);
+        }
+        if (port == req.remote_port && req.remote_addr == host) {
+            shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
 int Serve(const Options& o) {
     // The workers' pictures pass through files here while they are encoded.
     std::string tempDir = (std::filesystem::temp_directory_path() / "zarazi-serve.XXXXXX").string();
@@ -262,6 +292,7 @@ int Serve(const Options& o) {
         std::snprintf(line, sizeof line, "%s %s %d %zu %.1f\n", req.method.c_str(), req.path.substr(0, 200).c_str(), res.status,
                       res.body.size(), seconds * 1000);
         std::fputs(line, stderr);
+        if (res.status == 408) EndConnection(req);
     });
 
     svr.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
@@ -288,7 +319,10 @@ int Serve(const Options& o) {
             res.set_header("Connection", "close");
             return;
         }
-        if (body.size() > o.maxBody) return Fail(res, 413, "the request body is larger than --max-body allows");
+        // httplib skips a body whose Content-Length is over the limit, and the read fails.
+        const std::string length = req.get_header_value("Content-Length");
+        if (body.size() > o.maxBody || (!whole && !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > o.maxBody))
+            return Fail(res, 413, "the request body is larger than --max-body allows");
         if (!whole) return Fail(res, 400, "the request body could not be read");
         ZARaziServe::Format format = ZARaziServe::Format::Png;
         if (req.has_param("format")) {
