@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libpotrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium
+  libcpp-httplib-dev haproxy curl
 )
 
 missing=()
