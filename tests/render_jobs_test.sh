@@ -61,4 +61,11 @@ set +e
 "$render" --jobs 2 --threads 2 --scene pie 2>/dev/null; [ $? = 2 ] || fail "--jobs with --threads"
 "$render" --jobs 0 --scene pie 2>/dev/null; [ $? = 2 ] || fail "--jobs 0"
 set -e
+# --threads on more than one picture: nothing on stderr, or the one line on a Mesa that crashes
+# with threads, which suggests --jobs.
+"$render" --threads 2 --scene pie --scene text --outdir "$work/threads" > /dev/null 2> "$work/threads.err"
+if [ -s "$work/threads.err" ]; then
+  [ "$(wc -l < "$work/threads.err")" = 1 ] && grep -q "crashes when several threads draw at once.*--jobs" "$work/threads.err" \
+    || fail "--threads printed: $(cat "$work/threads.err")"
+fi
 echo "render jobs: ok"
