@@ -288,8 +288,13 @@ int Serve(const Options& o) {
         const double seconds = t_Start == Clock::time_point() ? 0.0 : std::chrono::duration<double>(Clock::now() - t_Start).count();
         t_Start = Clock::time_point();
         metrics.Record(res.status, seconds);
+        // The path as the client sent it may hold any bytes (decoded from %0A and the like):
+        // the line stays one line of plain text.
+        std::string path = req.path.substr(0, 200);
+        for (char& c : path)
+            if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
         char line[512];
-        std::snprintf(line, sizeof line, "%s %s %d %zu %.1f\n", req.method.c_str(), req.path.substr(0, 200).c_str(), res.status,
+        std::snprintf(line, sizeof line, "%s %s %d %zu %.1f\n", req.method.substr(0, 16).c_str(), path.c_str(), res.status,
                       res.body.size(), seconds * 1000);
         std::fputs(line, stderr);
         if (res.status == 408) EndConnection(req);

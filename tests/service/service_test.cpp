@@ -227,6 +227,7 @@ TEST(Service, RefusesBadRequestsWithOneLineOfJsonNamingTheKey) {
          "leads out of the data directory"},
         {"missing data file", true, "/render", R"({"kind": "bar", "data": "none.csv"})", 400, "cannot read 'none.csv'"},
         {"unknown path", false, "/draw", SmallChart(), 404, "no such path"},
+        {"a path that would forge a log line", false, "/draw%0AGET /forged 200", SmallChart(), 404, "no such path"},
     };
     Service plain({"--workers", "1", "--max-body", "4096", "--max-pixels", "1000000"});
     Service confined({"--workers", "1", "--data-dir", data.string()});
@@ -248,6 +249,7 @@ TEST(Service, RefusesBadRequestsWithOneLineOfJsonNamingTheKey) {
     EXPECT_EQ(ok->status, 200) << ok->body;
     EXPECT_EQ(plain.Stop(), 0);
     EXPECT_EQ(confined.Stop(), 0);
+    EXPECT_EQ(plain.Log().find("\nGET /forged"), std::string::npos) << plain.Log();
     fs::remove_all(data);
 }
 
