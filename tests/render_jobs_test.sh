@@ -40,6 +40,8 @@ wait "$parent" || fail "the batch failed after a worker was killed"
 for i in $(seq 1 24); do
   cmp "$work/killed/pie$i.png" "$work/killed-ref/pie1.png" || fail "pie$i.png differs after a worker was killed"
 done
+# Nothing half-written is left of the killed worker's picture.
+[ "$(ls "$work/killed" | wc -l)" = 24 ] || fail "left behind: $(ls "$work/killed" | grep -v '^pie[0-9]*\.png$')"
 
 # A worker that dies on one picture every time: that picture alone fails, named, exit 1.
 set +e

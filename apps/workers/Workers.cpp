@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace ZARaziWorkers {
@@ -196,10 +197,20 @@ void ShareStandardInput() {
     g_nSharedInput = fd;
 }
 
+void RemoveLeftovers(const std::string& path, pid_t pid) {
+    const std::filesystem::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp" + std::to_string(pid) + "-";
+    std::error_code ec;
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(e.path(), ec);
+}
+
 BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& args,
                      const std::function<std::string(size_t)>& request,
                      const std::function<void(size_t, const std::string&)>& done,
-                     const std::function<void(size_t, const std::string&)>& failed) {
+                     const std::function<void(size_t, const std::string&)>& failed,
+                     const std::function<void(size_t, pid_t)>& died) {
     BatchResult result;
     struct Slot {
         Worker w;
@@ -246,7 +257,9 @@ BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& a
                 ++finished;
                 s.item = SIZE_MAX;
             } else {
+                const pid_t pid = s.w.pid;
                 const std::string how = Reap(s.w);
+                if (died) died(s.item, pid);
                 ++result.restarts;
                 if (s.attempt >= 2) {
                     failed(s.item, how);
@@ -263,8 +276,8 @@ BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& a
     return result;
 }
 
-Pool::Pool(size_t workers, size_t queue, std::vector<std::string> args)
-    : m_nWorkers(workers), m_nQueue(queue), m_Args(std::move(args)) {
+Pool::Pool(size_t workers, size_t queue, std::vector<std::string> args, std::function<void(pid_t)> died)
+    : m_nWorkers(workers), m_nQueue(queue), m_Args(std::move(args)), m_Died(std::move(died)) {
     for (size_t i = 0; i < workers; ++i) {
         m_IdleWorkers.push_back(Spawn(m_Args));
         ++m_nAlive;
@@ -303,8 +316,9 @@ void Pool::Watch() {
             }
         lock.unlock();
         for (Worker& w : dead) {
+            const pid_t pid = w.pid;
             Reap(w);
-            if (!Replace(w)) continue;
+            if (!Replace(w, pid)) continue;
             std::lock_guard relock(m_Mutex);
             if (m_bStopped) {
                 Retire(w);
@@ -330,8 +344,9 @@ size_t Pool::Busy() const {
     return m_nBusy;
 }
 
-bool Pool::Replace(Worker& w) {
+bool Pool::Replace(Worker& w, pid_t dead) {
     ++m_nRestarts;
+    if (m_Died) m_Died(dead);
     try {
         w = Spawn(m_Args);
         return true;
@@ -365,15 +380,16 @@ Pool::Result Pool::Call(const std::string& request, std::chrono::milliseconds ti
             result = {Outcome::Ok, std::move(reply), {}};
             break;
         }
+        const pid_t pid = w.pid;
         if (r == Receive::TimedOut) {
             // A worker stuck in the renderer cannot be trusted to stop itself.
             Kill(w);
             result = {Outcome::TimedOut, {}, "timed out"};
-            if (!Replace(w)) w = Worker{};
+            if (!Replace(w, pid)) w = Worker{};
             break;
         }
         result = {Outcome::Crashed, {}, Reap(w)};
-        if (!Replace(w)) {
+        if (!Replace(w, pid)) {
             w = Worker{};
             break;
         }

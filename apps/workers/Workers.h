@@ -63,14 +63,20 @@ void ShareStandardInput();
 // Renders n items in worker processes, at most `workers` at once, each worker taking the next
 // item when it finishes one. request(i) is the message for item i; done(i, reply) gets the
 // worker's reply. A worker that dies is replaced and its item sent once more to the new one;
-// when that one dies too, failed(i, how) is called and the other items go on.
+// when that one dies too, failed(i, how) is called and the other items go on. died(i, pid) is
+// told of every worker that died on item i, so that what it left half-written can be removed.
 struct BatchResult {
     size_t restarts = 0;
 };
 BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& args,
                      const std::function<std::string(size_t)>& request,
                      const std::function<void(size_t, const std::string&)>& done,
-                     const std::function<void(size_t, const std::string&)>& failed);
+                     const std::function<void(size_t, const std::string&)>& failed,
+                     const std::function<void(size_t, pid_t)>& died = {});
+
+// Removes what a worker of that pid left of a file it was writing when it died: the library
+// writes PATH beside itself, as PATH.tmpPID-N, and renames it into place when it is whole.
+void RemoveLeftovers(const std::string& path, pid_t pid);
 
 // A pool of warm workers for a service: callers take an idle worker, waiting in a bounded queue
 // while none is idle. Thread-safe.
@@ -84,7 +90,8 @@ public:
         std::string how;
     };
 
-    Pool(size_t workers, size_t queue, std::vector<std::string> args);
+    // died(pid) is told of every worker that died or was killed, for what it left behind.
+    Pool(size_t workers, size_t queue, std::vector<std::string> args, std::function<void(pid_t)> died = {});
     ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
@@ -104,12 +111,14 @@ public:
     uint64_t Restarts() const { return m_nRestarts.load(); }
 
 private:
-    bool Replace(Worker& w);
+    // Starts a worker in place of the one of pid `dead`, which has been reaped.
+    bool Replace(Worker& w, pid_t dead);
     // Replaces idle workers that died (killed from outside, say) so that the pool stays whole.
     void Watch();
 
     const size_t m_nWorkers, m_nQueue;
     const std::vector<std::string> m_Args;
+    const std::function<void(pid_t)> m_Died;
     mutable std::mutex m_Mutex;
     std::condition_variable m_Idle;
     std::vector<Worker> m_IdleWorkers;

@@ -526,7 +526,8 @@ void RenderInWorkers(std::vector<Job>& jobs, const Options& o, int argc, char** 
         [&](size_t i, const std::string& reply) { jobs[i].error = reply; },
         [&](size_t i, const std::string& how) {
             jobs[i].error = jobs[i].path + ": the worker rendering it died twice (" + how + ")";
-        });
+        },
+        [&](size_t i, pid_t pid) { ZARaziWorkers::RemoveLeftovers(jobs[i].path, pid); });
 }
 
 }  // namespace

@@ -256,7 +256,9 @@ int Serve(const Options& o) {
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    ZARaziWorkers::Pool pool(o.workers, o.queue, workerArgs);
+    ZARaziWorkers::Pool pool(o.workers, o.queue, workerArgs, [&tempDir](pid_t pid) {
+        ZARaziWorkers::RemoveLeftovers(tempDir + "/" + std::to_string(pid) + ".png", pid);
+    });
     Metrics metrics;
     const ZARaziCharts::DataAccess access = AccessFor(o);
     const auto timeout = std::chrono::milliseconds((long long)(o.timeout * 1000));
