@@ -373,6 +373,13 @@ int Serve(const Options& o) {
         Fail(res, 500, "the worker's reply was not understood");
     });
 
+    // httplib listens with a backlog of 5: a burst of clients connecting at once would see
+    // connections dropped. The socket httplib makes is kept, and listens again with a longer one.
+    int listening = -1;
+    svr.set_socket_options([&listening](socket_t fd) {
+        httplib::default_socket_options(fd);
+        listening = fd;
+    });
     int port = o.port;
     if (port == 0) {
         port = svr.bind_to_any_port(o.host);
@@ -380,6 +387,7 @@ int Serve(const Options& o) {
     } else if (!svr.bind_to_port(o.host, port)) {
         throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(port));
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     std::fprintf(stderr, "zarazi-serve: listening on %s:%d with %zu workers\n", o.host.c_str(), port, o.workers);
     std::printf("%d\n", port);
     std::fflush(stdout);
