@@ -9,12 +9,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 workers=${2:-4}
 work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'for p in "$work"/pid*; do kill "$(cat "$p")" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 cp examples/*.json examples/sales.csv "$work/"
 start() {
   "$build/bin/zarazi-serve" --listen 127.0.0.1:0 --workers "$workers" --queue 256 --data-dir "$work" > "$work/port$1" 2>/dev/null &
-  pids+=($!)
+  echo $! > "$work/pid$1"
   for _ in $(seq 1 200); do [ -s "$work/port$1" ] && break; sleep 0.05; done
   head -1 "$work/port$1"
 }
@@ -31,7 +30,7 @@ front=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
 sed -e "s/@PORT@/$front/" -e "s/@SERVER1@/$one/" -e "s/@SERVER2@/$two/" -e "s/@SERVER3@/$three/" \
   deploy/local/haproxy.cfg.in > "$work/haproxy.cfg"
 haproxy -db -f "$work/haproxy.cfg" >/dev/null 2>&1 &
-pids+=($!)
+echo $! > "$work/pidhaproxy"
 for _ in $(seq 1 100); do curl -sf "http://127.0.0.1:$front/healthz" >/dev/null && break; sleep 0.05; done
 echo "three behind haproxy, $workers workers each: $(run "$front" $((6 * workers)))"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

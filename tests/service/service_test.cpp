@@ -88,11 +88,19 @@ public:
         if (m_Pid > 0) Stop();
         fs::remove(m_Log);
     }
-    // SIGTERM; the exit status.
+    // SIGTERM; the exit status. A service that has not ended 30 s later is killed (status 137).
     int Stop() {
         kill(m_Pid, SIGTERM);
         int status = 0;
-        waitpid(m_Pid, &status, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(m_Pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(m_Pid, SIGKILL);
+                waitpid(m_Pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         m_Pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
