@@ -17,6 +17,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v haproxy >/dev/null || fail "haproxy is not installed (scripts/setup.sh installs it)"
 
+# The instances' temporary folders go here, so that the killed one leaves nothing behind.
+export TMPDIR=$work
 workers=2
 ports=()
 for i in 1 2 3; do
