@@ -17,6 +17,6 @@ struct ChartJob {
 };
 
 // Reads the chart file ("-" for standard input); a fault throws ChartFileError.
-ChartJob LoadChartJob(const std::string& path);
+ChartJob LoadChartJob(const std::string& path, const DataAccess& access = {});
 
 }  // namespace ZARaziCharts

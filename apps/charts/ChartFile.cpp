@@ -457,12 +457,13 @@ bool IsSliceKind(ChartKind k) {
 
 }  // namespace
 
-ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir) {
-    return ParseChart(text, sName, baseDir, {});
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+                     const DataAccess& access) {
+    return ParseChart(text, sName, baseDir, ChartArrays{}, access);
 }
 
 ChartSpec ParseChart(const std::string& fileText, const std::string& sName, const std::string& baseDir,
-                     const ChartArrays& arrays) {
+                     const ChartArrays& arrays, const DataAccess& access) {
     // Lines and columns count from after a byte-order mark, which editors do not show.
     const bool bMarked = fileText.rfind(cByteOrderMark, 0) == 0;
     const std::string unmarked = bMarked ? fileText.substr(cByteOrderMark.size()) : std::string();
@@ -630,8 +631,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
             if (!spec.series[i].values.empty())
                 r.FailAt("/series/" + std::to_string(i) + "/values", "\"values\" come from the \"data\" file: give one or the other");
         if (root.contains("categories")) r.FailAt("/categories", "\"categories\" come from the \"data\" file: give one or the other");
-        const std::filesystem::path p = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file)
-                                                                                  : std::filesystem::path(baseDir) / file;
+        const std::filesystem::path p = r.Spec(root["data"], "/data", [&](const std::string& name) { return access.Resolve(name, baseDir); });
         std::error_code ec;
         if (!std::filesystem::is_regular_file(p, ec)) r.FailAt("/data", "\"data\": cannot read '" + p.string() + "'");
         UseCsv(spec, ReadCsv(p.string(), p.string()), p.string());
@@ -640,8 +640,8 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         spec.background = r.Spec(root["background"], "/background", ZARaziRender::ParseBackgroundSpec);
         // A picture is found beside the chart file, as its data is.
         if (spec.background->kind == ZARaziRender::BackgroundSpec::Kind::Image) {
-            std::filesystem::path picture(spec.background->file);
-            if (picture.is_relative()) picture = std::filesystem::path(baseDir) / picture;
+            const std::filesystem::path picture =
+                r.Spec(root["background"], "/background", [&](const std::string&) { return access.Resolve(spec.background->file, baseDir); });
             std::error_code ec;
             if (!std::filesystem::is_regular_file(picture, ec))
                 r.FailAt("/background", "\"background\": cannot read '" + picture.string() + "'");
@@ -720,7 +720,7 @@ std::string ReadLimited(std::istream& in, const std::string& name) {
 
 }  // namespace
 
-ChartSpec LoadChartFile(const std::string& path) {
+ChartSpec LoadChartFile(const std::string& path, const DataAccess& access) {
     std::string text;
     std::string baseDir = ".";
     if (path == "-") {
@@ -734,7 +734,7 @@ ChartSpec LoadChartFile(const std::string& path) {
         baseDir = std::filesystem::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
     }
-    return ParseChart(text, path == "-" ? "<stdin>" : path, baseDir);
+    return ParseChart(text, path == "-" ? "<stdin>" : path, baseDir, access);
 }
 
 }  // namespace ZARaziCharts

@@ -4,6 +4,7 @@
 // value concerned, and the key.
 #pragma once
 
+#include "DataAccess.h"
 #include "SceneBackground.h"
 
 #include <ZARazi/GLCamera.h>
@@ -101,12 +102,13 @@ struct ChartArray {
 using ChartArrays = std::map<std::string, ChartArray>;
 
 // Reads the chart text; sName names it in messages and baseDir is where a CSV file it names is
-// looked for.
-ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir);
+// looked for; access says which files it may name.
 ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
-                     const ChartArrays& arrays);
+                     const DataAccess& access = {});
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+                     const ChartArrays& arrays, const DataAccess& access = {});
 // Reads a chart file, or standard input for "-".
-ChartSpec LoadChartFile(const std::string& path);
+ChartSpec LoadChartFile(const std::string& path, const DataAccess& access = {});
 
 // The limits the reader holds a chart to.
 constexpr int cMaxSeries = 64;

@@ -50,7 +50,8 @@ ImageMapReport WriteImageMap(Vevoror::Chart::ZARazi::GLImageMapState& state, con
 // named sMapName (pages that are parts of a larger one give each map a name of its own); what
 // was left out goes into *pReport when it is given.
 std::string ImageMapPage(Vevoror::Chart::ZARazi::GLImageMapState& state, const std::string& sPictureSource,
-                         const std::string& sTitle, const std::string& sMapName, ImageMapReport* pReport = nullptr);
+                         const std::string& sTitle, const std::string& sMapName = "chart",
+                         ImageMapReport* pReport = nullptr);
 
 std::string EscapeHtml(const std::string& s);
 

@@ -2,16 +2,20 @@
 //
 //   zarazi-render --list
 //   zarazi-render [--scene NAME]... [--chart FILE.json]... [--size WxH] [--jitter N] [--gray]
-//                 [--threads N] [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
+//                 [--jobs N | --threads N] [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
 #include "ChartCommand.h"
 #include "ChartScene.h"
 #include "ImageMap.h"
 #include "OutputFiles.h"
 #include "SamplePicture.h"
 #include "Scenes.h"
+#include "RendererCheck.h"
+#include "Workers.h"
 
 #include <ZARazi/ZARazi.h>
 #include <ZARazi/Platform/DeviceContext.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <climits>
@@ -43,6 +47,11 @@ struct Options {
     bool sizeGiven = false;
     bool jitterGiven = false;
     int threads = 1;
+    bool threadsGiven = false;
+    // Worker processes; 0 until chosen: one per core when more than one picture is asked for.
+    int jobs = 0;
+    // Where the chart files' "data" and "background": "image:" files must lie; empty for anywhere.
+    std::string dataDir;
     int width = 800;
     int height = 600;
     int jitter = 1;
@@ -86,10 +95,19 @@ void PrintUsage(std::ostream& os) {
           "  --jitter N             anti-alias over N jittered passes, 1-16 (default 1, or the\n"
           "                         chart file's antialias)\n"
           "  --gray                 write a gray picture (default colour)\n"
-          "  --threads N            render on N threads, one device each, 1-1024 (default 1);\n"
-          "                         the pictures are the same as on one thread; with more\n"
-          "                         than one, Mesa rasterises on the drawing threads\n"
+          "  --jobs N               render in N worker processes, 1-1024, each drawing one\n"
+          "                         picture at a time (default: one per core when more than one\n"
+          "                         picture is asked for; 1 renders in this process); a worker\n"
+          "                         that dies is replaced and its picture rendered once more\n"
+          "  --threads N            render on N threads of this process instead, one device each,\n"
+          "                         1-1024 (default 1); Mesa rasterises on the drawing threads\n"
           "                         (LP_NUM_THREADS=0) unless LP_NUM_THREADS is set\n"
+          "                         Choose --jobs: Mesa's llvmpipe before 23.1.6 (Debian 12's\n"
+          "                         22.3) now and then crashes when contexts of one process draw\n"
+          "                         at once, and processes were faster than threads on every\n"
+          "                         Mesa measured; the pictures are the same either way\n"
+          "  --data-dir DIR         chart files' \"data\" and \"background\": \"image:...\" files\n"
+          "                         must lie inside DIR, named relative to it (default anywhere)\n"
           "  --portions WxH         render through portions of at most WxH, at least 16x16\n"
           "                         (default whole, or portions of 2048x1024 for pictures\n"
           "                         of more pixels than 3840x2160)\n"
@@ -250,6 +268,7 @@ void CheckOutputsApart(const Options& o) {
 
 Options Parse(int argc, char** argv) {
     Options o;
+    std::vector<std::string> chartPaths;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -266,18 +285,21 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--chart") {
             const std::string& path = value();
             if (path.empty()) throw UsageError("--chart needs a file name");
-            for (const auto& c : o.charts)
-                if (path == "-" && c.spec->source == "<stdin>") throw UsageError("--chart - reads standard input once: give it one time");
-            try {
-                o.charts.push_back(ZARaziCharts::LoadChartJob(path));
-            } catch (const ZARaziCharts::ChartFileError& e) {
-                throw UsageError(e.what());
-            }
-        } else if (a == "--threads") {
+            for (const auto& c : chartPaths)
+                if (path == "-" && c == "-") throw UsageError("--chart - reads standard input once: give it one time");
+            chartPaths.push_back(path);
+        } else if (a == "--data-dir") {
+            o.dataDir = value();
+            if (o.dataDir.empty()) throw UsageError("--data-dir needs a directory");
+            std::error_code ec;
+            if (!std::filesystem::is_directory(o.dataDir, ec)) throw UsageError("--data-dir " + o.dataDir + ": no such directory");
+        } else if (a == "--threads" || a == "--jobs") {
             const std::string& v = value();
             long long n = 0;
-            if (!ParseInt(v, n) || n < 1 || n > 1024) throw UsageError("--threads expects a thread count from 1 to 1024, not '" + v + "'");
-            o.threads = int(n);
+            if (!ParseInt(v, n) || n < 1 || n > 1024)
+                throw UsageError(a + " expects a " + (a == "--jobs" ? "worker" : "thread") + " count from 1 to 1024, not '" + v + "'");
+            (a == "--jobs" ? o.jobs : o.threads) = int(n);
+            if (a == "--threads") o.threadsGiven = true;
         } else if (a == "--size") {
             ParseSize(a, value(), o.width, o.height);
             o.sizeGiven = true;
@@ -361,6 +383,14 @@ Options Parse(int argc, char** argv) {
             throw UsageError("unknown option '" + a + "' (zarazi-render --help)");
         }
     }
+    for (const auto& path : chartPaths) {
+        try {
+            o.charts.push_back(ZARaziCharts::LoadChartJob(path, ZARaziCharts::DataAccess::For(o.dataDir)));
+        } catch (const ZARaziCharts::ChartFileError& e) {
+            throw UsageError(e.what());
+        }
+    }
+    if (o.jobs > 1 && o.threads > 1) throw UsageError("give either --jobs or --threads, not both");
     if (!o.out.empty() && o.outdirGiven) throw UsageError("give either --out or --outdir, not both");
     if (!o.out.empty() && o.scenes.size() + o.charts.size() != 1)
         throw UsageError("--out writes one picture: name one --scene or one --chart");
@@ -475,11 +505,90 @@ std::string DirectoryFor(const std::string& dir) {
     return dir;
 }
 
+// The pictures the options ask for, each with the file it is written to.
+std::vector<Job> BuildJobs(const Options& o) {
+    std::vector<Job> jobs;
+    if (!o.out.empty()) {
+        // "-" is standard output, which then carries the picture alone.
+        if (o.charts.empty())
+            jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}});
+        else
+            jobs.push_back(Job{&o.charts.front().scene, o.out == "-" ? "/dev/stdout" : o.out, {}, o.charts.front().spec.get()});
+        return jobs;
+    }
+    const std::string dir = DirectoryFor(o.outdir);
+    std::vector<const SceneInfo*> scenes;
+    for (const auto& name : o.scenes) scenes.push_back(FindScene(name));
+    if (o.scenes.empty() && o.charts.empty())
+        for (const auto& s : Scenes()) scenes.push_back(&s);
+    std::vector<const ZARaziCharts::ChartSpec*> charts(scenes.size(), nullptr);
+    for (const auto& c : o.charts) {
+        scenes.push_back(&c.scene);
+        charts.push_back(c.spec.get());
+    }
+    // A scene named again is written again under a numbered name: NAME-2.png.
+    std::map<std::string, int> seen;
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const SceneInfo* s = scenes[i];
+        const int k = ++seen[s->name];
+        jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}, charts[i]});
+    }
+    return jobs;
+}
+
+// A worker process: parses the same command line as its parent, so that it knows the same
+// pictures, and renders the one each message names by its number; the reply is empty when it
+// is written, else the message. ZARAZI_TEST_CRASH_PICTURE names a picture file on which the
+// worker kills itself, for the tests of a worker's death.
+int RunWorker(int fd, int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "0", 0);
+    // The PNG encoder keeps its threads: the file's bytes depend on how many parts it is cut
+    // into, and they must be those of a picture rendered in the calling process.
+    const Options o = Parse(argc, argv);
+    const std::vector<Job> jobs = BuildJobs(o);
+    RemovePartialFilesOnSignals();
+    const char* crash = std::getenv("ZARAZI_TEST_CRASH_PICTURE");
+    return ZARaziWorkers::Serve(fd, [&](const std::string& request) -> std::string {
+        const size_t i = std::stoul(request);
+        if (i >= jobs.size()) return "no picture " + request;
+        if (crash && std::filesystem::path(jobs[i].path).filename() == crash) raise(SIGKILL);
+        try {
+            RenderScene(*jobs[i].scene, ForJob(o, jobs[i].chart), jobs[i].path);
+            return {};
+        } catch (const std::exception& e) {
+            const std::string what = e.what();
+            return what.empty() ? "failed" : what;
+        }
+    });
+}
+
+void RenderInWorkers(std::vector<Job>& jobs, const Options& o, int argc, char** argv) {
+    ZARaziWorkers::RunBatch(
+        jobs.size(), size_t(o.jobs), std::vector<std::string>(argv + 1, argv + argc),
+        [](size_t i) { return std::to_string(i); },
+        [&](size_t i, const std::string& reply) { jobs[i].error = reply; },
+        [&](size_t i, const std::string& how) {
+            jobs[i].error = jobs[i].path + ": the worker rendering it died twice (" + how + ")";
+        },
+        [&](size_t i, pid_t pid) { ZARaziWorkers::RemoveLeftovers(jobs[i].path, pid); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int fd = ZARaziWorkers::WorkerDescriptor(argc, argv); fd >= 0) {
+        try {
+            return RunWorker(fd, argc - 2, argv + 2);
+        } catch (const std::exception& e) {
+            std::cerr << "zarazi-render worker: " << e.what() << "\n";
+            return 2;
+        }
+    }
     try {
-        const Options o = Parse(argc, argv);
+        // Workers read a chart from standard input again, from a copy.
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::string(argv[i]) == "--chart" && std::string(argv[i + 1]) == "-") ZARaziWorkers::ShareStandardInput();
+        Options o = Parse(argc, argv);
         // Mesa 22's llvmpipe now and then crashes inside itself when several contexts draw at
         // once (it reads a scene's list of resources that is being freed); rasterising on the
         // drawing threads makes that several times rarer, at little cost here, where PNG files
@@ -494,36 +603,24 @@ int main(int argc, char** argv) {
             for (const auto& s : Scenes()) std::cout << s.name << "\n";
             return 0;
         }
-        std::vector<Job> jobs;
-        if (!o.out.empty()) {
-            // "-" is standard output, which then carries the picture alone.
-            if (o.charts.empty())
-            jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}});
-        else
-            jobs.push_back(Job{&o.charts.front().scene, o.out == "-" ? "/dev/stdout" : o.out, {}, o.charts.front().spec.get()});
-        } else {
-            const std::string dir = DirectoryFor(o.outdir);
-            std::vector<const SceneInfo*> scenes;
-            for (const auto& name : o.scenes) scenes.push_back(FindScene(name));
-            if (o.scenes.empty() && o.charts.empty())
-                for (const auto& s : Scenes()) scenes.push_back(&s);
-            std::vector<const ZARaziCharts::ChartSpec*> charts(scenes.size(), nullptr);
-            for (const auto& c : o.charts) {
-                scenes.push_back(&c.scene);
-                charts.push_back(c.spec.get());
-            }
-            // A scene named again is written again under a numbered name: NAME-2.png.
-            std::map<std::string, int> seen;
-            for (size_t i = 0; i < scenes.size(); ++i) {
-                const SceneInfo* s = scenes[i];
-                const int k = ++seen[s->name];
-                jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}, charts[i]});
-            }
-        }
+        std::vector<Job> jobs = BuildJobs(o);
+        if (o.jobs == 0) o.jobs = o.threadsGiven || jobs.size() < 2 ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
+        if (o.threads > 1 && jobs.size() > 1)
+            if (const std::string warning = ZARaziWorkers::ThreadedRendererWarning(); !warning.empty())
+                std::cerr << "zarazi-render: " << warning << "\n";
         RemovePartialFilesOnSignals();
-        RenderJobs(jobs, o);
+        if (o.jobs > 1 && jobs.size() > 1)
+            RenderInWorkers(jobs, o, argc, argv);
+        else
+            RenderJobs(jobs, o);
+        // Each failed picture is named; the others are written.
+        bool failed = false;
         for (const Job& j : jobs)
-            if (!j.error.empty()) throw std::runtime_error(j.error);
+            if (!j.error.empty()) {
+                std::cerr << "zarazi-render: " << j.error << "\n";
+                failed = true;
+            }
+        if (failed) return 1;
         for (const Job& j : jobs) (o.out == "-" ? std::cerr : std::cout) << (o.out == "-" ? o.out : j.path) << "\n";
         return 0;
     } catch (const UsageError& e) {

@@ -1,0 +1,49 @@
+#include "RendererCheck.h"
+
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+
+#include <cstdio>
+#include <cstdint>
+#include <tuple>
+
+namespace ZARaziWorkers {
+
+bool MesaVersion(const std::string& glVersion, int& major, int& minor, int& patch) {
+    const size_t at = glVersion.rfind("Mesa ");
+    if (at == std::string::npos) return false;
+    major = minor = patch = 0;
+    return std::sscanf(glVersion.c_str() + at + 5, "%d.%d.%d", &major, &minor, &patch) >= 2;
+}
+
+bool CrashesWithThreads(const std::string& glRenderer, const std::string& glVersion) {
+    int major = 0, minor = 0, patch = 0;
+    if (glRenderer.rfind("llvmpipe", 0) != 0 || !MesaVersion(glVersion, major, minor, patch)) return false;
+    const auto v = std::make_tuple(major, minor, patch);
+    return v < std::make_tuple(23, 1, 6) || v == std::make_tuple(23, 2, 0);
+}
+
+std::string ThreadedRendererWarning() {
+    OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr);
+    if (!probe) return {};
+    uint32_t pixel = 0;
+    std::string renderer, version;
+    if (OSMesaMakeCurrent(probe, &pixel, GL_UNSIGNED_BYTE, 1, 1)) {
+        const auto text = [](GLenum name) {
+            const auto* s = reinterpret_cast<const char*>(glGetString(name));
+            return std::string(s ? s : "");
+        };
+        renderer = text(GL_RENDERER);
+        version = text(GL_VERSION);
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    }
+    OSMesaDestroyContext(probe);
+    if (!CrashesWithThreads(renderer, version)) return {};
+    int major = 0, minor = 0, patch = 0;
+    MesaVersion(version, major, minor, patch);
+    return "Mesa " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch) +
+           "'s llvmpipe now and then crashes when several threads draw at once (fixed in 23.1.6); --jobs N renders in "
+           "worker processes instead";
+}
+
+}  // namespace ZARaziWorkers
