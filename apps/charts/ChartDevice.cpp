@@ -78,7 +78,7 @@ public:
         Layout();
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         if (!m_bTexturesMade) MakeTextures();
         BeginFrame();
         switch (m_Spec.kind) {
