@@ -158,7 +158,7 @@ void Viewer::ForwardWheelOfGLWindow() {
 void Viewer::Run() { m_rDisplay.Run(); }
 
 Viewer::View Viewer::ViewOf(const Z::GLCamera& c) {
-    return View{c.GetRotation(),   c.GetElevation(), c.GetZoom(),        c.GetLeftMargin(),
+    return View{c.GetRotation(),    c.GetElevation(), c.GetZoom(), c.GetLeftMargin(),
                 c.GetRightMargin(), c.GetTopMargin(), c.GetBottomMargin()};
 }
 
