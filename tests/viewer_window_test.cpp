@@ -1,7 +1,7 @@
 // The viewer in a window on the X server, driven with real pointer and key input (XTEST): the
-// trackball, zoom and pan drags of the left button, the keys that switch them, tooltips and
-// link cursors over the scene's objects, on both surface kinds. Screenshots are read from the
-// server, not from the library.
+// trackball, zoom and pan drags of the left button, the wheel, the keys that switch them, reset
+// the view and show the help, tooltips and link cursors over the objects of scenes and chart
+// files, on both surface kinds. Screenshots are read from the server, not from the library.
 #include "tests/WindowTestSupport.h"
 
 #include "Viewer.h"
@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace ZARaziTest {
 namespace {
@@ -31,21 +33,42 @@ struct Difference {
     double clearShare = 0;
 };
 
-Difference Compare(const P::Bitmap& a, const P::Bitmap& b) {
+// Within area when it is given (clipped to both pictures), else over the whole pictures.
+Difference Compare(const P::Bitmap& a, const P::Bitmap& b, std::optional<P::Rectangle> area = std::nullopt) {
     Difference d;
     const int w = std::min(a.GetWidth(), b.GetWidth()), h = std::min(a.GetHeight(), b.GetHeight());
-    long clear = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    const P::Rectangle r = area.value_or(P::Rectangle(0, 0, w, h));
+    const int x0 = std::max(r.X, 0), y0 = std::max(r.Y, 0), x1 = std::min(r.X + r.Width, w), y1 = std::min(r.Y + r.Height, h);
+    long clear = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
             const P::Color p = a.GetPixel(x, y), q = b.GetPixel(x, y);
             const int dr = std::abs(p.R - q.R), dg = std::abs(p.G - q.G), db = std::abs(p.B - q.B);
             d.mean += dr + dg + db;
             if (std::max({dr, dg, db}) > 40) ++clear;
+            ++n;
         }
-    d.mean /= 3.0 * w * h;
-    d.clearShare = double(clear) / (double(w) * h);
+    if (n == 0) return d;
+    d.mean /= 3.0 * double(n);
+    d.clearShare = double(clear) / double(n);
     return d;
 }
+
+// Pixels that differ clearly outside the rectangle.
+long ClearDifferencesOutside(const P::Bitmap& a, const P::Bitmap& b, const P::Rectangle& r) {
+    long n = 0;
+    for (int y = 0; y < std::min(a.GetHeight(), b.GetHeight()); ++y)
+        for (int x = 0; x < std::min(a.GetWidth(), b.GetWidth()); ++x) {
+            if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height) continue;
+            const P::Color p = a.GetPixel(x, y), q = b.GetPixel(x, y);
+            if (std::max({std::abs(p.R - q.R), std::abs(p.G - q.G), std::abs(p.B - q.B)}) > 40) ++n;
+        }
+    return n;
+}
+
+// Two bars of one named series, over a plain background with nothing else on it.
+constexpr const char* cTwoBars = R"({"kind": "bar", "categories": ["North", "South"],
+  "series": [{"name": "Revenue", "values": [40, 90]}], "legend": false})";
 
 class ViewerWindowTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -63,16 +86,27 @@ protected:
         if (!saveDir.empty()) std::filesystem::remove_all(saveDir);
     }
 
-    void Open(const std::string& scene) {
+    // A chart file of that text, shown instead of a scene.
+    void OpenChart(const std::string& text) {
+        MakeSaveDir();
+        const std::string path = saveDir + "/two-bars.json";
+        std::ofstream(path) << text;
+        Open("", ZARaziCharts::LoadChartJob(path));
+    }
+    void MakeSaveDir() {
+        saveDir = (std::filesystem::temp_directory_path() / ("zarazi-viewer-test-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(saveDir);
+    }
+    void Open(const std::string& scene, std::optional<ZARaziCharts::ChartJob> chart = std::nullopt) {
         V::ViewerOptions o;
         o.scene = scene;
+        o.chart = std::move(chart);
         o.bitmapSurface = GetParam();
         o.size = P::Size(400, 300);
         o.tooltipInitialDelay = 50;
         o.tooltipAutoPopDelay = 400;
         o.tooltipReshowDelay = 20;
-        saveDir = (std::filesystem::temp_directory_path() / ("zarazi-viewer-test-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(saveDir);
+        MakeSaveDir();
         o.saveDirectory = saveDir;
         viewer = std::make_unique<V::Viewer>(*display, o);
         viewer->Open();
@@ -120,6 +154,47 @@ protected:
         T::FakeKey(*display, keysym, true);
         T::FakeKey(*display, keysym, false);
         Settle();
+    }
+    // A click of the wheel: button 4 turns it away from the user, 5 towards.
+    void Wheel(P::Point at, int button) {
+        T::MovePointerTo(*window, at.X, at.Y);
+        Settle();
+        T::FakeButton(*display, button, true);
+        T::FakeButton(*display, button, false);
+        Settle();
+    }
+    // The pointer in the bottom right corner (the charts' background), and no tooltip shown.
+    void RestOverTheCorner() {
+        T::MovePointerTo(*window, 395, 295);
+        Settle();
+        Z::GLTooltipInteractivityOperation* op = viewer->GetTooltipOperation();
+        EXPECT_TRUE(PumpUntil(*display, [&] { return !op->GetTooltip() || !op->GetTooltip()->IsShown(); }));
+    }
+    // The picture once the frame after the last change is shown.
+    std::unique_ptr<P::Bitmap> Shot() {
+        viewer->GetDevice()->Refresh();
+        return ShotAfterFrame(Frames());
+    }
+    // A pixel near the middle of those whose hit test gives this tooltip ("" for the
+    // background); (-1, -1) when there is none.
+    P::Point PixelWithTooltip(const std::string& text) {
+        long sx = 0, sy = 0, n = 0;
+        std::vector<P::Point> hits;
+        for (int y = 2; y < 300; y += 4)
+            for (int x = 2; x < 400; x += 4) {
+                Z::GLEventSinkDescription d;
+                if (viewer->GetDevice()->GetSelectedObject(x, y, d) && d.ObjectEventSink->GetTooltipText(d.ID) == text) {
+                    hits.emplace_back(x, y);
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        if (n == 0) return P::Point(-1, -1);
+        const P::Point mid(int(sx / n), int(sy / n));
+        return *std::min_element(hits.begin(), hits.end(), [&](P::Point a, P::Point b) {
+            return std::hypot(a.X - mid.X, a.Y - mid.Y) < std::hypot(b.X - mid.X, b.Y - mid.Y);
+        });
     }
     // Waits for the frame after the camera's last change and reads the window from the server.
     std::unique_ptr<P::Bitmap> ShotAfterFrame(int framesBefore) {
@@ -275,6 +350,131 @@ TEST_P(ViewerWindowTest, SceneFollowsTheWindowsSize) {
     // The new area is drawn: the bottom right corner shows the scene's background, not black.
     const P::Color corner = shot->GetPixel(515, 355);
     EXPECT_GT(int(corner.R) + corner.G + corner.B, 300);
+}
+
+TEST_P(ViewerWindowTest, ChartFileShowsItsDataInTooltipsAndNoneOverTheBackground) {
+    OpenChart(cTwoBars);
+    const P::Point bar = PixelWithTooltip("Revenue, South: 90");
+    ASSERT_GE(bar.X, 0) << "no pixel of the South bar";
+    const P::Point empty = PixelWithTooltip("");
+    ASSERT_GE(empty.X, 0);
+    Z::GLTooltipInteractivityOperation* op = viewer->GetTooltipOperation();
+    T::MovePointerTo(*window, bar.X, bar.Y);
+    Settle();
+    T::MovePointerTo(*window, bar.X + 1, bar.Y);
+    ASSERT_TRUE(PumpUntil(*display, [&] { return op->GetTooltip() && op->GetTooltip()->IsShown(); }));
+    EXPECT_EQ(op->GetTooltip()->GetShownText(), "Revenue, South: 90");
+    // From the bar to the empty background: the tip goes at once and does not come back while
+    // the pointer rests there (longer than the initial and reshow delays).
+    T::MovePointerTo(*window, empty.X, empty.Y);
+    Settle();
+    T::MovePointerTo(*window, empty.X + 1, empty.Y);
+    EXPECT_TRUE(PumpUntil(*display, [&] { return !op->GetTooltip()->IsShown(); }, 300));
+    EXPECT_FALSE(PumpUntil(*display, [&] { return op->GetTooltip()->IsShown(); }, 300));
+    EXPECT_EQ(op->GetTooltipText(), "");
+}
+
+TEST_P(ViewerWindowTest, ResetAfterADragAndTheWheelBackGiveTheFirstPicture) {
+    OpenChart(cTwoBars);
+    auto first = Shot();
+    ASSERT_NE(first, nullptr);
+    const float z0 = camera->GetZoom();
+
+    // A turn, a pan and a zoom drag; r puts the camera back as the chart placed it.
+    Drag(P::Point(120, 150), P::Point(260, 110));
+    Drag(P::Point(200, 150), P::Point(230, 170), 1, cKeyShift);
+    Drag(P::Point(200, 100), P::Point(200, 180), 1, cKeyControl);
+    auto moved = Shot();
+    EXPECT_GT(Compare(*first, *moved).clearShare, 0.05);
+    // The pointer rests where no tooltip covers the picture.
+    RestOverTheCorner();
+    const int changes = viewer->GetViewChangeCount();
+    Key('r');
+    ASSERT_TRUE(PumpUntil(*display, [&] { return viewer->GetViewChangeCount() > changes; }));
+    EXPECT_FLOAT_EQ(camera->GetZoom(), z0);
+    const Difference reset = Compare(*first, *Shot());
+    EXPECT_LT(reset.mean, 0.5);
+    EXPECT_LT(reset.clearShare, 0.001);
+
+    // The wheel away from the user zooms in, towards the user out again, to the same picture;
+    // many notches towards the user stop at 1 percent, as the zoom drag does.
+    Wheel(P::Point(200, 150), 4);
+    ASSERT_TRUE(PumpUntil(*display, [&] { return camera->GetZoom() > z0; }));
+    EXPECT_FLOAT_EQ(camera->GetZoom(), z0 * 1.25f);
+    auto zoomed = Shot();
+    EXPECT_GT(Compare(*first, *zoomed).clearShare, 0.02);
+    Wheel(P::Point(200, 150), 5);
+    ASSERT_TRUE(PumpUntil(*display, [&] { return camera->GetZoom() < z0 * 1.25f; }));
+    EXPECT_FLOAT_EQ(camera->GetZoom(), z0);
+    const Difference back = Compare(*first, *Shot());
+    EXPECT_LT(back.mean, 0.5);
+    EXPECT_LT(back.clearShare, 0.001);
+    for (int i = 0; i < 30; ++i) Wheel(P::Point(200, 150), 5);
+    ASSERT_TRUE(PumpUntil(*display, [&] { return camera->GetZoom() == 1.0f; }));
+}
+
+TEST_P(ViewerWindowTest, HelpKeysAndTheRightClickShowTheKeysInTheView) {
+    OpenChart(cTwoBars);
+    // Keys go to the window under the pointer.
+    RestOverTheCorner();
+    auto plain = Shot();
+    ASSERT_NE(plain, nullptr);
+    // h, ? and Shift+/ (where ? is on most layouts) each toggle the panel; a right click
+    // shows it and still prints the menu line.
+    const auto shownBy = [&](const std::function<void()>& act) {
+        const bool before = viewer->IsHelpShown();
+        act();
+        return PumpUntil(*display, [&] { return viewer->IsHelpShown() != before; });
+    };
+    struct Toggle {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Toggle toggles[] = {
+        {"h", [&] { Key('h'); }},
+        {"?", [&] { viewer->OnKey('?'); }},
+        {"Shift+/", [&] {
+             T::FakeKey(*display, cKeyShift, true);
+             Key('/');
+             T::FakeKey(*display, cKeyShift, false);
+         }},
+    };
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(shownBy(t.act));
+        ASSERT_TRUE(viewer->IsHelpShown());
+        auto help = Shot();
+        const P::Rectangle panel = viewer->GetHelpBounds();
+        // A panel of text: large enough to hold the keys, within the view, and drawn over the
+        // chart there only.
+        EXPECT_GT(panel.Width, 100);
+        EXPECT_GT(panel.Height, 80);
+        EXPECT_LE(panel.X + panel.Width, 400);
+        EXPECT_LE(panel.Y + panel.Height, 300);
+        EXPECT_GT(Compare(*plain, *help, panel).clearShare, 0.1);
+        EXPECT_EQ(ClearDifferencesOutside(*plain, *help, panel), 0);
+        // Pressed again, the key hides it and the chart is as it was.
+        ASSERT_TRUE(shownBy(t.act));
+        EXPECT_LT(Compare(*plain, *Shot()).clearShare, 0.001);
+    }
+    // A saved view is the chart's alone.
+    Key('h');
+    ASSERT_TRUE(viewer->IsHelpShown());
+    Key('s');
+    const std::string saved = saveDir + "/two-bars-1.png";
+    ASSERT_TRUE(PumpUntil(*display, [&] { return std::filesystem::exists(saved); }));
+    EXPECT_LT(Compare(*plain, *P::Bitmap::FromFile(saved), viewer->GetHelpBounds()).clearShare, 0.02);
+    Key('h');
+
+    ::testing::internal::CaptureStdout();
+    T::MovePointerTo(*window, 300, 200);
+    Settle();
+    T::FakeButton(*display, 3, true);
+    T::FakeButton(*display, 3, false);
+    const bool bShown = PumpUntil(*display, [&] { return viewer->IsHelpShown(); });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bShown);
+    EXPECT_NE(out.find("context menu at (300, 200): "), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, ViewerWindowTest, ::testing::Values(false, true),

@@ -112,7 +112,7 @@ public:
         Layout();
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         if (!m_bTexturesMade) MakeTextures();
         BeginFrame();
         switch (m_Spec.kind) {

@@ -69,7 +69,7 @@ public:
             }, "https://example.com/series" + std::to_string(s + 1), s == 2));
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         if (m_Camera.GetProjection() == Z::GLProjectionType::OrthogonalViewport) {
             RenderFrontViewInPixels();
@@ -199,7 +199,7 @@ public:
         m_Camera.SetBottomMargin(95.0f);
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         ActivatePolygonRendering();
         SetEventSink(&m_Surface, 0);

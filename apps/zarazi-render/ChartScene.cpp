@@ -95,6 +95,14 @@ void ChartScene::ReleaseTextures() {
     m_arrHeldTextures.clear();
 }
 
+void ChartScene::OnRender() {
+    RenderScene();
+    if (!m_HostOverlay || !IsImageRendering()) return;
+    m_Overlay.Begin();
+    m_HostOverlay(m_Overlay);
+    m_Overlay.End();
+}
+
 void ChartScene::BeginFrame() {
     // In selection and mask renderings the background's code is the clear colour.
     if (!IsImageRendering()) SetEventSinkBackground(&m_Background);

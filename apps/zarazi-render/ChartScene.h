@@ -168,11 +168,21 @@ public:
     // The scene's camera, for hosts that let the user move it (the viewer's drag operations).
     Z::GLCamera& GetSceneCamera() { return m_Camera; }
 
+    // Marks of the host's own, drawn over every picture after the scene in the overlay's pixels
+    // (the viewer's key help); an empty function draws none. Selection and mask renderings
+    // leave them out, so they answer no hit test.
+    void SetHostOverlay(std::function<void(ChartOverlay&)> draw) { m_HostOverlay = std::move(draw); }
+
+    // A frame: the scene, then the host's marks.
+    void OnRender() final;
+
     // Lets go of the background and of the held textures before the device's caches go.
     void Dispose() override;
     ~ChartScene() override;
 
 protected:
+    // The scene of a frame; it starts with BeginFrame.
+    virtual void RenderScene() = 0;
     // Draws the background in the surface's pixels (made at the first frame, when the
     // device's caches can build textures), then places the camera and switches the lights on.
     void BeginFrame();
@@ -210,6 +220,7 @@ private:
     void ReleaseTextures();
 
     std::unique_ptr<Z::GLBackground> m_pBackground;
+    std::function<void(ChartOverlay&)> m_HostOverlay;
     std::vector<Z::GLTexture*> m_arrHeldTextures;
     // How texture backgrounds lay their picture over the surface: stretched.
     Z::GLTextureMapper m_BackgroundMapper;

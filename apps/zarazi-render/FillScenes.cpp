@@ -47,7 +47,7 @@ public:
         FitWithMargin(3.0f);
         m_Material = SolidMaterial(1.0f, 1.0f, 1.0f);
     }
-    void OnRender() override {
+    void RenderScene() override {
         // Requested in the first frame, when the device knows its largest texture size.
         if (m_arrTextures.empty()) {
             for (int i = 0; i < m_nColumns * m_nRows; ++i)

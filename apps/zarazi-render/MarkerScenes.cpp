@@ -48,7 +48,7 @@ public:
         m_LegendCamera.SetProjection(Z::GLProjectionType::OrthogonalViewport);
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         ActivatePolygonRendering();
         for (int s = 0; s < 3; ++s) {

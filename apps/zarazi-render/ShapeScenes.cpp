@@ -75,7 +75,7 @@ public:
     PieChart(bool smooth, const CameraOptions& o)
         : FittedChart(0.0f, 35.0f, o, Z::GLVector(2.6f, 0.5f, 2.6f), Z::GLVector()), m_bSmooth(smooth) {}
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         ActivatePolygonRendering();
         BeginTransform();
@@ -134,7 +134,7 @@ public:
     explicit DoughnutChart(const CameraOptions& o)
         : FittedChart(0.0f, 35.0f, o, Z::GLVector(2.8f, 0.7f, 2.8f), Z::GLVector()) {}
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         ActivatePolygonRendering();
         BeginTransform();
@@ -178,7 +178,7 @@ public:
             }));
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         ActivatePolygonRendering();
         for (int s = 0; s < cSeries; ++s) {
@@ -271,7 +271,7 @@ public:
             }
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         ActivatePolygonRendering();
         for (int cluster = 0; cluster < 3; ++cluster) {

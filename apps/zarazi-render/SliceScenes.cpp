@@ -33,7 +33,7 @@ public:
 
     const Stage* Stages() const { return m_bFunnel ? c_FunnelStages : c_TierStages; }
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         ActivatePolygonRendering();
         ForEachStage([&](int i, Z::GLIntersectedPrimitive& s) {

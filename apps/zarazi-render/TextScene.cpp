@@ -22,7 +22,7 @@ public:
         if (!o.background) m_BackgroundSpec.color = P::Color::FromArgb(255, 255, 255);
     }
 
-    void OnRender() override {
+    void RenderScene() override {
         BeginFrame();
         const P::Size s = GetRenderSurface()->GetSurfaceDimensions();
         const float w = float(s.Width), h = float(s.Height);

@@ -33,7 +33,7 @@ public:
         m_arrMappers[size_t(Z::MapLayout::Tiled)].YTextureScale = 0.5f;
         m_Material = SolidMaterial(1.0f, 1.0f, 1.0f);
     }
-    void OnRender() override {
+    void RenderScene() override {
         // Textures are sized to what the driver allows, which the device knows once it is
         // initialised: the picture is requested in the first frame. A bad file stops the frame
         // with an error that names it.

@@ -1,8 +1,10 @@
-// The interactive viewer: one sample scene in a window, turned with the trackball, zoomed and
-// panned with drags, with tooltips and link cursors over its objects. A library of its own so
-// that the tests drive the same code as the command.
+// The interactive viewer: one sample scene or chart file in a window, turned with the
+// trackball, zoomed and panned with drags and the wheel, with tooltips and link cursors over its
+// objects and the keys on screen. A library of its own so that the tests drive the same code as
+// the command.
 #pragma once
 
+#include "ChartCommand.h"
 #include "Scenes.h"
 
 #include <ZARazi/GLDragOperation.h>
@@ -10,7 +12,13 @@
 #include <ZARazi/Platform/Window.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace ZARaziRender {
+class ChartOverlay;
+}
 
 namespace ZARaziViewer {
 
@@ -21,8 +29,17 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
 // press choose zoom and pan for that drag only).
 enum class DragMode { Rotate, Zoom, Pan };
 
+// What the mouse and the keys do, as the on-screen help and --help list them.
+struct KeyHelp {
+    const char* keys;
+    const char* action;
+};
+const std::vector<KeyHelp>& KeyHelpLines();
+
 struct ViewerOptions {
     std::string scene = "bar-chart";
+    // A chart file's chart, shown instead of the scene.
+    std::optional<ZARaziCharts::ChartJob> chart;
     // A bitmap surface painted into the window instead of an OpenGL window.
     bool bitmapSurface = false;
     P::Size size{800, 600};
@@ -39,7 +56,7 @@ public:
     Viewer(P::X11Display& display, ViewerOptions options);
     ~Viewer() override;
 
-    // Makes the scene, the window and the surface and shows the window. Throws
+    // Makes the scene or chart, the window and the surface and shows the window. Throws
     // std::runtime_error for an unknown scene or a display that cannot be opened.
     void Open();
     // Handles events until `q`, Escape or the window is closed.
@@ -47,9 +64,18 @@ public:
     // Renders the current view into a PNG file and returns its path; a file that cannot be
     // written throws IOException.
     std::string SaveView();
-    // What the keys do: t, z, p switch the drag; s saves (a view that cannot be saved is
-    // reported on stderr, and the viewer goes on); q and Escape quit.
-    void OnKey(uint32_t nKeySym);
+    // What the keys do (keysyms of the unshifted key, and whether Shift was held): t, z, p
+    // switch the drag; r resets the view; h and ? (Shift and / on most layouts) show and hide
+    // the keys; s saves (a view that cannot be saved is reported on stderr, and the viewer goes
+    // on); q and Escape quit.
+    void OnKey(uint32_t nKeySym, bool bShift = false);
+    // The camera as the scene or chart placed it, as before any drag, wheel turn or key.
+    void ResetView();
+    // The keys drawn over the view, in a panel at the top left.
+    void ShowHelp(bool bShow);
+    bool IsHelpShown() const { return m_bHelpShown; }
+    // Where the panel was last drawn, in the surface's pixels; empty before that.
+    P::Rectangle GetHelpBounds() const { return m_rcHelp; }
 
     DragMode GetDragMode() const { return m_nMode; }
     Z::GLDevice* GetDevice() const { return m_pDevice.get(); }
@@ -82,8 +108,23 @@ public:
     void ChooseDrag(uintptr_t nModifiers);
 
 private:
+    // The camera settings the drags, the wheel and ResetView change.
+    struct View {
+        float rotation, elevation, zoom, left, right, top, bottom;
+    };
+    static View ViewOf(const Z::GLCamera& camera);
+    void DrawHelp(ZARaziRender::ChartOverlay& overlay);
+    // The wheel reaches the device through the control on the bitmap surface; the OpenGL
+    // window takes it from the pointer itself and hands it on here.
+    void ForwardWheelOfGLWindow();
+
     P::X11Display& m_rDisplay;
     ViewerOptions m_Options;
+    // The scene's or chart's name: the window's title and the saved views' names.
+    std::string m_sName;
+    std::optional<View> m_InitialView;
+    bool m_bHelpShown = false;
+    P::Rectangle m_rcHelp;
     std::unique_ptr<P::X11Control> m_pControl;
     std::unique_ptr<Z::GLDevice> m_pDevice;
     Z::GLInteractivityOperationsCollection m_Operations;

@@ -1,4 +1,4 @@
-// zarazi-viewer: a sample scene in a window, to turn, zoom and pan with the mouse.
+// zarazi-viewer: a sample scene or a chart file in a window, to turn, zoom and pan with the mouse.
 #include "Viewer.h"
 
 #include <cstdio>
@@ -11,20 +11,29 @@ namespace {
 
 void PrintHelp() {
     std::printf(
-        "usage: zarazi-viewer [--scene NAME] [--surface window|bitmap] [--size WxH] [--save-dir DIR] [--list]\n"
+        "usage: zarazi-viewer [--scene NAME | --chart FILE.json] [--surface window|bitmap] [--size WxH]\n"
+        "                     [--save-dir DIR] [--list] [--version]\n"
         "\n"
-        "Shows a sample scene of zarazi-render in a window on the X display.\n"
+        "Shows a sample scene of zarazi-render, or the chart a chart file describes, in a window\n"
+        "on the X display.\n"
         "  --scene NAME      the scene to show (default bar-chart; --list shows them all)\n"
+        "  --chart FILE      the chart of a chart file (docs/chart-file.md); - reads it from\n"
+        "                    standard input\n"
         "  --surface KIND    window: an OpenGL window (default); bitmap: the off-screen bitmap\n"
         "                    surface painted into the window\n"
-        "  --size WxH        the window's client size (default 800x600)\n"
+        "  --size WxH        the window's client size (default the chart file's size, or 800x600)\n"
         "  --save-dir DIR    where s saves the view (default the current directory)\n"
         "  --list            print the scenes and exit\n"
+        "  --version         print the version and exit\n"
         "\n"
-        "Mouse: a left drag turns the scene (trackball); with Ctrl held it zooms, with Shift held\n"
-        "it pans. Resting over an object shows its tooltip; objects with a link show a hand.\n"
-        "Keys: t rotate, z zoom, p pan (what a plain left drag does), s save the view as PNG\n"
-        "(the path is printed), q or Escape quit.\n");
+        "Resting over an object shows its tooltip; objects with a link show a hand; a right click\n"
+        "shows the keys in the view. Mouse and keys:\n");
+    for (const auto& k : ZARaziViewer::KeyHelpLines()) std::printf("  %-12s %s\n", k.keys, k.action);
+    std::printf(
+        "The path of a saved view is printed.\n"
+        "\n"
+        "Exit codes: 0 done; 1 no window could be shown (no display, say); 2 bad usage or input (an\n"
+        "unknown option, a bad value, a missing or malformed chart file), in one line on stderr.\n");
 }
 
 bool ParseSize(const char* s, Vevoror::Chart::ZARazi::Platform::Size& size) {
@@ -38,17 +47,35 @@ bool ParseSize(const char* s, Vevoror::Chart::ZARazi::Platform::Size& size) {
 
 int main(int argc, char** argv) {
     ZARaziViewer::ViewerOptions options;
+    bool bSceneGiven = false, bSizeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             PrintHelp();
             return 0;
+        } else if (a == "--version") {
+            std::printf("zarazi-viewer %s\n", ZARAZI_VERSION);
+            return 0;
         } else if (a == "--list") {
             for (const auto& s : ZARaziRender::Scenes()) std::printf("%-20s %s\n", s.name.c_str(), s.description.c_str());
             return 0;
         } else if (a == "--scene" && hasValue) {
             options.scene = argv[++i];
+            bSceneGiven = true;
+        } else if (a == "--chart" && hasValue) {
+            const std::string path = argv[++i];
+            if (path.empty() || options.chart) {
+                std::fprintf(stderr, "zarazi-viewer: --chart takes one chart file name\n");
+                return 2;
+            }
+            // Read before any window is made: a bad file is a bad input, as for the render command.
+            try {
+                options.chart = ZARaziCharts::LoadChartJob(path);
+            } catch (const ZARaziCharts::ChartFileError& e) {
+                std::fprintf(stderr, "zarazi-viewer: %s\n", e.what());
+                return 2;
+            }
         } else if (a == "--surface" && hasValue) {
             const std::string kind = argv[++i];
             if (kind != "window" && kind != "bitmap") {
@@ -61,6 +88,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zarazi-viewer: --size takes WIDTHxHEIGHT, not \"%s\"\n", argv[i]);
                 return 2;
             }
+            bSizeGiven = true;
         } else if (a == "--save-dir" && hasValue) {
             options.saveDirectory = argv[++i];
         } else {
@@ -68,6 +96,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (bSceneGiven && options.chart) {
+        std::fprintf(stderr, "zarazi-viewer: give either --scene or --chart, not both\n");
+        return 2;
+    }
+    if (options.chart && !bSizeGiven && options.chart->spec->width > 0)
+        options.size = Vevoror::Chart::ZARazi::Platform::Size(options.chart->spec->width, options.chart->spec->height);
     try {
         Vevoror::Chart::ZARazi::Platform::X11Display display;
         ZARaziViewer::Viewer viewer(display, options);
