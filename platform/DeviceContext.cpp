@@ -15,6 +15,7 @@
 // the previous one, of either kind, first.
 #include <ZARazi/Platform/DeviceContext.h>
 
+#include "platform/WorkingCopy.h"
 #include "platform/X11Internal.h"
 
 #include <GL/osmesa.h>
@@ -45,10 +46,18 @@ struct DeviceContext::Binding {
     bool m_bZero = false;
     // The bitmap whose pixels the buffer was last written into.
     const Bitmap* m_pWrittenInto = nullptr;
+    // The bitmap whose newest frame is in the buffer and not yet in its own pixels.
+    const Bitmap* m_pPending = nullptr;
+
+    // The pending bitmap's pixels made from the buffer, before the buffer changes or goes.
+    void Settle() {
+        if (m_pPending) BitmapWorkingCopy::Update(*m_pPending);
+    }
 
     // A zero-filled buffer of n bytes, unless it has that size already.
     bool Reserve(size_t n) {
         if (n == m_nBytes && m_pWorking) return true;
+        Settle();
         m_pWorking.reset();
         m_nBytes = 0;
         m_pWrittenInto = nullptr;
@@ -60,20 +69,39 @@ struct DeviceContext::Binding {
     }
 };
 
-// The bitmap's record of which working buffer holds its pixels.
-struct BitmapWorkingCopy {
-    static bool Holds(const DeviceContext::Binding& b, const Bitmap& bmp) {
-        return (b.m_pWrittenInto == &bmp && bmp.m_pHeldBy == &b) || (b.m_bZero && bmp.m_bZero);
-    }
-    static void Written(DeviceContext::Binding& b, Bitmap& bmp) {
-        b.m_pWrittenInto = &bmp;
-        bmp.m_pHeldBy = &b;
-        bmp.m_bZero = false;
-    }
-    static bool IsZero(const Bitmap& bmp) { return bmp.m_bZero; }
-    // Row y from the top, for writing the frame in without counting as a change by the host.
-    static uint8_t* Row(Bitmap& bmp, int32_t y) { return bmp.RowAddress(y); }
-};
+bool BitmapWorkingCopy::Holds(const DeviceContext::Binding& b, const Bitmap& bmp) {
+    return (b.m_pWrittenInto == &bmp && bmp.m_pHeldBy == &b) || (b.m_bZero && bmp.m_bZero);
+}
+
+void BitmapWorkingCopy::Rendered(DeviceContext::Binding& b, Bitmap& bmp) {
+    std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
+    b.m_pWrittenInto = &bmp;
+    b.m_pPending = &bmp;
+    bmp.m_pHeldBy = &b;
+    bmp.m_bZero = false;
+    bmp.m_bStale.store(true, std::memory_order_release);
+}
+
+void BitmapWorkingCopy::Rebound(DeviceContext::Binding& b, Bitmap& bmp) {
+    std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
+    if (b.m_pPending != &bmp) return;
+    // The buffer keeps the frame for the renderer; the bitmap's own pixels are not read while
+    // it is current, and the release marks it stale again.
+    b.m_pPending = nullptr;
+    bmp.m_bStale.store(false, std::memory_order_release);
+}
+
+void BitmapWorkingCopy::Forget(const Bitmap& bmp) {
+    std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
+    if (!bmp.m_bStale.load(std::memory_order_relaxed)) return;
+    auto* b = static_cast<DeviceContext::Binding*>(const_cast<void*>(bmp.m_pHeldBy));
+    b->m_pPending = nullptr;
+    b->m_pWrittenInto = nullptr;
+}
+
+const uint8_t* BitmapWorkingCopy::StaleBuffer(const Bitmap& bmp) {
+    return static_cast<const DeviceContext::Binding*>(bmp.m_pHeldBy)->m_pWorking.get();
+}
 
 namespace {
 
@@ -171,7 +199,9 @@ bool AllZero(const uint8_t* p, size_t n) {
 static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
 
 // One row of B, G, R, A pixels to B, G, R: four pixels (16 bytes) to 12 at a time.
-void PackRowBGR(const uint8_t* src, uint8_t* dst, int w) {
+}  // namespace
+
+void Internal::PackRowBGR(const uint8_t* src, uint8_t* dst, int32_t w) {
     int x = 0;
     for (; x + 4 <= w; x += 4, src += 16, dst += 12) {
         uint32_t p[4];
@@ -187,7 +217,9 @@ void PackRowBGR(const uint8_t* src, uint8_t* dst, int w) {
     }
 }
 
-void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
+namespace {
+
+void CopyWorkingToBitmap(const uint8_t* working, const Bitmap& bmp) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
     for (int y = 0; y < h; ++y) {
@@ -197,9 +229,25 @@ void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
             for (int x = 0; x < w; ++x, src += 4) dst[x] = PackRGB332(src[2], src[1], src[0]);
             continue;
         }
-        PackRowBGR(src, dst, w);
+        Internal::PackRowBGR(src, dst, w);
     }
 }
+
+}  // namespace
+
+void BitmapWorkingCopy::Convert(const Bitmap& bmp) {
+    auto* b = static_cast<DeviceContext::Binding*>(const_cast<void*>(bmp.m_pHeldBy));
+    CopyWorkingToBitmap(b->m_pWorking.get(), bmp);
+    b->m_pPending = nullptr;
+    bmp.m_bStale.store(false, std::memory_order_release);
+}
+
+void Bitmap::BringUpToDate() const {
+    std::lock_guard<std::mutex> lock(m_StaleMutex);
+    if (m_bStale.load(std::memory_order_relaxed)) BitmapWorkingCopy::Convert(*this);
+}
+
+namespace {
 
 void ReleaseCurrent() {
     if (!t_Current.pContext) return;
@@ -217,8 +265,8 @@ void ReleaseCurrent() {
             // stay as allocated. A drawn frame ends the test at its first pixels.
             b.m_bZero = true;
         } else {
-            CopyWorkingToBitmap(b.m_pWorking.get(), *t_Current.pBitmap);
-            BitmapWorkingCopy::Written(b, *t_Current.pBitmap);
+            // The frame stays in the buffer until the bitmap is read.
+            BitmapWorkingCopy::Rendered(b, *t_Current.pBitmap);
         }
     }
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
@@ -240,6 +288,7 @@ DeviceContext::DeviceContext() : m_pBinding(std::make_unique<Binding>()) {}
 
 DeviceContext::~DeviceContext() {
     if (t_Current.pDC == this) ReleaseCurrent();
+    m_pBinding->Settle();
     ForgetSuspended([this](const Suspended& s) { return s.pDC == this; });
 }
 
@@ -445,8 +494,15 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     } else if (bmp->GetPixelFormat() == PixelFormat::Format24bppRgb ||
                bmp->GetPixelFormat() == PixelFormat::Format8bppIndexed) {
         DeviceContext::Binding& b = *dc->GetBinding();
+        // Another bitmap's frame still in the buffer goes into that bitmap first.
+        if (b.m_pPending != bmp) b.Settle();
         if (!b.Reserve(size_t(w) * size_t(h) * 4)) return false;
-        if (!BitmapWorkingCopy::Holds(b, *bmp)) CopyBitmapToWorking(*bmp, b.m_pWorking.get());
+        if (!BitmapWorkingCopy::Holds(b, *bmp)) {
+            if (BitmapWorkingCopy::IsZero(*bmp))
+                std::memset(b.m_pWorking.get(), 0, b.m_nBytes);
+            else
+                CopyBitmapToWorking(*bmp, b.m_pWorking.get());
+        }
         // From here on the renderer may write the buffer.
         b.m_bZero = false;
         b.m_pWrittenInto = nullptr;
@@ -457,6 +513,7 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     }
     if (!OSMesaMakeCurrent(context->m_hContext, buffer, GL_UNSIGNED_BYTE, w, h)) return false;
     OSMesaPixelStore(OSMESA_Y_UP, yUp ? 1 : 0);
+    if (working) BitmapWorkingCopy::Rebound(*dc->GetBinding(), *bmp);
     t_Current.pContext = context;
     t_Current.pDC = dc;
     t_Current.pBitmap = bmp;
