@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         Platform::PngSaveOptions png;
         png.Level = o.pngLevel;
         png.Threads = o.pngThreads;
-        bitmap.Save(o.out, png);
+        if (E2E::WantsFile(o)) bitmap.Save(o.out, png);
         chart.Dispose();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "e2e_host: %s\n", e.what());

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     // Bottom-up: the top row is the last.
     E2E::WriteRaw(o.raw, buffer.data() + size_t(o.height - 1) * size_t(o.width) * 4, o.width, o.height,
                   -long(o.width) * 4, 4);
-    const bool ok = WritePng(o, buffer);
+    const bool ok = !E2E::WantsFile(o) || WritePng(o, buffer);
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
     OSMesaDestroyContext(ctx);
     return ok ? 0 : 1;
