@@ -15,6 +15,7 @@
 // the previous one, of either kind, first.
 #include <ZARazi/Platform/DeviceContext.h>
 
+#include "platform/ContextDefaults.h"
 #include "platform/WorkingCopy.h"
 #include "platform/X11Internal.h"
 
@@ -37,6 +38,10 @@ public:
     GLXContext m_hGLXContext = nullptr;
     Display* m_pDisplay = nullptr;
     int m_nPixelFormat = 0;
+    // An off-screen context taken from the pool: set back to a new context's state when it is
+    // first made current for its new device, on that device's drawable.
+    bool m_bNeedsReset = false;
+    Internal::ContextNames m_Names;
 };
 
 struct DeviceContext::Binding {
@@ -126,6 +131,39 @@ struct Suspended {
     GLContext* pContext;
 };
 thread_local std::vector<Suspended> t_arrSuspended;
+
+// Off-screen contexts that devices on this thread gave back, at most one per pixel format, for
+// the next device of that format: a new context would compile the renderer's shaders again.
+// The thread's exit destroys them.
+struct ContextPool {
+    std::vector<GLContext*> arrContexts;
+    ContextPool() = default;
+    ContextPool(const ContextPool&) = delete;
+    ContextPool& operator=(const ContextPool&) = delete;
+    ~ContextPool() {
+        for (GLContext* c : arrContexts) {
+            OSMesaDestroyContext(c->m_hContext);
+            delete c;
+        }
+    }
+    GLContext* Take(int nPixelFormat) {
+        for (size_t i = 0; i < arrContexts.size(); ++i) {
+            if (arrContexts[i]->m_nPixelFormat != nPixelFormat) continue;
+            GLContext* c = arrContexts[i];
+            arrContexts.erase(arrContexts.begin() + ptrdiff_t(i));
+            return c;
+        }
+        return nullptr;
+    }
+    bool Give(GLContext* c) {
+        for (const GLContext* p : arrContexts)
+            if (p->m_nPixelFormat == c->m_nPixelFormat) return false;
+        c->m_bNeedsReset = true;
+        arrContexts.push_back(c);
+        return true;
+    }
+};
+thread_local ContextPool t_Pool;
 thread_local uint64_t t_nNextToken = 0;
 
 // The screen is the process's display: one record for every thread, set by the host and read
@@ -458,6 +496,7 @@ GLContext* CreateContext(DeviceContext& dc) {
         ctx->m_nPixelFormat = dc.GetPixelFormat();
         return ctx;
     }
+    if (GLContext* pooled = t_Pool.Take(dc.GetPixelFormat())) return pooled;
     OSMesaContext h = OSMesaCreateContextExt(OSMESA_BGRA, cDepthBits, 0, cAccumChannelBits, nullptr);
     if (!h) return nullptr;
     auto* ctx = new GLContext();
@@ -513,6 +552,10 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     }
     if (!OSMesaMakeCurrent(context->m_hContext, buffer, GL_UNSIGNED_BYTE, w, h)) return false;
     OSMesaPixelStore(OSMESA_Y_UP, yUp ? 1 : 0);
+    if (context->m_bNeedsReset) {
+        Internal::ResetToNewContextState(w, h, context->m_Names);
+        context->m_bNeedsReset = false;
+    }
     if (working) BitmapWorkingCopy::Rebound(*dc->GetBinding(), *bmp);
     t_Current.pContext = context;
     t_Current.pDC = dc;
@@ -558,10 +601,12 @@ bool DeleteContext(GLContext* context) {
     if (!context) return false;
     if (t_Current.pContext == context) ReleaseCurrent();
     ForgetSuspended([context](const Suspended& s) { return s.pContext == context; });
-    if (context->m_hGLXContext)
+    if (context->m_hGLXContext) {
         glXDestroyContext(context->m_pDisplay, context->m_hGLXContext);
-    else
+    } else {
+        if (t_Pool.Give(context)) return true;
         OSMesaDestroyContext(context->m_hContext);
+    }
     delete context;
     return true;
 }
@@ -575,6 +620,8 @@ bool SwapBuffers(DeviceContext& dc) {
 }
 
 GLContext* GetCurrentContext() { return t_Current.pContext; }
+
+int GetPooledContextCount() { return int(t_Pool.arrContexts.size()); }
 
 namespace {
 // The renderer answers its size limits without a context. Should it not, a throw-away context

@@ -167,8 +167,15 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context);
 // its binding is suspended is not restored.
 uint64_t PushCurrent(DeviceContext* dc, GLContext* context);
 void PopCurrent(uint64_t token);
-// Deletes a context (releasing it first when it is current).
+// Deletes a context (releasing it first when it is current). An off-screen context is kept
+// for the next CreateContext of the same pixel format on this thread instead (one per format),
+// so that the renderer's compiled shaders serve the next device; that device finds the state of
+// a new context (every setting as OpenGL starts it, the viewport and scissor box on its bitmap,
+// no textures, display lists or buffer objects; the names of new objects continue after the
+// old ones). The thread's exit destroys the kept contexts.
 bool DeleteContext(GLContext* context);
+// Off-screen contexts this thread keeps for its next devices.
+int GetPooledContextCount();
 // The context that is current on this thread, or null.
 GLContext* GetCurrentContext();
 // The largest bitmap the renderer can draw into, per side.
