@@ -131,7 +131,7 @@ void ResetDefaultTextures() {
 void ResetLightsAndMaterial() {
     GLint nLights = 8;
     glGetIntegerv(GL_MAX_LIGHTS, &nLights);
-    static const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, zero[4] = {0, 0, 0, 0};
+    static const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
     static const GLfloat position[4] = {0, 0, 1, 0}, direction[3] = {0, 0, -1};
     for (GLint i = 0; i < nLights; ++i) {
         const GLenum l = GLenum(GL_LIGHT0 + i);
@@ -161,7 +161,6 @@ void ResetLightsAndMaterial() {
     static const GLfloat indexes[3] = {0, 1, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_COLOR_INDEXES, indexes);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    (void)zero;
 }
 
 void ResetPixelStoreAndTransfer() {

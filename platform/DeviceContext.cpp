@@ -3,7 +3,10 @@
 //
 // The off-screen renderer draws only 4-byte pixels (B, G, R, A in memory). A 32-bit bitmap is
 // handed to it as the colour buffer itself; a 24-bit or 8-bit bitmap gets a 32-bit working
-// buffer, which is written into the bitmap when the context is released. Filling it from the
+// buffer, one per device context and size. The frame stays in it when the context is released:
+// the bitmap is marked stale and converts it when it is read (the PNG writer and copies of a
+// 24-bit bitmap read the 32-bit rows themselves), and the buffer is converted into its bitmap
+// before it is taken for another bitmap or goes with its device context. Filling it from the
 // bitmap when the context is bound is needed only for an activation that draws nothing (the
 // renderer writes its whole frame into the buffer when it finishes one, and it never reads the
 // buffer), and is skipped when the buffer holds the bitmap's pixels already: it was the last
