@@ -11,6 +11,11 @@
 //   every device makes a new context (what every chart cost before contexts were handed on);
 //   BM_Baseline_RawGLBatch/1 is the raw frame with a new context per chart.
 // The figures are processor time of the whole process per chart.
+//
+// BM_Library_Frame24/BM_Baseline_FrameRawGL (arguments N, jitter passes): one device kept, every
+// iteration a frame of the N x N bar chart rendered into a caller's 24-bit bitmap of 800 x 600
+// (RenderToBitmap: its activations, the frame and the copy into the bitmap), against the same
+// frame in raw OpenGL on one context.
 #include "bench/e2e/E2EHost.h"
 #include "bench/e2e/E2ERawGL.h"
 
@@ -114,8 +119,45 @@ void BM_Baseline_RawGLBatch(benchmark::State& state) {
         benchmark::Counter(double(nCharts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+E2E::Options FrameOptions(const benchmark::State& state) {
+    E2E::Options o;
+    o.n = int(state.range(0));
+    o.jitter = int(state.range(1));
+    return o;
+}
+
+void BM_Library_Frame24(benchmark::State& state) {
+    const E2E::Options o = FrameOptions(state);
+    E2E::BarChart chart(o);
+    chart.SetEnableJittering(o.jitter > 1);
+    chart.SetJitteringSteps(o.jitter);
+    chart.Init(true, nullptr, P::Size(o.width, o.height), 24);
+    P::Bitmap bitmap(o.width, o.height, P::PixelFormat::Format24bppRgb);
+    for (auto _ : state) chart.RenderToBitmap(&bitmap);
+    chart.Dispose();
+}
+
+void BM_Baseline_FrameRawGL(benchmark::State& state) {
+    const E2E::Options o = FrameOptions(state);
+    std::vector<unsigned char> buffer(size_t(o.width) * size_t(o.height) * 4);
+    OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 16, nullptr);
+    for (auto _ : state) {
+        OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_BYTE, o.width, o.height);
+        E2E::DrawFrame(o);
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    }
+    OSMesaDestroyContext(ctx);
+}
+
+void FrameArgs(benchmark::internal::Benchmark* b) {
+    for (int n : {3, 10, 50, 200})
+        for (int j : {1, 4}) b->Args({n, j});
+}
+
 }  // namespace
 
+BENCHMARK(BM_Baseline_FrameRawGL)->Apply(FrameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Library_Frame24)->Apply(FrameArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_RawGLBatch)->DenseRange(0, 1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Library_Batch)->DenseRange(0, 1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Library_BatchNewThreads)->DenseRange(0, 1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

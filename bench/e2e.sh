@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# End to end: the same N x N lit bar chart (800 x 600, PNG level 4) drawn by a raw-OpenGL
-# program (e2e_rawgl: OSMesa, client arrays, libpng) and by a library host (e2e_host: GLDevice,
-# GLBar, RenderToBitmap, Bitmap::Save), each timed as a whole process, side by side in one run
-# and interleaved (bench/e2e/interleaved.py: each round runs every program once, in a shuffled
-# order), for N = 10, 50 and 200, unjittered and with 4 jittered passes. The host is timed twice:
-# with the encoder's default threads and with one thread, as libpng writes.
+# End to end: the same N x N lit bar chart drawn by a raw-OpenGL program (e2e_rawgl: OSMesa,
+# client arrays, libpng) and by a library host (e2e_host: GLDevice, GLBar, RenderToBitmap into a
+# 24-bit bitmap, Bitmap::Save), each timed as a whole process, side by side in one run and
+# interleaved (bench/e2e/interleaved.py: each round runs every program once, in a shuffled
+# order), for N = 3, 10, 50 and 200, at 800 x 600 and 1024 x 768, unjittered and with 4 jittered
+# passes. Each pair runs without a file (the frame only) and with the PNG file (level 4); the
+# host writes the file once with the encoder's default threads and once with one thread, as
+# libpng writes.
 # Prints the ratios with their spread; the times of every run are in build-bench/e2e/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,38 +17,46 @@ bin=build-bench/bin
 out=build-bench/e2e
 mkdir -p "$out"
 runs=${E2E_RUNS:-30}
-for n in 10 50 200; do
-  for jitter in 1 4; do
-    args="--n $n --jitter $jitter --png-level 4"
-    # The same picture, pixel for pixel, before anything is timed.
-    "$bin/e2e_rawgl" $args --out "$out/raw.png" --raw "$out/raw.bgr"
-    "$bin/e2e_host" $args --out "$out/host.png" --raw "$out/host.bgr"
-    cmp -s "$out/raw.bgr" "$out/host.bgr" || { echo "e2e: the pictures differ at N=$n jitter=$jitter" >&2; exit 1; }
-    python3 bench/e2e/interleaved.py "$out/n$n-j$jitter.json" "$runs" 3 \
-      "raw=$bin/e2e_rawgl $args --out $out/raw.png" \
-      "library=$bin/e2e_host $args --out $out/host.png" \
-      "library-1-thread=$bin/e2e_host $args --png-threads 1 --out $out/host1.png"
+sizes=${E2E_SIZES:-800x600 1024x768}
+counts=${E2E_COUNTS:-3 10 50 200}
+for size in $sizes; do
+  for n in $counts; do
+    for jitter in 1 4; do
+      args="--size $size --n $n --jitter $jitter --png-level 4"
+      # The same picture, pixel for pixel, before anything is timed.
+      "$bin/e2e_rawgl" $args --out none --raw "$out/raw.bgr"
+      "$bin/e2e_host" $args --out none --raw "$out/host.bgr"
+      cmp -s "$out/raw.bgr" "$out/host.bgr" || { echo "e2e: the pictures differ at $size N=$n jitter=$jitter" >&2; exit 1; }
+      python3 bench/e2e/interleaved.py "$out/$size-n$n-j$jitter.json" "$runs" 3 \
+        "raw=$bin/e2e_rawgl $args --out none" \
+        "library=$bin/e2e_host $args --out none" \
+        "raw-file=$bin/e2e_rawgl $args --out $out/raw.png" \
+        "library-file=$bin/e2e_host $args --out $out/host.png" \
+        "library-file-1-thread=$bin/e2e_host $args --png-threads 1 --out $out/host1.png"
+    done
   done
 done
-python3 - "$out" <<'PY'
+python3 - "$out" "$sizes" "$counts" <<'PY'
 import json, os, statistics, sys
-out = sys.argv[1]
+out, sizes, counts = sys.argv[1], sys.argv[2].split(), [int(n) for n in sys.argv[3].split()]
 def spread(t):
     q = statistics.quantiles(t, n=4)
     return statistics.median(t), q[0], q[2]
-print(f"{'N':>4} {'jitter':>6} {'raw GL':>16} {'library':>16} {'ratio':>18} {'1 thread':>16} {'ratio':>18}")
-for n in (10, 50, 200):
-    for j in (1, 4):
-        r = json.load(open(os.path.join(out, f"n{n}-j{j}.json")))
-        cells = []
-        for name in ("raw", "library", "library-1-thread"):
-            m, lo, hi = spread(r[name])
-            cells.append(f"{m * 1000:7.1f} ± {(hi - lo) * 1000:5.1f} ms")
-            if name != "raw":
-                # The ratio of each round's pair, so that the spread is the pairs' own.
-                m, lo, hi = spread([a / b for a, b in zip(r[name], r["raw"])])
-                cells.append(f"{m:5.2f} ({lo:4.2f}-{hi:4.2f})")
-        print(f"{n:>4} {j:>6} " + " ".join(f"{c:>16}" for c in cells))
+def ratio(r, name, base):
+    # The ratio of each round's pair, so that the spread is the pairs' own.
+    m, lo, hi = spread([a / b for a, b in zip(r[name], r[base])])
+    return f"{m:4.2f} ({lo:4.2f}-{hi:4.2f})"
+print("| size | N | jitter | raw GL, no file | library / raw | raw GL + file | library / raw | 1 PNG thread / raw |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|")
+for size in sizes:
+    for n in counts:
+        for j in (1, 4):
+            r = json.load(open(os.path.join(out, f"{size}-n{n}-j{j}.json")))
+            m, lo, hi = spread(r["raw"])
+            mf, lof, hif = spread(r["raw-file"])
+            print(f"| {size} | {n} | {j} | {m * 1000:.1f} ± {(hi - lo) * 1000:.1f} ms | {ratio(r, 'library', 'raw')} "
+                  f"| {mf * 1000:.1f} ± {(hif - lof) * 1000:.1f} ms | {ratio(r, 'library-file', 'raw-file')} "
+                  f"| {ratio(r, 'library-file-1-thread', 'raw-file')} |")
 print("times: median of the runs ± the interquartile range; ratios: median of the rounds' ratios")
 print("(interquartile range in brackets)")
 PY

@@ -23,6 +23,7 @@
 #include "platform/X11Internal.h"
 
 #include <GL/osmesa.h>
+#include <tmmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -239,11 +240,27 @@ bool AllZero(const uint8_t* p, size_t n) {
 
 static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
 
-// One row of B, G, R, A pixels to B, G, R: four pixels (16 bytes) to 12 at a time.
+// One row of B, G, R, A pixels to B, G, R: four pixels (16 bytes) to 12 at a time, with one
+// byte shuffle where the processor has it. Each 16-byte store runs 4 bytes into the next pixel,
+// which the next store writes, so the shuffle stops a pixel before the row's end.
+__attribute__((target("ssse3"))) int PackRowBGRShuffled(const uint8_t* src, uint8_t* dst, int32_t w) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t x = 0;
+    for (; x + 5 <= w; x += 4, src += 16, dst += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+    return x;
+}
+
 }  // namespace
 
 void Internal::PackRowBGR(const uint8_t* src, uint8_t* dst, int32_t w) {
-    int x = 0;
+    int32_t x = 0;
+    if (__builtin_cpu_supports("ssse3")) {
+        x = PackRowBGRShuffled(src, dst, w);
+        src += size_t(x) * 4;
+        dst += size_t(x) * 3;
+    }
     for (; x + 4 <= w; x += 4, src += 16, dst += 12) {
         uint32_t p[4];
         std::memcpy(p, src, 16);

@@ -254,7 +254,8 @@ TEST(WorkingBuffer, EveryReaderSeesTheFrameAfterTheRelease) {
     };
     for (const P::PixelFormat format : {P::PixelFormat::Format24bppRgb, P::PixelFormat::Format8bppIndexed}) {
         for (const P::RowOrder order : {P::RowOrder::TopDown, P::RowOrder::BottomUp}) {
-            P::Bitmap bmp(8, 6, format, order);
+            // 9 pixels wide: rows are packed four pixels at a time, with the rest one by one.
+            P::Bitmap bmp(9, 6, format, order);
             if (format == P::PixelFormat::Format8bppIndexed) bmp.SetPalette(Palette332());
             Binding b(bmp);
             P::Color c = kGreen;
