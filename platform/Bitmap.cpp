@@ -7,6 +7,7 @@
 #include "platform/OutputFile.h"
 #include "platform/PixelCodec.h"
 #include "platform/PngEncoder.h"
+#include "platform/WorkingCopy.h"
 
 #include <png.h>
 
@@ -195,14 +196,20 @@ Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format, RowOrder order
     }
 }
 
-Bitmap::~Bitmap() { std::free(m_pBits); }
+Bitmap::~Bitmap() {
+    if (m_bStale.load(std::memory_order_acquire)) BitmapWorkingCopy::Forget(*this);
+    std::free(m_pBits);
+}
 
 uint8_t* Bitmap::GetRow(int32_t y) {
     Touch();
     return RowAddress(y);
 }
 
-const uint8_t* Bitmap::GetRow(int32_t y) const { return RowAddress(y); }
+const uint8_t* Bitmap::GetRow(int32_t y) const {
+    Update();
+    return RowAddress(y);
+}
 
 uint8_t* Bitmap::RowAddress(int32_t y) const {
     if (y < 0 || y >= m_nHeight) {
@@ -215,7 +222,10 @@ uint8_t* Bitmap::RowAddress(int32_t y) const {
 
 BitmapData Bitmap::LockBits(ImageLockMode mode) {
     if (m_bLocked) throw std::logic_error("Bitmap::LockBits: the bitmap is already locked");
-    if (mode != ImageLockMode::ReadOnly) Touch();
+    if (mode != ImageLockMode::ReadOnly)
+        Touch();
+    else
+        Update();
     BitmapData data;
     data.Width = m_nWidth;
     data.Height = m_nHeight;

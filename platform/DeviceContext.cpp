@@ -3,7 +3,10 @@
 //
 // The off-screen renderer draws only 4-byte pixels (B, G, R, A in memory). A 32-bit bitmap is
 // handed to it as the colour buffer itself; a 24-bit or 8-bit bitmap gets a 32-bit working
-// buffer, which is written into the bitmap when the context is released. Filling it from the
+// buffer, one per device context and size. The frame stays in it when the context is released:
+// the bitmap is marked stale and converts it when it is read (the PNG writer and copies of a
+// 24-bit bitmap read the 32-bit rows themselves), and the buffer is converted into its bitmap
+// before it is taken for another bitmap or goes with its device context. Filling it from the
 // bitmap when the context is bound is needed only for an activation that draws nothing (the
 // renderer writes its whole frame into the buffer when it finishes one, and it never reads the
 // buffer), and is skipped when the buffer holds the bitmap's pixels already: it was the last
@@ -15,9 +18,12 @@
 // the previous one, of either kind, first.
 #include <ZARazi/Platform/DeviceContext.h>
 
+#include "platform/ContextDefaults.h"
+#include "platform/WorkingCopy.h"
 #include "platform/X11Internal.h"
 
 #include <GL/osmesa.h>
+#include <tmmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +42,10 @@ public:
     GLXContext m_hGLXContext = nullptr;
     Display* m_pDisplay = nullptr;
     int m_nPixelFormat = 0;
+    // An off-screen context taken from the pool: set back to a new context's state when it is
+    // first made current for its new device, on that device's drawable.
+    bool m_bNeedsReset = false;
+    Internal::ContextNames m_Names;
 };
 
 struct DeviceContext::Binding {
@@ -45,10 +55,18 @@ struct DeviceContext::Binding {
     bool m_bZero = false;
     // The bitmap whose pixels the buffer was last written into.
     const Bitmap* m_pWrittenInto = nullptr;
+    // The bitmap whose newest frame is in the buffer and not yet in its own pixels.
+    const Bitmap* m_pPending = nullptr;
+
+    // The pending bitmap's pixels made from the buffer, before the buffer changes or goes.
+    void Settle() {
+        if (m_pPending) BitmapWorkingCopy::Update(*m_pPending);
+    }
 
     // A zero-filled buffer of n bytes, unless it has that size already.
     bool Reserve(size_t n) {
         if (n == m_nBytes && m_pWorking) return true;
+        Settle();
         m_pWorking.reset();
         m_nBytes = 0;
         m_pWrittenInto = nullptr;
@@ -60,20 +78,39 @@ struct DeviceContext::Binding {
     }
 };
 
-// The bitmap's record of which working buffer holds its pixels.
-struct BitmapWorkingCopy {
-    static bool Holds(const DeviceContext::Binding& b, const Bitmap& bmp) {
-        return (b.m_pWrittenInto == &bmp && bmp.m_pHeldBy == &b) || (b.m_bZero && bmp.m_bZero);
-    }
-    static void Written(DeviceContext::Binding& b, Bitmap& bmp) {
-        b.m_pWrittenInto = &bmp;
-        bmp.m_pHeldBy = &b;
-        bmp.m_bZero = false;
-    }
-    static bool IsZero(const Bitmap& bmp) { return bmp.m_bZero; }
-    // Row y from the top, for writing the frame in without counting as a change by the host.
-    static uint8_t* Row(Bitmap& bmp, int32_t y) { return bmp.RowAddress(y); }
-};
+bool BitmapWorkingCopy::Holds(const DeviceContext::Binding& b, const Bitmap& bmp) {
+    return (b.m_pWrittenInto == &bmp && bmp.m_pHeldBy == &b) || (b.m_bZero && bmp.m_bZero);
+}
+
+void BitmapWorkingCopy::Rendered(DeviceContext::Binding& b, Bitmap& bmp) {
+    std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
+    b.m_pWrittenInto = &bmp;
+    b.m_pPending = &bmp;
+    bmp.m_pHeldBy = &b;
+    bmp.m_bZero = false;
+    bmp.m_bStale.store(true, std::memory_order_release);
+}
+
+void BitmapWorkingCopy::Rebound(DeviceContext::Binding& b, Bitmap& bmp) {
+    std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
+    if (b.m_pPending != &bmp) return;
+    // The buffer keeps the frame for the renderer; the bitmap's own pixels are not read while
+    // it is current, and the release marks it stale again.
+    b.m_pPending = nullptr;
+    bmp.m_bStale.store(false, std::memory_order_release);
+}
+
+void BitmapWorkingCopy::Forget(const Bitmap& bmp) {
+    std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
+    if (!bmp.m_bStale.load(std::memory_order_relaxed)) return;
+    auto* b = static_cast<DeviceContext::Binding*>(const_cast<void*>(bmp.m_pHeldBy));
+    b->m_pPending = nullptr;
+    b->m_pWrittenInto = nullptr;
+}
+
+const uint8_t* BitmapWorkingCopy::StaleBuffer(const Bitmap& bmp) {
+    return static_cast<const DeviceContext::Binding*>(bmp.m_pHeldBy)->m_pWorking.get();
+}
 
 namespace {
 
@@ -98,6 +135,39 @@ struct Suspended {
     GLContext* pContext;
 };
 thread_local std::vector<Suspended> t_arrSuspended;
+
+// Off-screen contexts that devices on this thread gave back, at most one per pixel format, for
+// the next device of that format: a new context would compile the renderer's shaders again.
+// The thread's exit destroys them.
+struct ContextPool {
+    std::vector<GLContext*> arrContexts;
+    ContextPool() = default;
+    ContextPool(const ContextPool&) = delete;
+    ContextPool& operator=(const ContextPool&) = delete;
+    ~ContextPool() {
+        for (GLContext* c : arrContexts) {
+            OSMesaDestroyContext(c->m_hContext);
+            delete c;
+        }
+    }
+    GLContext* Take(int nPixelFormat) {
+        for (size_t i = 0; i < arrContexts.size(); ++i) {
+            if (arrContexts[i]->m_nPixelFormat != nPixelFormat) continue;
+            GLContext* c = arrContexts[i];
+            arrContexts.erase(arrContexts.begin() + ptrdiff_t(i));
+            return c;
+        }
+        return nullptr;
+    }
+    bool Give(GLContext* c) {
+        for (const GLContext* p : arrContexts)
+            if (p->m_nPixelFormat == c->m_nPixelFormat) return false;
+        c->m_bNeedsReset = true;
+        arrContexts.push_back(c);
+        return true;
+    }
+};
+thread_local ContextPool t_Pool;
 thread_local uint64_t t_nNextToken = 0;
 
 // The screen is the process's display: one record for every thread, set by the host and read
@@ -170,9 +240,27 @@ bool AllZero(const uint8_t* p, size_t n) {
 
 static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
 
-// One row of B, G, R, A pixels to B, G, R: four pixels (16 bytes) to 12 at a time.
-void PackRowBGR(const uint8_t* src, uint8_t* dst, int w) {
-    int x = 0;
+// One row of B, G, R, A pixels to B, G, R: four pixels (16 bytes) to 12 at a time, with one
+// byte shuffle where the processor has it. Each 16-byte store runs 4 bytes into the next pixel,
+// which the next store writes, so the shuffle stops a pixel before the row's end.
+__attribute__((target("ssse3"))) int PackRowBGRShuffled(const uint8_t* src, uint8_t* dst, int32_t w) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t x = 0;
+    for (; x + 5 <= w; x += 4, src += 16, dst += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+    return x;
+}
+
+}  // namespace
+
+void Internal::PackRowBGR(const uint8_t* src, uint8_t* dst, int32_t w) {
+    int32_t x = 0;
+    if (__builtin_cpu_supports("ssse3")) {
+        x = PackRowBGRShuffled(src, dst, w);
+        src += size_t(x) * 4;
+        dst += size_t(x) * 3;
+    }
     for (; x + 4 <= w; x += 4, src += 16, dst += 12) {
         uint32_t p[4];
         std::memcpy(p, src, 16);
@@ -187,7 +275,9 @@ void PackRowBGR(const uint8_t* src, uint8_t* dst, int w) {
     }
 }
 
-void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
+namespace {
+
+void CopyWorkingToBitmap(const uint8_t* working, const Bitmap& bmp) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     const bool indexed = bmp.GetPixelFormat() == PixelFormat::Format8bppIndexed;
     for (int y = 0; y < h; ++y) {
@@ -197,9 +287,25 @@ void CopyWorkingToBitmap(const uint8_t* working, Bitmap& bmp) {
             for (int x = 0; x < w; ++x, src += 4) dst[x] = PackRGB332(src[2], src[1], src[0]);
             continue;
         }
-        PackRowBGR(src, dst, w);
+        Internal::PackRowBGR(src, dst, w);
     }
 }
+
+}  // namespace
+
+void BitmapWorkingCopy::Convert(const Bitmap& bmp) {
+    auto* b = static_cast<DeviceContext::Binding*>(const_cast<void*>(bmp.m_pHeldBy));
+    CopyWorkingToBitmap(b->m_pWorking.get(), bmp);
+    b->m_pPending = nullptr;
+    bmp.m_bStale.store(false, std::memory_order_release);
+}
+
+void Bitmap::BringUpToDate() const {
+    std::lock_guard<std::mutex> lock(m_StaleMutex);
+    if (m_bStale.load(std::memory_order_relaxed)) BitmapWorkingCopy::Convert(*this);
+}
+
+namespace {
 
 void ReleaseCurrent() {
     if (!t_Current.pContext) return;
@@ -217,8 +323,8 @@ void ReleaseCurrent() {
             // stay as allocated. A drawn frame ends the test at its first pixels.
             b.m_bZero = true;
         } else {
-            CopyWorkingToBitmap(b.m_pWorking.get(), *t_Current.pBitmap);
-            BitmapWorkingCopy::Written(b, *t_Current.pBitmap);
+            // The frame stays in the buffer until the bitmap is read.
+            BitmapWorkingCopy::Rendered(b, *t_Current.pBitmap);
         }
     }
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
@@ -240,6 +346,7 @@ DeviceContext::DeviceContext() : m_pBinding(std::make_unique<Binding>()) {}
 
 DeviceContext::~DeviceContext() {
     if (t_Current.pDC == this) ReleaseCurrent();
+    m_pBinding->Settle();
     ForgetSuspended([this](const Suspended& s) { return s.pDC == this; });
 }
 
@@ -409,6 +516,7 @@ GLContext* CreateContext(DeviceContext& dc) {
         ctx->m_nPixelFormat = dc.GetPixelFormat();
         return ctx;
     }
+    if (GLContext* pooled = t_Pool.Take(dc.GetPixelFormat())) return pooled;
     OSMesaContext h = OSMesaCreateContextExt(OSMESA_BGRA, cDepthBits, 0, cAccumChannelBits, nullptr);
     if (!h) return nullptr;
     auto* ctx = new GLContext();
@@ -445,8 +553,15 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     } else if (bmp->GetPixelFormat() == PixelFormat::Format24bppRgb ||
                bmp->GetPixelFormat() == PixelFormat::Format8bppIndexed) {
         DeviceContext::Binding& b = *dc->GetBinding();
+        // Another bitmap's frame still in the buffer goes into that bitmap first.
+        if (b.m_pPending != bmp) b.Settle();
         if (!b.Reserve(size_t(w) * size_t(h) * 4)) return false;
-        if (!BitmapWorkingCopy::Holds(b, *bmp)) CopyBitmapToWorking(*bmp, b.m_pWorking.get());
+        if (!BitmapWorkingCopy::Holds(b, *bmp)) {
+            if (BitmapWorkingCopy::IsZero(*bmp))
+                std::memset(b.m_pWorking.get(), 0, b.m_nBytes);
+            else
+                CopyBitmapToWorking(*bmp, b.m_pWorking.get());
+        }
         // From here on the renderer may write the buffer.
         b.m_bZero = false;
         b.m_pWrittenInto = nullptr;
@@ -457,6 +572,11 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     }
     if (!OSMesaMakeCurrent(context->m_hContext, buffer, GL_UNSIGNED_BYTE, w, h)) return false;
     OSMesaPixelStore(OSMESA_Y_UP, yUp ? 1 : 0);
+    if (context->m_bNeedsReset) {
+        Internal::ResetToNewContextState(w, h, context->m_Names);
+        context->m_bNeedsReset = false;
+    }
+    if (working) BitmapWorkingCopy::Rebound(*dc->GetBinding(), *bmp);
     t_Current.pContext = context;
     t_Current.pDC = dc;
     t_Current.pBitmap = bmp;
@@ -501,10 +621,12 @@ bool DeleteContext(GLContext* context) {
     if (!context) return false;
     if (t_Current.pContext == context) ReleaseCurrent();
     ForgetSuspended([context](const Suspended& s) { return s.pContext == context; });
-    if (context->m_hGLXContext)
+    if (context->m_hGLXContext) {
         glXDestroyContext(context->m_pDisplay, context->m_hGLXContext);
-    else
+    } else {
+        if (t_Pool.Give(context)) return true;
         OSMesaDestroyContext(context->m_hContext);
+    }
     delete context;
     return true;
 }
@@ -518,6 +640,8 @@ bool SwapBuffers(DeviceContext& dc) {
 }
 
 GLContext* GetCurrentContext() { return t_Current.pContext; }
+
+int GetPooledContextCount() { return int(t_Pool.arrContexts.size()); }
 
 namespace {
 // The renderer answers its size limits without a context. Should it not, a throw-away context

@@ -8,6 +8,7 @@
 
 #include "platform/FontFace.h"
 #include "platform/PixelCodec.h"
+#include "platform/WorkingCopy.h"
 
 #include <cairo.h>
 
@@ -484,6 +485,28 @@ void Graphics::CopyImage(const Bitmap& source, int32_t x, int32_t y, int32_t src
     if (nWidth <= 0 || nHeight <= 0) return;
 
     const PixelFormat srcFormat = source.GetPixelFormat(), dstFormat = target.GetPixelFormat();
+    if (&source != &target && dstFormat != PixelFormat::Format8bppIndexed) {
+        // A 24-bit frame still in the renderer's pixels is copied from them.
+        target.GetBits();
+        const Internal::StaleFrameRows frame(source);
+        if (frame) {
+            for (int32_t j = 0; j < int32_t(nHeight); ++j) {
+                const uint8_t* pSrc = frame.Row(int32_t(nSrcY) + j) + size_t(nSrcX) * 4;
+                uint8_t* pDst = target.GetRow(int32_t(nDstY) + j);
+                if (dstFormat == PixelFormat::Format24bppRgb) {
+                    Internal::PackRowBGR(pSrc, pDst + size_t(nDstX) * 3, int32_t(nWidth));
+                    continue;
+                }
+                uint32_t* pOut = reinterpret_cast<uint32_t*>(pDst) + nDstX;
+                for (int64_t i = 0; i < nWidth; ++i) {
+                    uint32_t v;
+                    std::memcpy(&v, pSrc + i * 4, 4);
+                    pOut[i] = v | 0xff000000u;
+                }
+            }
+            return;
+        }
+    }
     if (srcFormat == dstFormat &&
         (dstFormat != PixelFormat::Format8bppIndexed || source.GetPalette() == target.GetPalette())) {
         // Rows are visited away from the destination so that a copy within one bitmap never

@@ -1,5 +1,6 @@
 // The PNG encoder: rows packed whole, one filter per row, deflate on several threads.
 #include "platform/PngEncoder.h"
+#include "platform/WorkingCopy.h"
 
 #include "platform/Parallel.h"
 
@@ -222,8 +223,11 @@ bool PngEncoder::Begin() {
 bool PngEncoder::AddRows(const Bitmap& source, int32_t y0, int32_t nRows) {
     const bool bAlpha = m_nPixelBytes == 4;
     m_arrBatch.resize(size_t(m_nBatchRows) * m_nRowBytes);
+    // A frame still in the renderer's pixels is packed from them.
+    const StaleFrameRows frame(source);
+    const PixelFormat format = frame ? PixelFormat::Format32bppRgb : source.GetPixelFormat();
     for (int32_t y = y0; y < y0 + nRows; ++y) {
-        PackPngRow(source.GetRow(y), m_nWidth, source.GetPixelFormat(), source.GetPalette(), bAlpha,
+        PackPngRow(frame ? frame.Row(y) : source.GetRow(y), m_nWidth, format, source.GetPalette(), bAlpha,
                    m_arrBatch.data() + size_t(m_nBatchFilled) * m_nRowBytes);
         ++m_nBatchFilled;
         ++m_nRowsAdded;

@@ -176,6 +176,9 @@ void GLBitmapRenderSurface::Clear() {
         if (m_hbmOutput) m_hMemDC->SelectBitmap(m_hbmOldBitmap);
         if (m_pCachedGraphicsObject) m_pCachedGraphicsObject->Dispose();
         m_pCachedGraphicsObject.reset();
+        // The bitmap goes before its device context, which would otherwise make its pixels
+        // from the last frame for nobody.
+        m_hbmOutput.reset();
         m_hMemDC.reset();
         m_hbmOldBitmap = nullptr;
         m_nSaveDCCookie = 0;

@@ -20,7 +20,7 @@ struct Options {
     int jitter = 1;
     int pngLevel = 4;
     int pngThreads = 0;
-    std::string out = "e2e.png";
+    std::string out = "e2e.png";  // "none": no file, the frame only
     std::string raw;  // the final pixels, B, G, R, top row first, when given
 };
 
@@ -84,6 +84,8 @@ constexpr float cJitter4[4][2] = {{3 / 8.f - 0.5f, 1 / 4.f - 0.5f},
                                   {1 / 8.f - 0.5f, 3 / 4.f - 0.5f},
                                   {7 / 8.f - 0.5f, 1 / 4.f - 0.5f},
                                   {5 / 8.f - 0.5f, 3 / 4.f - 0.5f}};
+
+inline bool WantsFile(const Options& o) { return o.out != "none"; }
 
 inline void WriteRaw(const std::string& path, const unsigned char* topRowBGR, int width, int height, long stride,
                      int pixelBytes) {

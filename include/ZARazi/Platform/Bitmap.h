@@ -4,8 +4,10 @@
 
 #include <ZARazi/Platform/Types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,10 @@ public:
         Touch();
         return m_pBits;
     }
-    const uint8_t* GetBits() const { return m_pBits; }
+    const uint8_t* GetBits() const {
+        Update();
+        return m_pBits;
+    }
     // Start of row y, counted from the top of the image whatever the row order.
     uint8_t* GetRow(int32_t y);
     const uint8_t* GetRow(int32_t y) const;
@@ -116,6 +121,12 @@ public:
     // tell the bitmap that its pixels may change, so that the renderer takes them in again at
     // its next activation on the bitmap; pixels are written through a pointer taken after the
     // last frame, not through one kept from before it.
+    //
+    // A frame rendered into a 24-bit or 8-bit bitmap stays in the renderer's 32-bit pixels until
+    // the bitmap is read: every accessor, const or not, brings the bitmap's own pixels up to date
+    // first (Save and copies of a 24-bit bitmap read the renderer's pixels directly). While a
+    // context is current on the bitmap its pixels belong to the renderer; they are read after the
+    // context is released.
     BitmapData LockBits(ImageLockMode mode);
     void UnlockBits(BitmapData& data);
 
@@ -142,9 +153,15 @@ private:
     friend struct BitmapWorkingCopy;
     uint8_t* RowAddress(int32_t y) const;
     void Touch() {
+        Update();
         m_pHeldBy = nullptr;
         m_bZero = false;
     }
+    // Takes the newest frame from the renderer's working buffer when only that holds it.
+    void Update() const {
+        if (m_bStale.load(std::memory_order_acquire)) BringUpToDate();
+    }
+    void BringUpToDate() const;
 
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
@@ -159,6 +176,10 @@ private:
     // pixels in. A writable access forgets both.
     const void* m_pHeldBy = nullptr;
     bool m_bZero = true;
+    // Set while the working buffer named by m_pHeldBy holds a newer frame than these pixels;
+    // the mutex guards the conversion, which a const reader may start.
+    mutable std::atomic<bool> m_bStale{false};
+    mutable std::mutex m_StaleMutex;
 };
 
 }  // namespace Vevoror::Chart::ZARazi::Platform

@@ -153,9 +153,11 @@ GLContext* CreateContext(DeviceContext& dc);
 bool SwapBuffers(DeviceContext& dc);
 // Makes the context current on this thread on the memory context's selected bitmap or on the
 // window, or with (null, null) releases the one current on this thread. Off-screen and window
-// contexts may take turns on one thread. Releasing an off-screen context finishes the frame
-// and, for a 24-bit or 8-bit bitmap, converts the working buffer into the bitmap (an 8-bit
-// bitmap receives the 3-3-2 pixel values). Returns false on
+// contexts may take turns on one thread. Releasing an off-screen context finishes the frame;
+// for a 24-bit or 8-bit bitmap the frame stays in the 32-bit working buffer, and the bitmap's
+// pixels are made from it when the bitmap is first read, when the buffer is taken for another
+// bitmap or when the device context goes (an 8-bit bitmap receives the 3-3-2 pixel values).
+// Returns false on
 // failure. Bindings are per thread, as OpenGL's are: contexts current on other threads are
 // never touched.
 bool MakeCurrent(DeviceContext* dc, GLContext* context);
@@ -167,8 +169,15 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context);
 // its binding is suspended is not restored.
 uint64_t PushCurrent(DeviceContext* dc, GLContext* context);
 void PopCurrent(uint64_t token);
-// Deletes a context (releasing it first when it is current).
+// Deletes a context (releasing it first when it is current). An off-screen context is kept
+// for the next CreateContext of the same pixel format on this thread instead (one per format),
+// so that the renderer's compiled shaders serve the next device; that device finds the state of
+// a new context (every setting as OpenGL starts it, the viewport and scissor box on its bitmap,
+// no textures, display lists or buffer objects; the names of new objects continue after the
+// old ones). The thread's exit destroys the kept contexts.
 bool DeleteContext(GLContext* context);
+// Off-screen contexts this thread keeps for its next devices.
+int GetPooledContextCount();
 // The context that is current on this thread, or null.
 GLContext* GetCurrentContext();
 // The largest bitmap the renderer can draw into, per side.

@@ -1,0 +1,73 @@
+// The raw-OpenGL drawing of the end-to-end bar chart: the bars in client arrays drawn with
+// glDrawArrays, one material per row, and the jittered passes through the accumulation buffer.
+#pragma once
+
+#include "E2EScene.h"
+
+namespace E2E {
+
+inline void BoxInto(const E2E::Bar& b, float* v, float* n) {
+    static const int faces[24] = {0, 2, 3, 1, 2, 4, 5, 3, 4, 6, 7, 5, 6, 0, 1, 7, 1, 3, 5, 7, 2, 0, 6, 4};
+    static const float normals[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    const float x0 = b.cx - b.sx * 0.5f, x1 = b.cx + b.sx * 0.5f;
+    const float y0 = b.cy - b.sy * 0.5f, y1 = b.cy + b.sy * 0.5f;
+    const float z0 = b.cz - b.sz * 0.5f, z1 = b.cz + b.sz * 0.5f;
+    const float c[8][3] = {{x0, y0, z1}, {x0, y1, z1}, {x1, y0, z1}, {x1, y1, z1},
+                           {x1, y0, z0}, {x1, y1, z0}, {x0, y0, z0}, {x0, y1, z0}};
+    for (int i = 0; i < 24; ++i)
+        for (int k = 0; k < 3; ++k) {
+            v[i * 3 + k] = c[faces[i]][k];
+            n[i * 3 + k] = normals[i / 4][k];
+        }
+}
+
+inline void DrawBars(const E2E::Options& o, float jx, float jy) {
+    E2E::SetUpView(o, jx, jy);
+    glEnable(GL_LIGHTING);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    float v[1024 * 3], n[1024 * 3];  // the frame's own 1024-vertex array, on the stack
+    int count = 0;
+    auto flush = [&] {
+        if (count == 0) return;
+        glVertexPointer(3, GL_FLOAT, 0, v);
+        glNormalPointer(GL_FLOAT, 0, n);
+        glDrawArrays(GL_QUADS, 0, count);
+        count = 0;
+    };
+    for (int j = 0; j < o.n; ++j) {
+        flush();
+        const E2E::Material m = E2E::RowMaterial(o.n, j);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &m.shininess);
+        for (int i = 0; i < o.n; ++i) {
+            if (count + 24 > 1024) flush();
+            BoxInto(E2E::BarAt(o.n, i, j), v + count * 3, n + count * 3);
+            count += 24;
+        }
+    }
+    flush();
+}
+
+// The whole frame on the current context, as e2e_rawgl draws it.
+inline void DrawFrame(const Options& o) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (o.jitter > 1) {
+        glClear(GL_ACCUM_BUFFER_BIT);
+        for (int i = 0; i < o.jitter; ++i) {
+            DrawBars(o, cJitter4[i][0], cJitter4[i][1]);
+            glAccum(GL_ACCUM, 1.0f / float(o.jitter));
+        }
+        glAccum(GL_RETURN, 1.0f);
+    } else {
+        DrawBars(o, 0, 0);
+    }
+    glFinish();
+}
+
+}  // namespace E2E
