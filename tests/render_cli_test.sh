@@ -179,7 +179,9 @@ for what in "--scene pie --size 16384x16384" "--chart $dir/big.json"; do
   # shellcheck disable=SC2086
   /usr/bin/time -f %M -o "$dir/peak.txt" "$render" $what --png-level 1 --out "$dir/big.png" >/dev/null \
     || { echo "FAIL: $what"; fail=1; }
-  [ "$(tail -1 "$dir/peak.txt")" -lt 400000 ] || { echo "FAIL: $what took $(tail -1 "$dir/peak.txt") KB"; fail=1; }
+  # Sanitizer builds take twice the memory and more: their runs check the rest.
+  [ -n "${ZARAZI_SANITIZED:-}" ] || [ "$(tail -1 "$dir/peak.txt")" -lt 400000 ] \
+    || { echo "FAIL: $what took $(tail -1 "$dir/peak.txt") KB"; fail=1; }
   [ "$(head -c 24 "$dir/big.png" | tail -c 8 | od -An -tx1 | tr -d ' \n')" = "0000400000004000" ] \
     || { echo "FAIL: $what is not a 16384x16384 picture"; fail=1; }
   rm -f "$dir/big.png"

@@ -316,8 +316,12 @@ TEST(Service, SurvivesWorkersKilledUnderLoadAndComesBackToFullStrength) {
     int kills = 0;
     std::thread killer([&] {
         std::mt19937 random(12345);
+        // A kill after every few answers, whatever the build's speed: the others get through.
+        int answered = 0;
         while (!done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (load.ok + load.failed < answered + 10) continue;
+            answered = load.ok + load.failed;
             const auto workers = s.Workers();
             if (workers.empty()) continue;
             kill(workers[random() % workers.size()], SIGKILL);
