@@ -162,8 +162,8 @@ private:
             }
             SetValueAxis(0.0, top);
             const float depth = m_Spec.kind == ChartKind::Line || Stacked() ? 1.2f : 1.2f;
-            // A long line keeps the width of cLongLine categories, its points closer together.
-            if (m_Spec.kind == ChartKind::Line && nC > cLongLine) m_fPitch = float(cLongLine - 1) / float(nC - 1);
+            // Many categories keep the width of cLongLine, their bars and points closer together.
+            if (nC > cLongLine) m_fPitch = float(cLongLine - 1) / float(nC - 1);
             m_vecDimensions = Z::GLVector(float(nC - 1) * m_fPitch + 1.6f, cAxisHeight + 0.4f, depth + (m_Spec.kind == ChartKind::Line ? 0.3f * float(nS) : 0.0f));
             m_vecOffset = Z::GLVector(0.0f, -0.5f * cAxisHeight, 0.0f);
         } else if (IsPoints()) {
@@ -322,14 +322,14 @@ private:
         const size_t nS = m_Spec.series.size();
         const double v = Value(s, c);
         if (!(v > 0.0)) return false;
-        float bottom = 0.0f, x = CategoryX(c), w = 0.6f;
+        float bottom = 0.0f, x = CategoryX(c), w = 0.6f * m_fPitch;
         if (Stacked()) {
             double below = 0.0;
             for (size_t k = 0; k < s; ++k) below += Value(k, c);
             bottom = Y(below);
         } else {
-            w = std::min(0.8f / float(nS), 0.6f);
-            x += (float(s) - 0.5f * float(nS - 1)) * 0.8f / float(nS);
+            w = std::min(0.8f / float(nS), 0.6f) * m_fPitch;
+            x += (float(s) - 0.5f * float(nS - 1)) * 0.8f * m_fPitch / float(nS);
         }
         const float h = std::max(Y(m_dLow + (Stacked() ? 0.0 : 0.0) + v) - Y(m_dLow), 1e-4f);
         p.Center = Z::GLVector(x, bottom + 0.5f * h, 0.0f);

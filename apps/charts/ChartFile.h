@@ -123,7 +123,7 @@ constexpr size_t cMaxFileBytes = size_t(64) << 20;
 // each cost more, a sphere more than a flat marker. A chart costing more than cDrawBudget is
 // refused, so that every chart the reader accepts is drawn in bounded time and memory.
 constexpr long long cDrawBudget = 5000000;
-constexpr long long cBarCost = 10, cCellCost = 1, cFlatMarkerCost = 1, cSphereMarkerCost = 4;
+constexpr long long cBarCost = 20, cCellCost = 1, cFlatMarkerCost = 1, cSphereMarkerCost = 4;
 long long DrawCost(const ChartSpec& spec);
 
 }  // namespace ZARaziCharts
