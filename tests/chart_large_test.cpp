@@ -190,7 +190,9 @@ TEST(ChartFile, ASpikeAmongAMillionPointsIsDrawn) {
         std::string values = Repeat("1", 1000000);
         values[0] = '9';
         if (bSpike) values.replace(2 * 654321, 1, "9");
-        return C::ParseChart("{\"kind\": \"line\", \"legend\": false, \"series\": [{\"color\": \"#E02020\", \"values\": [" + values + "]}]}",
+        // Seen straight on, a point's column does not depend on its height.
+        return C::ParseChart("{\"kind\": \"line\", \"legend\": false, \"camera\": {\"rotation\": 0, \"elevation\": 0, \"projection\": "
+                             "\"orthogonal\"}, \"series\": [{\"color\": \"#E02020\", \"values\": [" + values + "]}]}",
                              "x.json", ".");
     };
     const Rendered flat = Render(line(false), 800, 600), spiked = Render(line(true), 800, 600);
