@@ -28,6 +28,10 @@ std::string Repeat(const std::string& item, size_t n) {
     return s;
 }
 
+C::PixelPlace Places(const std::vector<float>& x, const std::vector<float>& y) {
+    return [&x, &y](size_t i) { return std::make_pair(x[i], y[i]); };
+}
+
 TEST(ChartThinning, KeepsFirstLowestHighestAndLastOfEachColumn) {
     struct Case {
         std::vector<float> x, y;
@@ -44,14 +48,14 @@ TEST(ChartThinning, KeepsFirstLowestHighestAndLastOfEachColumn) {
         {{0.2f, 0.4f, 1.5f, 0.6f, 0.8f}, {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}},
         {{}, {}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(C::ThinPerColumn(c.x, c.y), c.kept) << ::testing::PrintToString(c.y);
+    for (const Case& c : cases) EXPECT_EQ(C::ThinPerColumn(c.x.size(), Places(c.x, c.y)), c.kept) << ::testing::PrintToString(c.y);
 
     // A single spike among a million points in 1000 columns survives, and the rest shrinks to
     // at most four points a column.
     std::vector<float> x(1000000), y(1000000, 10.0f);
     for (size_t i = 0; i < x.size(); ++i) x[i] = float(i) / 1000.0f;
     y[654321] = 500.0f;
-    const std::vector<size_t> kept = C::ThinPerColumn(x, y);
+    const std::vector<size_t> kept = C::ThinPerColumn(x.size(), Places(x, y));
     EXPECT_LE(kept.size(), 4000u);
     EXPECT_TRUE(std::binary_search(kept.begin(), kept.end(), size_t(654321)));
 }
@@ -59,7 +63,7 @@ TEST(ChartThinning, KeepsFirstLowestHighestAndLastOfEachColumn) {
 TEST(ChartThinning, KeepsOnePointPerPixelAndThoseOffThePicture) {
     const std::vector<float> x = {1.2f, 1.7f, 2.0f, -3.0f, 1.9f, 50.0f, 1.1f};
     const std::vector<float> y = {1.5f, 1.1f, 1.0f, 1.0f, 1.9f, 2.0f, 2.2f};
-    EXPECT_EQ(C::ThinPerPixel(x, y, 10, 10), (std::vector<size_t>{0, 2, 3, 5, 6}));
+    EXPECT_EQ(C::ThinPerPixel(x.size(), Places(x, y), 10, 10), (std::vector<size_t>{0, 2, 3, 5, 6}));
 }
 
 TEST(ChartThinning, LabelStepLeavesRoomForTheWidestLabel) {

@@ -476,17 +476,11 @@ private:
         Point->EndPoints();
         DeactivateLineRendering();
     }
-    // Where points land in the picture, in pixels.
-    template <class At>
-    void Project(size_t n, At&& at, std::vector<float>& x, std::vector<float>& y) const {
-        x.resize(n);
-        y.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            Z::GLVector p;
-            m_Camera.ProjectFloat(at(i), p);
-            x[i] = p.x;
-            y[i] = p.y;
-        }
+    // Where a point lands in the picture, in pixels.
+    std::pair<float, float> Pixel(const Z::GLVector& v) const {
+        Z::GLVector p;
+        m_Camera.ProjectFloat(v, p);
+        return {p.x, p.y};
     }
     static std::vector<size_t> AllOf(size_t n) {
         std::vector<size_t> all(n);
@@ -499,18 +493,15 @@ private:
     std::vector<size_t> LinePoints(size_t s) {
         const size_t n = m_Spec.series[s].values.size();
         if (n <= size_t(PictureSize().Width)) return AllOf(n);
-        std::vector<float> x, y;
-        Project(n, [&](size_t i) { return Z::GLVector(CategoryX(i), Y(Value(s, i)), SeriesZ(s)); }, x, y);
-        return ThinPerColumn(x, y);
+        return ThinPerColumn(n, [&](size_t i) { return Pixel(Z::GLVector(CategoryX(i), Y(Value(s, i)), SeriesZ(s))); });
     }
     // The points of scatter series s worth drawing: one per pixel when there are many.
     std::vector<size_t> ScatterPoints(size_t s) {
         const auto& pts = m_Spec.series[s].points;
         const P::Size size = PictureSize();
         if (pts.size() <= cSpriteMarkers) return AllOf(pts.size());
-        std::vector<float> x, y;
-        Project(pts.size(), [&](size_t i) { return Z::GLVector(PointX(pts[i][0]), Y(pts[i][1]), 0.0f); }, x, y);
-        return ThinPerPixel(x, y, size.Width, size.Height);
+        return ThinPerPixel(pts.size(), [&](size_t i) { return Pixel(Z::GLVector(PointX(pts[i][0]), Y(pts[i][1]), 0.0f)); }, size.Width,
+                            size.Height);
     }
 
     float SeriesZ(size_t s) const { return (float(s) - 0.5f * float(m_Spec.series.size() - 1)) * 0.3f; }

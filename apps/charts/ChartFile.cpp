@@ -128,11 +128,6 @@ public:
         return it != m_Arrays.end() ? &it->second : nullptr;
     }
     bool InText(const std::string& path) const { return m_TextArrays.count(path) > 0; }
-    // A table of the text, once copied into the chart, is let go.
-    void Release(const std::string& path) const {
-        const auto it = m_Tables.find(path);
-        if (it != m_Tables.end()) std::vector<double>().swap(it->second.numbers);
-    }
     // The numbers of a given array, row by row, held as numbers in the text are: at most
     // `most` rows of one of the allowed column counts (any when none is given).
     std::vector<double> Table(const ChartArray& a, const std::string& path, int dimensions, size_t most,
@@ -148,17 +143,20 @@ public:
             for (size_t c : columns) list += (list.empty() ? "" : " or ") + std::to_string(c);
             FailAt(path, Named(path) + " must have rows of " + list + " numbers, not " + std::to_string(a.columns));
         }
-        std::vector<double> values(a.data, a.data + a.rows * a.columns);
-        Release(path);
-        for (size_t i = 0; i < values.size(); ++i) {
+        const size_t count = a.rows * a.columns;
+        for (size_t i = 0; i < count; ++i) {
+            const double v = a.data[i];
+            if (std::isfinite(v) && v >= low && std::fabs(v) <= cMaxValue) continue;
             const std::string at = path + "/" + (dimensions == 1 ? std::to_string(i)
                                                                  : std::to_string(i / a.columns) + "/" + std::to_string(i % a.columns));
-            const double v = values[i];
             if (!std::isfinite(v)) FailAt(at, Named(at) + " must be a number, not " + (std::isnan(v) ? "NaN" : "infinite"));
             if (v < low) FailAt(at, Named(at) + " must not be negative");
-            if (std::fabs(v) > cMaxValue) FailAt(at, Named(at) + " must be from -1e15 to 1e15");
+            FailAt(at, Named(at) + " must be from -1e15 to 1e15");
         }
-        return values;
+        // The text's own table is handed over rather than copied.
+        const auto it = InText(path) ? m_Tables.find(path) : m_Tables.end();
+        if (it != m_Tables.end()) return std::move(it->second.numbers);
+        return std::vector<double>(a.data, a.data + count);
     }
     std::vector<double> Numbers(const json& j, const std::string& path, size_t most, double low) const {
         if (const ChartArray* a = Given(j, path)) return Table(*a, path, 1, most, {}, low);

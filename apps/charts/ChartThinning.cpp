@@ -3,46 +3,54 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 namespace ZARaziCharts {
 
-std::vector<size_t> ThinPerColumn(const std::vector<float>& x, const std::vector<float>& y) {
-    const size_t n = std::min(x.size(), y.size());
+std::vector<size_t> ThinPerColumn(size_t n, const PixelPlace& at) {
     std::vector<size_t> kept;
-    size_t first = 0;
+    if (n == 0) return kept;
+    size_t first = 0, low = 0, high = 0, last = 0;
+    auto [x, y] = at(0);
+    float column = std::floor(x), yLow = y, yHigh = y;
     // Each run of points in one column gives its first, lowest, highest and last point.
-    const auto close = [&](size_t end) {
-        size_t low = first, high = first;
-        for (size_t i = first; i < end; ++i) {
-            if (y[i] < y[low]) low = i;
-            if (y[i] > y[high]) high = i;
-        }
-        size_t run[4] = {first, low, high, end - 1};
+    const auto close = [&] {
+        size_t run[4] = {first, low, high, last};
         std::sort(run, run + 4);
         for (size_t i : run)
             if (kept.empty() || kept.back() != i) kept.push_back(i);
     };
-    for (size_t i = 1; i <= n; ++i)
-        if (i == n || std::floor(x[i]) != std::floor(x[first]) || !std::isfinite(x[i])) {
-            close(i);
-            first = i;
+    for (size_t i = 1; i < n; ++i) {
+        std::tie(x, y) = at(i);
+        // A point without a place (NaN) is a run of its own.
+        if (std::floor(x) != column) {
+            close();
+            column = std::floor(x);
+            first = low = high = last = i;
+            yLow = yHigh = y;
+            continue;
         }
+        last = i;
+        if (y < yLow) yLow = y, low = i;
+        if (y > yHigh) yHigh = y, high = i;
+    }
+    close();
     return kept;
 }
 
-std::vector<size_t> ThinPerPixel(const std::vector<float>& x, const std::vector<float>& y, int width, int height) {
-    const size_t n = std::min(x.size(), y.size());
+std::vector<size_t> ThinPerPixel(size_t n, const PixelPlace& at, int width, int height) {
     std::vector<bool> taken(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
     std::vector<size_t> kept;
     for (size_t i = 0; i < n; ++i) {
-        const float px = std::floor(x[i]), py = std::floor(y[i]);
+        const auto [x, y] = at(i);
+        const float px = std::floor(x), py = std::floor(y);
         if (!(px >= 0.0f && py >= 0.0f && px < float(width) && py < float(height))) {
             kept.push_back(i);
             continue;
         }
-        const size_t at = size_t(py) * size_t(width) + size_t(px);
-        if (!taken[at]) {
-            taken[at] = true;
+        const size_t cell = size_t(py) * size_t(width) + size_t(px);
+        if (!taken[cell]) {
+            taken[cell] = true;
             kept.push_back(i);
         }
     }
