@@ -59,11 +59,14 @@ constexpr float cAxisHeight = 3.0f;
 
 class ChartDevice : public ZARaziRender::ChartScene {
 public:
-    ChartDevice(const ChartSpec& spec, const ZARaziRender::CameraOptions& options)
+    ChartDevice(std::shared_ptr<const ChartSpec> pSpec, const ZARaziRender::CameraOptions& options)
+        : ChartDevice(*pSpec, pSpec, options) {}
+    ChartDevice(const ChartSpec& spec, std::shared_ptr<const ChartSpec> pSpec, const ZARaziRender::CameraOptions& options)
         : ChartScene(options.projection ? *options.projection : spec.projection.value_or(Z::GLProjectionType::Perspective),
                      spec.rotation.value_or(DefaultRotation(spec.kind)), spec.elevation.value_or(DefaultElevation(spec.kind)),
                      Merged(spec, options)),
-          m_Spec(spec) {
+          m_pSpec(std::move(pSpec)),
+          m_Spec(*m_pSpec) {
         m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
         m_Camera.SetPerspectiveAngle(30.0f);
         // Room for the value labels on the left, the legend on the right, the title above and
@@ -701,7 +704,9 @@ private:
         return P::Color::FromArgb(uint8_t(40 + 210 * t), uint8_t(90 + 120 * (1 - std::fabs(2 * t - 1))), uint8_t(220 - 190 * t));
     }
 
-    ChartSpec m_Spec;
+    // The chart, shared with whoever made the device.
+    std::shared_ptr<const ChartSpec> m_pSpec;
+    const ChartSpec& m_Spec;
     std::vector<SeriesFill> m_arrFills, m_arrSliceFills;
     std::vector<Z::GLTexture*> m_arrTextures, m_arrSliceTextures;
     std::vector<std::unique_ptr<ChartObject>> m_arrObjects;
@@ -731,7 +736,11 @@ std::string FormatValue(double v) {
 }
 
 std::unique_ptr<Z::GLDevice> MakeChartDevice(const ChartSpec& spec, const ZARaziRender::CameraOptions& options) {
-    return std::make_unique<ChartDevice>(spec, options);
+    return std::make_unique<ChartDevice>(std::make_shared<const ChartSpec>(spec), options);
+}
+
+std::unique_ptr<Z::GLDevice> MakeChartDevice(std::shared_ptr<const ChartSpec> spec, const ZARaziRender::CameraOptions& options) {
+    return std::make_unique<ChartDevice>(std::move(spec), options);
 }
 
 }  // namespace ZARaziCharts
