@@ -10,3 +10,6 @@ mkdir -p "$root/docs/gallery"
 charts=()
 for f in "$root"/examples/*.json; do charts+=(--chart "$f"); done
 "$render" "${charts[@]}" --size 480x320 --threads 4 --outdir "$root/docs/gallery"
+# The line of a million points reads data too large to keep in the repository: made first.
+bash "$root/examples/large/make-data.sh"
+"$render" --chart "$root/examples/large/million-line.json" --size 480x320 --out "$root/docs/gallery/million-line.png"

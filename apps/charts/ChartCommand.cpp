@@ -12,7 +12,7 @@ ChartJob LoadChartJob(const std::string& path, const DataAccess& access) {
     job.scene.name = path == "-" ? "chart" : std::filesystem::path(path).stem().string();
     if (job.scene.name.empty()) job.scene.name = "chart";
     job.scene.description = "the chart of " + path;
-    job.scene.create = [spec = job.spec](const ZARaziRender::CameraOptions& o) { return MakeChartDevice(*spec, o); };
+    job.scene.create = [spec = job.spec](const ZARaziRender::CameraOptions& o) { return MakeChartDevice(spec, o); };
     return job;
 }
 

@@ -2,6 +2,7 @@
 #include "ChartDevice.h"
 
 #include "ChartScene.h"
+#include "ChartThinning.h"
 #include "FittedChart.h"
 
 #include <ZARazi/GLAdvancedGradient.h>
@@ -15,6 +16,7 @@
 #include <ZARazi/GLMarkers.h>
 #include <ZARazi/GLPattern.h>
 #include <ZARazi/GLPies.h>
+#include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/GLPyramids.h>
 #include <ZARazi/GLSmoothEdgeBar.h>
 #include <ZARazi/GLSphere.h>
@@ -89,11 +91,14 @@ constexpr float cAxisHeight = 3.0f;
 
 class ChartDevice : public ZARaziRender::ChartScene {
 public:
-    ChartDevice(const ChartSpec& spec, const ZARaziRender::CameraOptions& options)
+    ChartDevice(std::shared_ptr<const ChartSpec> pSpec, const ZARaziRender::CameraOptions& options)
+        : ChartDevice(*pSpec, pSpec, options) {}
+    ChartDevice(const ChartSpec& spec, std::shared_ptr<const ChartSpec> pSpec, const ZARaziRender::CameraOptions& options)
         : ChartScene(options.projection ? *options.projection : spec.projection.value_or(Z::GLProjectionType::Perspective),
                      spec.rotation.value_or(DefaultRotation(spec.kind)), spec.elevation.value_or(DefaultElevation(spec.kind)),
                      Merged(spec, options)),
-          m_Spec(spec) {
+          m_pSpec(std::move(pSpec)),
+          m_Spec(*m_pSpec) {
         m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
         m_Camera.SetRotationMode(spec.cameraMode);
         m_Overlay.SetInks(LabelInks(spec, m_BackgroundSpec));
@@ -194,7 +199,9 @@ private:
             }
             SetValueAxis(0.0, top);
             const float depth = m_Spec.kind == ChartKind::Line || Stacked() ? 1.2f : 1.2f;
-            m_vecDimensions = Z::GLVector(float(nC) + 0.6f, cAxisHeight + 0.4f, depth + (m_Spec.kind == ChartKind::Line ? 0.3f * float(nS) : 0.0f));
+            // Many categories keep the width of cLongLine, their bars and points closer together.
+            if (nC > cLongLine) m_fPitch = float(cLongLine - 1) / float(nC - 1);
+            m_vecDimensions = Z::GLVector(float(nC - 1) * m_fPitch + 1.6f, cAxisHeight + 0.4f, depth + (m_Spec.kind == ChartKind::Line ? 0.3f * float(nS) : 0.0f));
             m_vecOffset = Z::GLVector(0.0f, -0.5f * cAxisHeight, 0.0f);
         } else if (IsPoints()) {
             double lo = 1e300, hi = -1e300, yLo = 0.0, yHi = -1e300, big = 0.0;
@@ -246,13 +253,15 @@ private:
     }
     float Y(double v) const { return float((v - m_dLow) * m_dScale); }
     bool Stacked() const { return m_Spec.layout == BarLayout::Stacked; }
-    float CategoryX(size_t c) const { return float(c) - 0.5f * float(std::max<size_t>(Categories(), 1) - 1); }
+    float CategoryX(size_t c) const { return m_fPitch * (float(c) - 0.5f * float(std::max<size_t>(Categories(), 1) - 1)); }
+    static constexpr size_t cLongLine = 48;
 
     // Textures of the fills, made in the first frame when the device's caches can build them.
     void MakeTextures() {
         m_bTexturesMade = true;
         for (SeriesFill& f : m_arrFills) m_arrTextures.push_back(TextureOf(f));
-        if (!m_Spec.series.empty())
+        // Slices have a fill each; the categories of other charts may be a million.
+        if (!m_Spec.series.empty() && IsSlices())
             for (size_t i = 0; i < Categories(); ++i) {
                 m_arrSliceFills.push_back(i < m_Spec.series[0].sliceFills.size() ? m_Spec.series[0].sliceFills[i] : PaletteFill(i));
                 m_arrSliceTextures.push_back(TextureOf(m_arrSliceFills.back()));
@@ -350,14 +359,14 @@ private:
         const size_t nS = m_Spec.series.size();
         const double v = Value(s, c);
         if (!(v > 0.0)) return false;
-        float bottom = 0.0f, x = CategoryX(c), w = 0.6f;
+        float bottom = 0.0f, x = CategoryX(c), w = 0.6f * m_fPitch;
         if (Stacked()) {
             double below = 0.0;
             for (size_t k = 0; k < s; ++k) below += Value(k, c);
             bottom = Y(below);
         } else {
-            w = std::min(0.8f / float(nS), 0.6f);
-            x += (float(s) - 0.5f * float(nS - 1)) * 0.8f / float(nS);
+            w = std::min(0.8f / float(nS), 0.6f) * m_fPitch;
+            x += (float(s) - 0.5f * float(nS - 1)) * 0.8f * m_fPitch / float(nS);
         }
         const float h = std::max(Y(m_dLow + (Stacked() ? 0.0 : 0.0) + v) - Y(m_dLow), 1e-4f);
         p.Center = Z::GLVector(x, bottom + 0.5f * h, 0.0f);
@@ -400,8 +409,20 @@ private:
             DrawChartLabels(l, [this](int c) { return PointX(m_arrXTicks[size_t(c)]); }, x0, z0, z1);
             return;
         }
-        for (size_t c = 0; c < Categories(); ++c) l.categories.push_back(CategoryName(c));
-        DrawChartLabels(l, [this](int c) { return CategoryX(size_t(c)); }, x0, z0, z1);
+        const size_t step = CategoryLabelStep(z1);
+        for (size_t c = 0; c < Categories(); c += step) l.categories.push_back(CategoryName(c));
+        DrawChartLabels(l, [this, step](int c) { return CategoryX(size_t(c) * step); }, x0, z0, z1);
+    }
+    // Every how many categories a label fits along the front edge at z.
+    size_t CategoryLabelStep(float z) {
+        const size_t n = Categories();
+        if (n < 2) return 1;
+        Z::GLVector a, b;
+        m_Camera.ProjectFloat(Z::GLVector(CategoryX(0), 0.0f, z), a);
+        m_Camera.ProjectFloat(Z::GLVector(CategoryX(n - 1), 0.0f, z), b);
+        Z::GL2DFont* pFont = m_Overlay.Font(12.0f);
+        const float spacing = std::hypot(b.x - a.x, b.y - a.y) / float(n - 1);
+        return LabelStep(n, spacing, [&](size_t c) { return pFont->MeasureString(CategoryName(c)).Width * GetScale2DObjects(); });
     }
     float PointX(double x) const { return float(-0.5 * cPointsWidth + cPointsWidth * (x - m_dXLow) / m_dXSpan); }
 
@@ -419,12 +440,16 @@ private:
     }
     // Markers at the given points of series s, each its own element.
     template <class Place>
-    void RenderMarkers(size_t s, size_t n, Place&& place) {
+    void RenderMarkers(size_t s, const std::vector<size_t>& indices, Place&& place) {
         Z::GLAxisParallelPrimitive& m = Marker(m_Spec.series[s].marker);
+        if (indices.size() > cSpriteMarkers) {
+            RenderMarkerSprites(s, m, indices, place);
+            return;
+        }
         const bool flat = m_Spec.series[s].marker != MarkerShape::Sphere;
         ActivatePolygonRendering();
         UseFill(m_arrFills[s], flat ? nullptr : m_arrTextures[s]);
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i : indices) {
             SetEventSink(m_arrObjects[s].get(), int32_t(i));
             place(m, i);
             if (flat) m.Dimensions.z = 0.0f;
@@ -445,7 +470,7 @@ private:
             } else {
                 SetColor(0.12f, 0.12f, 0.15f, 0.9f);
             }
-            for (size_t i = 0; i < n; ++i) {
+            for (size_t i : indices) {
                 place(m, i);
                 m.Dimensions.z = 0.0f;
                 m.RenderBorder();
@@ -455,11 +480,74 @@ private:
         }
     }
 
+    // Above this many markers in a series, each is drawn as a point of its size in pixels, in
+    // the series' colour, rather than as a shape.
+    static constexpr size_t cSpriteMarkers = 1000;
+    template <class Place>
+    void RenderMarkerSprites(size_t s, Z::GLAxisParallelPrimitive& m, const std::vector<size_t>& indices, Place&& place) {
+        // Points of one size are drawn together, the largest first.
+        std::vector<std::pair<float, size_t>> sized;
+        sized.reserve(indices.size());
+        for (size_t i : indices) {
+            place(m, i);
+            Z::GLVector a, b;
+            m_Camera.ProjectFloat(m.Center, a);
+            m_Camera.ProjectFloat(Z::GLVector(m.Center.x + 0.5f * m.Dimensions.x, m.Center.y, m.Center.z), b);
+            sized.emplace_back(std::clamp(std::round(2.0f * std::hypot(b.x - a.x, b.y - a.y)), 1.0f, 64.0f), i);
+        }
+        std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        ActivateLineRendering();
+        const P::Color c = Swatch(m_arrFills[s]);
+        SetColor(c.R / 255.0f, c.G / 255.0f, c.B / 255.0f, 1.0f);
+        for (size_t k = 0; k < sized.size();) {
+            const float size = sized[k].first;
+            Point->BeginPoints(size);
+            for (; k < sized.size() && sized[k].first == size; ++k) {
+                SetEventSink(m_arrObjects[s].get(), int32_t(sized[k].second));
+                place(m, sized[k].second);
+                m.Center.RenderVertex();
+            }
+            Point->EndPoints();
+        }
+        Point->BeginPoints(1.0f);
+        Point->EndPoints();
+        DeactivateLineRendering();
+    }
+    // Where a point lands in the picture, in pixels.
+    std::pair<float, float> Pixel(const Z::GLVector& v) const {
+        Z::GLVector p;
+        m_Camera.ProjectFloat(v, p);
+        return {p.x, p.y};
+    }
+    static std::vector<size_t> AllOf(size_t n) {
+        std::vector<size_t> all(n);
+        for (size_t i = 0; i < n; ++i) all[i] = i;
+        return all;
+    }
+    P::Size PictureSize() { return GetRenderSurface()->GetSurfaceDimensions(); }
+    // The points of line s worth drawing: thinned per pixel column when they outnumber the
+    // picture's columns.
+    std::vector<size_t> LinePoints(size_t s) {
+        const size_t n = m_Spec.series[s].values.size();
+        if (n <= size_t(PictureSize().Width)) return AllOf(n);
+        return ThinPerColumn(n, [&](size_t i) { return Pixel(Z::GLVector(CategoryX(i), Y(Value(s, i)), SeriesZ(s))); });
+    }
+    // The points of scatter series s worth drawing: one per pixel when there are many.
+    std::vector<size_t> ScatterPoints(size_t s) {
+        const auto& pts = m_Spec.series[s].points;
+        const P::Size size = PictureSize();
+        if (pts.size() <= cSpriteMarkers) return AllOf(pts.size());
+        return ThinPerPixel(pts.size(), [&](size_t i) { return Pixel(Z::GLVector(PointX(pts[i][0]), Y(pts[i][1]), 0.0f)); }, size.Width,
+                            size.Height);
+    }
+
     float SeriesZ(size_t s) const { return (float(s) - 0.5f * float(m_Spec.series.size() - 1)) * 0.3f; }
 
     void RenderLines() {
         const size_t nC = Categories(), nS = m_Spec.series.size();
         const float x0 = CategoryX(0) - 0.6f, x1 = CategoryX(nC - 1) + 0.6f, z0 = SeriesZ(0) - 0.6f, z1 = SeriesZ(nS - 1) + 0.6f;
+        std::vector<std::vector<size_t>> kept;
+        for (size_t s = 0; s < nS; ++s) kept.push_back(LinePoints(s));
         if (IsImageRendering()) {
             RenderGrid(x0, x1, z0);
             ActivateLineRendering();
@@ -467,14 +555,14 @@ private:
             for (size_t s = 0; s < nS; ++s) {
                 const P::Color c = Swatch(m_arrFills[s]);
                 SetColor(c.R / 255.0f, c.G / 255.0f, c.B / 255.0f, 1.0f);
-                for (size_t i = 0; i < m_Spec.series[s].values.size(); ++i) LineStrip->AddPoint(CategoryX(i), Y(Value(s, i)), SeriesZ(s));
+                for (size_t i : kept[s]) LineStrip->AddPoint(CategoryX(i), Y(Value(s, i)), SeriesZ(s));
                 LineStrip->RenderBorder();
             }
             SetLineProperties(1.0f, 0xFFFF, 1);
             DeactivateLineRendering();
         }
         for (size_t s = 0; s < nS; ++s)
-            RenderMarkers(s, m_Spec.series[s].values.size(), [&](Z::GLAxisParallelPrimitive& m, size_t i) {
+            RenderMarkers(s, kept[s], [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 m.Center = Z::GLVector(CategoryX(i), Y(Value(s, i)), SeriesZ(s));
                 m.Dimensions = Z::GLVector(0.16f, 0.16f, 0.16f);
             });
@@ -487,7 +575,7 @@ private:
         if (IsImageRendering()) RenderGrid(x0, x1, z0);
         for (size_t s = 0; s < m_Spec.series.size(); ++s) {
             const auto& pts = m_Spec.series[s].points;
-            RenderMarkers(s, pts.size(), [&](Z::GLAxisParallelPrimitive& m, size_t i) {
+            RenderMarkers(s, ScatterPoints(s), [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 const auto& p = pts[i];
                 const float d = m_Spec.kind == ChartKind::Bubble ? float(0.8 * std::sqrt(p[2] / m_dBiggest)) : 0.18f;
                 m.Center = Z::GLVector(PointX(p[0]), Y(p[1]), 0.0f);
@@ -650,7 +738,9 @@ private:
         return P::Color::FromArgb(uint8_t(40 + 210 * t), uint8_t(90 + 120 * (1 - std::fabs(2 * t - 1))), uint8_t(220 - 190 * t));
     }
 
-    ChartSpec m_Spec;
+    // The chart, shared with whoever made the device.
+    std::shared_ptr<const ChartSpec> m_pSpec;
+    const ChartSpec& m_Spec;
     std::vector<SeriesFill> m_arrFills, m_arrSliceFills;
     std::vector<Z::GLTexture*> m_arrTextures, m_arrSliceTextures;
     std::vector<std::unique_ptr<ChartObject>> m_arrObjects;
@@ -658,6 +748,8 @@ private:
     bool m_bTexturesMade = false;
     double m_dLow = 0.0, m_dTop = 1.0, m_dStep = 1.0, m_dScale = 1.0;
     double m_dXLow = 0.0, m_dXSpan = 1.0, m_dBiggest = 1.0;
+    // Scene units between neighbouring categories.
+    float m_fPitch = 1.0f;
     std::vector<double> m_arrXTicks;
 };
 
@@ -678,7 +770,11 @@ std::string FormatValue(double v) {
 }
 
 std::unique_ptr<Z::GLDevice> MakeChartDevice(const ChartSpec& spec, const ZARaziRender::CameraOptions& options) {
-    return std::make_unique<ChartDevice>(spec, options);
+    return std::make_unique<ChartDevice>(std::make_shared<const ChartSpec>(spec), options);
+}
+
+std::unique_ptr<Z::GLDevice> MakeChartDevice(std::shared_ptr<const ChartSpec> spec, const ZARaziRender::CameraOptions& options) {
+    return std::make_unique<ChartDevice>(std::move(spec), options);
 }
 
 }  // namespace ZARaziCharts

@@ -16,6 +16,9 @@ namespace ZARaziCharts {
 // the camera, the background, and a font other than the default one.
 std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(const ChartSpec& spec,
                                                                  const ZARaziRender::CameraOptions& options);
+// The same, sharing the chart rather than copying it (a chart may hold a million values).
+std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(std::shared_ptr<const ChartSpec> spec,
+                                                                 const ZARaziRender::CameraOptions& options);
 
 // The names the legend and the tooltips give a series ("Series 2" when it has none) and a
 // category ("3" when the chart names none).

@@ -1,7 +1,9 @@
-// Reading chart description files. nlohmann's parser checks the syntax; a second pass over the
-// text notes where each value starts, so that a fault found later in the values can name its
-// line and column.
+// Reading chart description files. The text is parsed into a tree of its settings and tables of
+// its series' numbers (ChartText.h); a fault found later in the values walks the text again to
+// name its line and column.
 #include "ChartFile.h"
+
+#include "ChartText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,117 +27,7 @@ namespace Z = Vevoror::Chart::ZARazi;
 // UTF-8's byte-order mark, which some editors and spreadsheets write before the text.
 constexpr std::string_view cByteOrderMark = "\xEF\xBB\xBF";
 
-struct Position {
-    int line = 1, column = 1;
-};
-
-// A line ends at "\n", at "\r\n" (on its "\n") and at a lone "\r", as editors show them.
-bool EndsLine(const std::string& text, size_t i) {
-    return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
-}
-
-// Where every value of a valid JSON text starts, and where the key of every object member
-// starts, by path ("/series/0/values"; keys as they are spelt).
-class PositionMap {
-public:
-    explicit PositionMap(const std::string& text) : m_Text(text) {
-        SkipSpace();
-        Value("");
-    }
-    Position ValueAt(const std::string& path) const { return Find(m_Values, path); }
-    // Where the value at path starts, or its nearest enclosing value that the text holds (the
-    // numbers of an array given beside the text are inside its null).
-    Position NearestAt(std::string path) const {
-        for (;;) {
-            const auto it = m_Values.find(path);
-            if (it != m_Values.end() || path.empty()) return it == m_Values.end() ? Position() : it->second;
-            path.erase(path.rfind('/'));
-        }
-    }
-    Position KeyAt(const std::string& path) const { return Find(m_Keys, path); }
-
-private:
-    static Position Find(const std::map<std::string, Position>& map, const std::string& path) {
-        const auto it = map.find(path);
-        return it == map.end() ? Position() : it->second;
-    }
-    char Peek() const { return m_nAt < m_Text.size() ? m_Text[m_nAt] : '\0'; }
-    void Advance() {
-        if (m_nAt < m_Text.size() && EndsLine(m_Text, m_nAt)) {
-            ++m_Here.line;
-            m_Here.column = 1;
-        } else {
-            ++m_Here.column;
-        }
-        ++m_nAt;
-    }
-    void SkipSpace() {
-        while (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r') Advance();
-    }
-    std::string String() {
-        const size_t start = m_nAt;
-        Advance();
-        while (m_nAt < m_Text.size() && Peek() != '"') {
-            if (Peek() == '\\') Advance();
-            Advance();
-        }
-        Advance();
-        try {
-            return json::parse(m_Text.substr(start, m_nAt - start)).get<std::string>();
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
-    void Value(const std::string& path) {
-        m_Values[path] = m_Here;
-        const char c = Peek();
-        if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            Advance();
-            SkipSpace();
-            for (int index = 0; m_nAt < m_Text.size() && Peek() != close; ++index) {
-                std::string member = path + "/";
-                if (c == '{') {
-                    const Position key = m_Here;
-                    member += String();
-                    m_Keys[member] = key;
-                    SkipSpace();
-                    Advance();  // ':'
-                    SkipSpace();
-                } else {
-                    member += std::to_string(index);
-                }
-                Value(member);
-                SkipSpace();
-                if (Peek() == ',') Advance();
-                SkipSpace();
-            }
-            Advance();
-        } else if (c == '"') {
-            String();
-        } else {
-            while (m_nAt < m_Text.size() && std::string(",]} \t\r\n").find(Peek()) == std::string::npos) Advance();
-        }
-    }
-
-    const std::string& m_Text;
-    size_t m_nAt = 0;
-    Position m_Here;
-    std::map<std::string, Position> m_Values, m_Keys;
-};
-
-Position PositionOfByte(const std::string& text, size_t byte) {
-    Position p;
-    for (size_t i = 0; i < text.size() && i < byte; ++i) {
-        if (EndsLine(text, i)) {
-            ++p.line;
-            p.column = 1;
-        } else {
-            ++p.column;
-        }
-    }
-    return p;
-}
+using Position = TextPosition;
 
 std::string LastKey(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -166,8 +58,10 @@ std::string KeyOf(std::string path) {
 // Checks the values of a parsed chart text, each by its path, and reports the first fault.
 class Reader {
 public:
-    Reader(std::string name, const std::string& text, const ChartArrays& arrays)
-        : m_sName(std::move(name)), m_Positions(text), m_Arrays(arrays) {}
+    Reader(std::string name, const std::string& text, const ChartArrays& arrays, std::map<std::string, NumberTable>& tables)
+        : m_sName(std::move(name)), m_Positions(text), m_Arrays(arrays), m_Tables(tables) {
+        for (const auto& [path, t] : tables) m_TextArrays[path] = ChartArray{t.numbers.data(), t.rows, t.columns, t.dimensions};
+    }
 
     [[noreturn]] void FailAt(const std::string& path, const std::string& message) const {
         ThrowAt(m_sName, m_Positions.NearestAt(path), message, path);
@@ -192,7 +86,7 @@ public:
             if (!found) {
                 std::string list;
                 for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + k;
-                ThrowAt(m_sName, m_Positions.KeyAt(path + "/" + item.key()), "unknown key \"" + item.key() + "\" (known: " + list + ")",
+                ThrowAt(m_sName, m_Positions.KeyAt(path + "/" + item.key()).value_or(Position()), "unknown key \"" + item.key() + "\" (known: " + list + ")",
                         path + "/" + item.key(), item.key());
             }
         }
@@ -224,11 +118,16 @@ public:
         if (j.size() > most) FailAt(path, Named(path) + " holds more than " + std::to_string(most) + " entries");
         return j;
     }
-    // The array given beside the text for the value at path, if the text has null there.
+    // The numbers the text holds at path as a table, or the array given beside the text for
+    // the value at path, if the text has null there.
     const ChartArray* Given(const json& j, const std::string& path) const {
+        if (!j.is_null()) return nullptr;
+        const auto text = m_TextArrays.find(path);
+        if (text != m_TextArrays.end()) return &text->second;
         const auto it = m_Arrays.find(path);
-        return j.is_null() && it != m_Arrays.end() ? &it->second : nullptr;
+        return it != m_Arrays.end() ? &it->second : nullptr;
     }
+    bool InText(const std::string& path) const { return m_TextArrays.count(path) > 0; }
     // The numbers of a given array, row by row, held as numbers in the text are: at most
     // `most` rows of one of the allowed column counts (any when none is given).
     std::vector<double> Table(const ChartArray& a, const std::string& path, int dimensions, size_t most,
@@ -244,16 +143,20 @@ public:
             for (size_t c : columns) list += (list.empty() ? "" : " or ") + std::to_string(c);
             FailAt(path, Named(path) + " must have rows of " + list + " numbers, not " + std::to_string(a.columns));
         }
-        std::vector<double> values(a.data, a.data + a.rows * a.columns);
-        for (size_t i = 0; i < values.size(); ++i) {
+        const size_t count = a.rows * a.columns;
+        for (size_t i = 0; i < count; ++i) {
+            const double v = a.data[i];
+            if (std::isfinite(v) && v >= low && std::fabs(v) <= cMaxValue) continue;
             const std::string at = path + "/" + (dimensions == 1 ? std::to_string(i)
                                                                  : std::to_string(i / a.columns) + "/" + std::to_string(i % a.columns));
-            const double v = values[i];
             if (!std::isfinite(v)) FailAt(at, Named(at) + " must be a number, not " + (std::isnan(v) ? "NaN" : "infinite"));
             if (v < low) FailAt(at, Named(at) + " must not be negative");
-            if (std::fabs(v) > cMaxValue) FailAt(at, Named(at) + " must be from -1e15 to 1e15");
+            FailAt(at, Named(at) + " must be from -1e15 to 1e15");
         }
-        return values;
+        // The text's own table is handed over rather than copied.
+        const auto it = InText(path) ? m_Tables.find(path) : m_Tables.end();
+        if (it != m_Tables.end()) return std::move(it->second.numbers);
+        return std::vector<double>(a.data, a.data + count);
     }
     std::vector<double> Numbers(const json& j, const std::string& path, size_t most, double low) const {
         if (const ChartArray* a = Given(j, path)) return Table(*a, path, 1, most, {}, low);
@@ -292,8 +195,10 @@ public:
 
 private:
     std::string m_sName;
-    PositionMap m_Positions;
+    PositionFinder m_Positions;
     const ChartArrays& m_Arrays;
+    std::map<std::string, NumberTable>& m_Tables;
+    ChartArrays m_TextArrays;
 };
 
 constexpr std::array<const char*, 11> c_Kinds = {"bar",     "pie",     "smooth-pie", "doughnut", "funnel", "pyramid",
@@ -346,11 +251,6 @@ SeriesFill ParseColorOnly(const std::string& text) {
 
 // CSV data: a header of the category column's title and the series' names, then one row per
 // category with its name and a value per series. Fields may be quoted ("a, b").
-struct CsvTable {
-    std::vector<std::string> header;
-    std::vector<std::vector<std::string>> rows;
-    std::vector<int> lines;
-};
 
 // The next line of the stream without its end ("\n", "\r\n" or a lone "\r"); false at the end.
 bool ReadLine(std::istream& in, std::string& line) {
@@ -367,86 +267,114 @@ bool ReadLine(std::istream& in, std::string& line) {
     return !line.empty();
 }
 
-CsvTable ReadCsv(const std::string& path, const std::string& name) {
+// Splits a line into its fields, keeping at most `keep` of them; returns how many it has, or 0
+// for a quote left open.
+size_t SplitCsvLine(const std::string& line, std::vector<std::string>& fields, size_t keep) {
+    fields.assign(1, std::string());
+    size_t count = 1;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const bool bKept = count <= keep;
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                if (bKept) fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else if (bKept) {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            if (++count <= keep) fields.emplace_back();
+        } else if (bKept) {
+            fields.back() += c;
+        }
+    }
+    return quoted ? 0 : count;
+}
+
+// Reads the CSV data into the chart line by line: the categories and the series' names and
+// values, at most `most` rows; series the chart file describes keep their fills and markers, by
+// position.
+void ReadCsv(ChartSpec& spec, const std::string& path, const std::string& name, size_t most) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > cMaxFileBytes) throw ChartFileError(name + ": larger than " + std::to_string(cMaxFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ChartFileError(name + ": cannot read the data file");
-    CsvTable t;
+    const auto fail = [&name](int line, size_t column, const std::string& message) {
+        throw ChartFileError(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+    };
+    std::vector<std::string> header, fields;
     std::string line;
+    size_t rows = 0;
     for (int n = 1; ReadLine(in, line); ++n) {
         // A byte-order mark (as spreadsheets write UTF-8) is no part of the header.
         if (n == 1 && line.rfind(cByteOrderMark, 0) == 0) line.erase(0, cByteOrderMark.size());
         if (line.empty()) continue;
-        std::vector<std::string> fields(1);
-        bool quoted = false;
-        for (size_t i = 0; i < line.size(); ++i) {
-            const char c = line[i];
-            if (quoted) {
-                if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                    fields.back() += '"';
-                    ++i;
-                } else if (c == '"') {
-                    quoted = false;
-                } else {
-                    fields.back() += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',') {
-                fields.emplace_back();
-            } else {
-                fields.back() += c;
+        // A header of more series than a chart holds is refused without keeping its fields.
+        const size_t count = SplitCsvLine(line, fields, header.empty() ? size_t(cMaxSeries) + 2 : header.size());
+        if (count == 0) fail(n, line.size(), "unterminated quote");
+        if (header.empty()) {
+            if (count < 2) fail(1, 1, "the header must name the category column and at least one series");
+            if (count - 1 > size_t(cMaxSeries)) fail(1, 1, "more than " + std::to_string(cMaxSeries) + " series");
+            header = fields;
+            const size_t nSeries = header.size() - 1;
+            if (spec.series.size() > nSeries)
+                fail(1, 1, "the chart file describes " + std::to_string(spec.series.size()) + " series, the data has " +
+                               std::to_string(nSeries));
+            spec.series.resize(nSeries);
+            spec.categories.clear();
+            for (size_t s = 0; s < nSeries; ++s) {
+                if (spec.series[s].name.empty()) spec.series[s].name = header[s + 1];
+                spec.series[s].values.clear();
             }
-        }
-        if (quoted) throw ChartFileError(name + ":" + std::to_string(n) + ":" + std::to_string(line.size()) + ": unterminated quote");
-        if (t.header.empty()) {
-            t.header = fields;
             continue;
         }
-        t.rows.push_back(fields);
-        t.lines.push_back(n);
-        if (t.rows.size() > size_t(cMaxCategories))
-            throw ChartFileError(name + ":" + std::to_string(n) + ":1: more than " + std::to_string(cMaxCategories) + " rows");
-    }
-    if (t.header.size() < 2) throw ChartFileError(name + ":1:1: the header must name the category column and at least one series");
-    if (t.header.size() - 1 > size_t(cMaxSeries))
-        throw ChartFileError(name + ":1:1: more than " + std::to_string(cMaxSeries) + " series");
-    return t;
-}
-
-// Fills the categories and the series' names and values from the CSV table; series the chart
-// file describes keep their fills and markers, by position.
-void UseCsv(ChartSpec& spec, const CsvTable& t, const std::string& name) {
-    const size_t nSeries = t.header.size() - 1;
-    if (spec.series.size() > nSeries)
-        throw ChartFileError(name + ":1:1: the chart file describes " + std::to_string(spec.series.size()) +
-                             " series, the data has " + std::to_string(nSeries));
-    spec.series.resize(nSeries);
-    spec.categories.clear();
-    for (size_t s = 0; s < nSeries; ++s) {
-        if (spec.series[s].name.empty()) spec.series[s].name = t.header[s + 1];
-        spec.series[s].values.clear();
-    }
-    for (size_t r = 0; r < t.rows.size(); ++r) {
-        const auto& row = t.rows[r];
-        const std::string where = name + ":" + std::to_string(t.lines[r]) + ":";
-        if (row.size() != t.header.size())
-            throw ChartFileError(where + "1: a row must have " + std::to_string(t.header.size()) + " fields, not " +
-                                 std::to_string(row.size()));
-        spec.categories.push_back(row[0]);
-        size_t column = row[0].size() + 2;
-        for (size_t s = 0; s < nSeries; ++s) {
-            const std::string& f = row[s + 1];
+        if (++rows > most) fail(n, 1, "more than " + std::to_string(most) + " rows");
+        if (rows * (header.size() - 1) > size_t(cMaxValues))
+            fail(n, 1, "more than " + std::to_string(cMaxValues) + " values, the most a chart file holds");
+        if (count != header.size())
+            fail(n, 1, "a row must have " + std::to_string(header.size()) + " fields, not " + std::to_string(count));
+        spec.categories.push_back(fields[0]);
+        size_t column = fields[0].size() + 2;
+        for (size_t s = 0; s + 1 < header.size(); ++s) {
+            const std::string& f = fields[s + 1];
             char* end = nullptr;
             const double v = std::strtod(f.c_str(), &end);
             if (f.empty() || *end != '\0' || !std::isfinite(v) || v < 0.0 || v > cMaxValue)
-                throw ChartFileError(where + std::to_string(column) + ": \"" + t.header[s + 1] +
-                                     "\" must be a number from 0 to 1e15, not '" + f + "'");
+                fail(n, column, "\"" + header[s + 1] + "\" must be a number from 0 to 1e15, not '" + f + "'");
             spec.series[s].values.push_back(v);
             column += f.size() + 1;
         }
+    }
+    if (header.empty()) fail(1, 1, "the header must name the category column and at least one series");
+}
+
+// The reader's limits on the text as it is parsed: no array of a chart holds more.
+ChartTextLimits TextLimits() {
+    ChartTextLimits l;
+    l.nesting = size_t(cMaxNesting);
+    l.series = size_t(cMaxSeries);
+    l.categories = size_t(cMaxCategories);
+    l.values = l.points = l.total = size_t(cMaxValues);
+    l.gridSide = size_t(cMaxGrid);
+    return l;
+}
+
+long long SeriesDrawCost(const ChartSpec& spec, const ChartSeries& s) {
+    switch (spec.kind) {
+        case ChartKind::Line:
+        case ChartKind::Scatter:
+        case ChartKind::Bubble: {
+            const long long n = (long long)(s.values.size() + s.points.size());
+            return n * (1 + (s.marker == MarkerShape::Sphere ? cSphereMarkerCost : cFlatMarkerCost));
+        }
+        case ChartKind::Surface: return s.grid.size() < 2 ? 0 : cCellCost * (long long)((s.grid.size() - 1) * (s.grid.front().size() - 1));
+        default: return cBarCost * (long long)s.values.size();
     }
 }
 
@@ -456,6 +384,12 @@ bool IsSliceKind(ChartKind k) {
 }
 
 }  // namespace
+
+long long DrawCost(const ChartSpec& spec) {
+    long long cost = 0;
+    for (const ChartSeries& s : spec.series) cost += SeriesDrawCost(spec, s);
+    return cost;
+}
 
 ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
                      const DataAccess& access) {
@@ -468,9 +402,9 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     const bool bMarked = fileText.rfind(cByteOrderMark, 0) == 0;
     const std::string unmarked = bMarked ? fileText.substr(cByteOrderMark.size()) : std::string();
     const std::string& text = bMarked ? unmarked : fileText;
-    json root;
+    ChartText parsed;
     try {
-        root = json::parse(text);
+        parsed = ReadChartText(text, TextLimits());
     } catch (const json::parse_error& e) {
         // The parser's message says where; the byte offset gives the line and column.
         const Position p = PositionOfByte(text, e.byte > 0 ? e.byte - 1 : 0);
@@ -482,38 +416,12 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         for (char& c : what)
             if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
         ThrowAt(sName, p, "not JSON: " + what);
-    } catch (const json::exception& e) {
-        // A number beyond the range of a double: the parser names it but not where it is.
-        const std::string what = e.what();
-        const size_t open = what.find('\''), close = what.rfind('\'');
-        const std::string number = open < close ? what.substr(open + 1, close - open - 1) : std::string();
-        const size_t at = number.empty() ? std::string::npos : text.find(number);
-        const Position p = PositionOfByte(text, at == std::string::npos ? 0 : at);
-        ThrowAt(sName, p, "number " + (number.empty() ? std::string("out of range") : number + " is out of range"));
+    } catch (const ChartTextFault& e) {
+        // Over a limit: refused where it stands, before the rest of the text is read.
+        ThrowAt(sName, PositionFinder(text).NearestAt(e.path), e.what(), e.path);
     }
-    // Values nested deeper than any chart needs are refused before the position pass, which
-    // descends into them.
-    {
-        int depth = 0;
-        bool inString = false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (inString) {
-                if (c == '\\') ++i;
-                else if (c == '"') inString = false;
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '[' || c == '{') {
-                if (++depth > cMaxNesting) {
-                    const Position p = PositionOfByte(text, i);
-                    ThrowAt(sName, p, "nested deeper than " + std::to_string(cMaxNesting) + " levels");
-                }
-            } else if (c == ']' || c == '}') {
-                --depth;
-            }
-        }
-    }
-    const Reader r(sName, text, arrays);
+    json& root = parsed.root;
+    const Reader r(sName, text, arrays, parsed.tables);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
                         "background", "camera", "size", "antialias", "font", "textColor"});
     ChartSpec spec;
@@ -563,13 +471,16 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                 if (bPoints || spec.kind == ChartKind::Surface)
                     r.FailAt(at + "/values", std::string("\"values\" is not for ") + c_Kinds[size_t(kind)] + " charts (use \"" +
                                                  (bPoints ? "points" : "grid") + "\")");
-                s.values = r.Numbers(js["values"], at + "/values", cMaxCategories, low);
+                s.values = r.Numbers(js["values"], at + "/values", spec.kind == ChartKind::Line ? cMaxValues : cMaxCategories, low);
             }
             if (js.contains("points")) {
                 if (!bPoints) r.FailAt(at + "/points", "\"points\" is for scatter and bubble charts");
                 const size_t n = spec.kind == ChartKind::Bubble ? 3 : 2;
                 const ChartArray* given = r.Given(js["points"], at + "/points");
                 if (const ChartArray* a = given) {
+                    // Rows of the text's table are all as long as its first.
+                    if (r.InText(at + "/points") && a->rows > 0 && a->columns != n)
+                        r.FailAt(at + "/points/0", Reader::Named(at + "/points/0") + (n == 3 ? " must be [x, y, size]" : " must be [x, y]"));
                     const std::vector<double> v = r.Table(*a, at + "/points", 2, cMaxPoints, {n}, -1e30);
                     for (size_t p = 0; p < a->rows; ++p) {
                         if (n == 3 && v[p * 3 + 2] <= 0.0)
@@ -634,7 +545,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         const std::filesystem::path p = r.Spec(root["data"], "/data", [&](const std::string& name) { return access.Resolve(name, baseDir); });
         std::error_code ec;
         if (!std::filesystem::is_regular_file(p, ec)) r.FailAt("/data", "\"data\": cannot read '" + p.string() + "'");
-        UseCsv(spec, ReadCsv(p.string(), p.string()), p.string());
+        ReadCsv(spec, p.string(), p.string(), spec.kind == ChartKind::Line ? size_t(cMaxValues) : size_t(cMaxCategories));
     }
     if (root.contains("background")) {
         spec.background = r.Spec(root["background"], "/background", ZARaziRender::ParseBackgroundSpec);
@@ -698,6 +609,24 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         double total = 0.0;
         for (double v : spec.series[0].values) total += v;
         if (!(total > 0.0)) r.FailAt(seriesAt, "the values of a " + std::string(c_Kinds[size_t(kind)]) + " chart must not all be 0");
+    }
+    // Bounded work: the values of all series, and what drawing them costs.
+    size_t values = 0;
+    long long cost = 0;
+    for (size_t i = 0; i < spec.series.size(); ++i) {
+        const ChartSeries& s = spec.series[i];
+        const std::string at = root.contains("series") && i < root["series"].size() ? "/series/" + std::to_string(i) : seriesAt;
+        values += s.values.size() + s.points.size() + (s.grid.empty() ? 0 : s.grid.size() * s.grid.front().size());
+        if (values > size_t(cMaxValues))
+            r.FailAt(at, "the chart holds more than " + std::to_string(cMaxValues) + " values, the most a chart file holds");
+        cost += SeriesDrawCost(spec, s);
+        if (cost > cDrawBudget) {
+            long long total = 0;
+            for (const ChartSeries& k : spec.series) total += SeriesDrawCost(spec, k);
+            r.FailAt(at, "the chart costs " + std::to_string(total) + " to draw, above the budget of " + std::to_string(cDrawBudget) +
+                             " (a value costs 1, a bar or slice " + std::to_string(cBarCost) + ", a marker " +
+                             std::to_string(cFlatMarkerCost) + " more, a sphere " + std::to_string(cSphereMarkerCost) + " more)");
+        }
     }
     return spec;
 }

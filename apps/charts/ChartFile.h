@@ -112,14 +112,26 @@ ChartSpec LoadChartFile(const std::string& path, const DataAccess& access = {});
 
 // The limits the reader holds a chart to.
 constexpr int cMaxSeries = 64;
-constexpr int cMaxCategories = 1000;
-constexpr int cMaxPoints = 100000;
-constexpr int cMaxGrid = 500;
+// Categories of a chart and values of a bar, pie, funnel or pyramid series.
+constexpr int cMaxCategories = 10000;
+// Values of a chart, all series together: a line's values, scatter and bubble points, a
+// surface's heights.
+constexpr int cMaxValues = 1000000;
+constexpr int cMaxPoints = cMaxValues;
+// Rows of a surface's grid, and heights of a row.
+constexpr int cMaxGrid = 1000;
 constexpr int cMaxPictureSide = 16384;
 constexpr int cMaxNesting = 32;
 // Values, coordinates and sizes lie within ±cMaxValue, well inside what the scene's floats hold.
 constexpr double cMaxValue = 1e15;
 // Chart and CSV files, and standard input, are read up to this size.
 constexpr size_t cMaxFileBytes = size_t(64) << 20;
+
+// What drawing a chart costs, in units of a line's point: a bar, a marker and a surface cell
+// each cost more, a sphere more than a flat marker. A chart costing more than cDrawBudget is
+// refused, so that every chart the reader accepts is drawn in bounded time and memory.
+constexpr long long cDrawBudget = 5000000;
+constexpr long long cBarCost = 20, cCellCost = 1, cFlatMarkerCost = 1, cSphereMarkerCost = 4;
+long long DrawCost(const ChartSpec& spec);
 
 }  // namespace ZARaziCharts

@@ -47,7 +47,7 @@ def scatter(**series):
     (bars(np.array([1.0, np.nan, 3, 4])), "/series/0/values/1", "NaN"),
     (bars(np.array([1.0, 2, 3, np.inf])), "/series/0/values/3", "infinite"),
     (bars(np.array([1.0, 2, 3, 2e15])), "/series/0/values/3", "1e15"),
-    (bars(np.ones(1001)), "/series/0/values", "more than 1000"),
+    (bars(np.ones(10001)), "/series/0/values", "more than 10000"),
     (bars(np.ones(3)), "/series/0/values", "one number per category"),
     (scatter(points=np.ones((3, 3))), "/series/0/points", "rows of 2 numbers"),
     (scatter(x=np.arange(3), y=np.arange(4)), "/series/0/y", "as many numbers"),
@@ -56,7 +56,7 @@ def scatter(**series):
     ({"kind": "bubble", "series": [{"x": [1, 2], "y": [1, 2], "size": np.array([1.0, 0.0])}]},
      "/series/0/points/1/2", "above 0"),
     ({"kind": "surface", "series": [{"grid": np.arange(4.0)}]}, "/series/0/grid", "array of rows"),
-    ({"kind": "surface", "series": [{"grid": np.ones((2, 501))}]}, "/series/0/grid/0", "more than 500"),
+    ({"kind": "surface", "series": [{"grid": np.ones((2, 1001))}]}, "/series/0/grid/0", "more than 1000"),
     ({"kind": "surface", "series": [{"grid": np.ones((1, 3))}]}, "/series/0/grid", "at least 2 rows"),
 ])
 def test_array_faults_are_chart_errors(chart, path, words):
