@@ -2,7 +2,7 @@
 # Start-up of the commands: --version, --help and --list answered by the front ends in bin/
 # against the same options given to the full commands in libexec/zarazi/ (which load the
 # renderer, GL, font and imaging libraries), and a process that only makes a GL context
-# (e2e_rawgl drawing one bar at 1 x 1, no file written) and /bin/true for scale. Wall time of whole processes,
+# (e2e_rawgl drawing one bar at 1 x 1 into a 1 x 1 PNG) and /bin/true for scale. Wall time of whole processes,
 # median of RUNS runs each, run in turn; the shared libraries each one loads, from LD_DEBUG.
 # Prints a Markdown table.
 #
@@ -12,14 +12,15 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-101}
 python3 - "$build" "$runs" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, tempfile, time
 build, runs = sys.argv[1], int(sys.argv[2])
 front, full = f"{build}/bin", f"{build}/libexec/zarazi"
 cases = [(c, a) for c in ("zarazi-render", "zarazi-viewer") for a in ("--version", "--help", "--list")]
 cases.append(("zarazi-serve", "--help"))
 env = dict(os.environ)
 env.pop("DISPLAY", None)
-rawgl = [f"{build}/bin/e2e_rawgl", "--size", "1x1", "--n", "1", "--out", "none"] if os.path.exists(f"{build}/bin/e2e_rawgl") else None
+work = tempfile.mkdtemp()
+rawgl = [f"{build}/bin/e2e_rawgl", "--size", "1x1", "--n", "1", "--out", f"{work}/gl.png"] if os.path.exists(f"{build}/bin/e2e_rawgl") else None
 
 def libraries(cmd):
     r = subprocess.run(cmd, env=dict(env, LD_DEBUG="libs"), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -48,5 +49,7 @@ for c, a in cases:
           f"{libraries(commands[(c, a, 'full')])} | {f / g:.3f} |")
 if rawgl:
     print(f"| a process that makes a GL context | | | {ms[('GL context', '', 'full')]:.2f} ms | {libraries(rawgl)} | |")
+os.remove(f"{work}/gl.png")
+os.rmdir(work)
 print(f"| `/bin/true` | | | {ms[('true', '', 'full')]:.2f} ms | {libraries(['/bin/true'])} | |")
 PY
