@@ -2,6 +2,8 @@
 // raw-OpenGL baseline that submits the same vertices and normals into a 1024-vertex client
 // array and draws them with glDrawArrays. Both run inside the same device frame, so surface,
 // lighting set-up and glFinish cost the same; the difference is the library's own overhead.
+#include "BenchBars.h"
+
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmapRenderSurface.h>
 #include <ZARazi/GLDevice.h>
@@ -18,58 +20,9 @@
 #include <vector>
 
 using namespace Vevoror::Chart::ZARazi;
+using namespace ZARaziBench;
 
 namespace {
-
-struct BarData {
-    GLVector centre, size;
-    GLMaterial material;
-};
-
-// A square grid of bars of varying heights, each with its own material colour.
-std::vector<BarData> MakeBars(int count) {
-    std::vector<BarData> bars(static_cast<size_t>(count));
-    const int side = int(std::ceil(std::sqrt(double(count))));
-    const float pitch = 100.0f / float(side);
-    for (int i = 0; i < count; ++i) {
-        const int gx = i % side, gz = i / side;
-        const float h = 5.0f + 40.0f * float((i * 37) % 100) / 100.0f;
-        BarData& b = bars[size_t(i)];
-        b.centre = GLVector(-50.0f + pitch * (gx + 0.5f), h * 0.5f, -50.0f + pitch * (gz + 0.5f));
-        b.size = GLVector(pitch * 0.7f, h, pitch * 0.7f);
-        const float t = float(i % 17) / 16.0f;
-        b.material.SetAmbientDiffuse(0.2f + 0.7f * t, 0.4f, 0.9f - 0.6f * t, 1.0f);
-        b.material.SetSpecular(0.3f, 0.3f, 0.3f, 1.0f);
-        b.material.SetShininess(20.0f);
-    }
-    return bars;
-}
-
-class BenchDevice : public GLDevice {
-public:
-    std::function<void()> scene;
-    void OnRender() override { scene(); }
-
-    // The same view and light for both paths.
-    void SetUpFrame() {
-        const auto s = GetRenderSurface()->GetSurfaceDimensions();
-        glViewport(0, 0, s.Width, s.Height);
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(40.0, double(s.Width) / s.Height, 10.0, 400.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(90, 110, 150, 0, 10, 0, 0, 1, 0);
-        const float pos[4] = {0.3f, 1.0f, 0.6f, 0.0f};
-        const float white[4] = {1, 1, 1, 1};
-        glLightfv(GL_LIGHT0, GL_POSITION, pos);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-        glEnable(GL_LIGHT0);
-        m_bLightsEnabled = true;
-    }
-};
 
 // The eight corners and six faces of a box, written straight into client arrays.
 void BoxInto(const BarData& b, float* v, float* n) {

@@ -4,8 +4,14 @@
 //   list and the unique number in a sorted map of the registry's size.
 // - uncached: with CacheSelectionRendering off every hit test renders the selection again.
 //   Baseline: one frame of the same chart into a bitmap of that size (RenderToBitmap).
+// - uncached at N elements: the lit bar grid of bench_bars.cpp, every bar an element of its own
+//   (SetEventSink before each), for N = 100, 2,500 and 40,000; an uncached hit test against
+//   one frame of the grid into a bitmap of that size.
 #include "apps/zarazi-render/Scenes.h"
 
+#include "BenchBars.h"
+
+#include <ZARazi/GLBar.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLImageMapState.h>
 #include <ZARazi/Platform/Bitmap.h>
@@ -99,8 +105,66 @@ void BM_Baseline_HitUncached(benchmark::State& state) {
     chart->Dispose();
 }
 
+// Every bar of the grid is element i of one object.
+class GridSink : public IObjectEventSink {
+public:
+    void OnMouseDown(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    void OnMouseMove(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    void OnMouseUp(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    void OnMouseWheel(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
+    bool GetChangeCursor(int32_t) override { return false; }
+    int32_t GetCursorType(int32_t) override { return 0; }
+    bool GetOpenInNewWindow(int32_t) override { return false; }
+    std::string GetTooltipText(int32_t) override { return {}; }
+    std::string GetURL(int32_t) override { return {}; }
+    const Platform::Cursor* GetCursor(int32_t) override { return nullptr; }
+    std::string GetServerEventDescription(int32_t) override { return {}; }
+    std::string GetCustomMapAreaAttributes(int32_t) override { return {}; }
+    int32_t GetUniqueNumber() override { return 1; }
+};
+
+void GridRun(benchmark::State& state, bool hit) {
+    const std::vector<ZARaziBench::BarData> bars = ZARaziBench::MakeBars(int(state.range(0)));
+    GridSink sink;
+    ZARaziBench::BenchDevice grid;
+    grid.scene = [&] {
+        grid.SetUpFrame();
+        grid.ActivatePolygonRendering();
+        GLBar& bar = *grid.Bar;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            grid.SetMaterial(bars[i].material);
+            grid.SetEventSink(&sink, int32_t(i));
+            bar.Center = bars[i].centre;
+            bar.Dimensions = bars[i].size;
+            bar.Render();
+        }
+        grid.DeactivatePolygonRendering();
+    };
+    grid.Init(true, nullptr, Platform::Size(cWidth, cHeight), -1);
+    grid.SetCacheSelectionRendering(false);
+    Platform::Bitmap bitmap(cWidth, cHeight, Platform::PixelFormat::Format24bppRgb);
+    const auto points = Points();
+    size_t i = 0;
+    for (auto _ : state) {
+        if (hit) {
+            const auto [x, y] = points[i++ % points.size()];
+            GLEventSinkDescription d;
+            benchmark::DoNotOptimize(grid.GetSelectedObject(x, y, d));
+        } else {
+            grid.RenderToBitmap(&bitmap);
+        }
+    }
+    grid.Dispose();
+}
+
+void BM_Baseline_GridFrame(benchmark::State& state) { GridRun(state, false); }
+void BM_Library_GridHitUncached(benchmark::State& state) { GridRun(state, true); }
+
 }  // namespace
 
+#define GRID_COUNTS ->Arg(100)->Arg(2500)->Arg(40000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Baseline_GridFrame) GRID_COUNTS;
+BENCHMARK(BM_Library_GridHitUncached) GRID_COUNTS;
 BENCHMARK(BM_Baseline_HitCached);
 BENCHMARK(BM_Library_HitCached);
 BENCHMARK(BM_Baseline_HitUncached)->Unit(benchmark::kMillisecond);

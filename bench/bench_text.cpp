@@ -143,6 +143,39 @@ void RunMixed(benchmark::State& state, bool bNewFont) {
 void BM_MixedScripts_FirstFrameOfANewFont(benchmark::State& s) { RunMixed(s, true); }
 void BM_MixedScripts_Frame(benchmark::State& s) { RunMixed(s, false); }
 
+// A chart's text on a thread that renders one chart after another, a device each: the title, the
+// axis labels and the legend in three fonts, drawn in one frame, then the device disposed. The
+// baseline makes, renders and disposes the same device without the text, so the difference is
+// what the fonts cost a chart: opening the faces, measuring and rendering the glyphs, and
+// painting and uploading the glyph sheets.
+void RunChart(benchmark::State& state, bool bText) {
+    const std::vector<std::string> labels = {"Sales by quarter", "Q1 2024", "Q2 2024", "Q3 2024", "Q4 2024",
+                                             "0", "250", "500", "750", "1,000", "North", "South", "East", "West"};
+    for (auto _ : state) {
+        TextBenchDevice d;
+        d.Init(true, nullptr, Platform::Size(320, 240), -1);
+        std::vector<GL2DFont*> fonts;
+        if (bText)
+            for (const auto& [em, style] : {std::pair{16.0f, Platform::FontStyle::Bold}, std::pair{11.0f, Platform::FontStyle::Regular},
+                                            std::pair{10.0f, Platform::FontStyle::Italic}}) {
+                fonts.push_back(d.GetFontCollection()->Request2DFont(Platform::Font("DejaVu Sans", em, style), false));
+                fonts.back()->AddRef();
+            }
+        d.scene = [&] {
+            d.SetUpFrame();
+            for (size_t i = 0; i < labels.size() && !fonts.empty(); ++i)
+                fonts[i == 0 ? 0 : i < 10 ? 1 : 2]->DrawString(10.0f, 10.0f + 15.0f * float(i), 0.0f, labels[i], 0);
+            d.EndFrame();
+        };
+        d.Render();
+        for (GL2DFont* f : fonts) f->Release();
+        d.Dispose();
+    }
+}
+
+void BM_Baseline_ChartWithoutText(benchmark::State& s) { RunChart(s, false); }
+void BM_Library_ChartText(benchmark::State& s) { RunChart(s, true); }
+
 void BM_Baseline_Glyphs10000(benchmark::State& s) { Run(s, false); }
 void BM_Library_Glyphs10000(benchmark::State& s) { Run(s, true); }
 
@@ -152,3 +185,5 @@ BENCHMARK(BM_Baseline_Glyphs10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Library_Glyphs10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedScripts_FirstFrameOfANewFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedScripts_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_ChartWithoutText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Library_ChartText)->Unit(benchmark::kMillisecond);

@@ -54,6 +54,7 @@ GLDevice::~GLDevice() {
 void GLDevice::Dispose() {
     ClearGLResources();
     ClearSelectionState();
+    m_pSpareSelectionBitmap.reset();
     m_pTextureCollection->Dispose();
     m_pFontCollection->Dispose();
     if (m_pTextBrush) {

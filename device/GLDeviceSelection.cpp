@@ -47,7 +47,7 @@ GLImageMapState* GLDevice::GetImageMapState() {
     } restore{this, m_nRenderMode};
     m_nRenderMode = rmSelection;
     try {
-        m_pImageMapState->Init(m_pRenderSurface->GetSurfaceDimensions());
+        m_pImageMapState->Init(m_pRenderSurface->GetSurfaceDimensions(), std::move(m_pSpareSelectionBitmap));
         RenderToBitmap(m_pImageMapState->GetBitmap());
     } catch (...) {
         // A rendering that did not complete is not kept for later hit tests.
@@ -69,9 +69,18 @@ void GLDevice::ResetSelectionState() {
 }
 
 void GLDevice::ClearSelectionState() {
-    if (!m_pImageMapState) return;
-    m_pImageMapState->Dispose();
-    m_pImageMapState.reset();
+    if (m_pImageMapState) {
+        // The bitmap is kept for the next selection rendering: an uncached hit test of the
+        // same size then draws into it instead of allocating a frame-sized bitmap.
+        m_pSpareSelectionBitmap = m_pImageMapState->TakeBitmap();
+        m_pImageMapState->Dispose();
+        m_pImageMapState.reset();
+    }
+    // After a resize (the surfaces clear the selection when they take their new size) a bitmap
+    // of the old size is of no further use.
+    if (m_pSpareSelectionBitmap &&
+        (!m_pRenderSurface || m_pSpareSelectionBitmap->GetSize() != m_pRenderSurface->GetSurfaceDimensions()))
+        m_pSpareSelectionBitmap.reset();
 }
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -13,6 +13,14 @@ void GLImageMapState::Init(Size szDimensions) {
     m_pBitmap = std::make_unique<Bitmap>(szDimensions.Width, szDimensions.Height, PixelFormat::Format24bppRgb);
 }
 
+void GLImageMapState::Init(Size szDimensions, std::unique_ptr<Bitmap> pBitmap) {
+    if (pBitmap && pBitmap->GetWidth() == szDimensions.Width && pBitmap->GetHeight() == szDimensions.Height &&
+        pBitmap->GetPixelFormat() == PixelFormat::Format24bppRgb)
+        m_pBitmap = std::move(pBitmap);
+    else
+        Init(szDimensions);
+}
+
 void GLImageMapState::Reset() {
     m_pmapUNAndID2Color.clear();
     m_pmapColor2UNAndID.clear();

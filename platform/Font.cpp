@@ -1,9 +1,13 @@
 // Fonts: fontconfig picks the face file, FreeType reads its metrics, kerning and advances and
-// renders its glyphs' coverage, which the drawing composites through Cairo. Each font opens its
-// own FreeType library and face and keeps its own rendered glyphs, since FreeType faces must not
-// be used from two threads at once; nothing of a font is shared with another. (Cairo's own font
-// machinery keeps one cache of scaled fonts for the whole process, which Cairo 1.16 corrupts when
-// threads make and release fonts at once, so the glyphs do not go through it.)
+// renders its glyphs' coverage, which the drawing composites through Cairo. Each font has its
+// own FreeType library and face and its own rendered glyphs while it lives, since FreeType faces
+// must not be used from two threads at once; no two fonts use one face at the same time. A font
+// that goes gives its face, with the glyphs, advances and fallback faces read so far, to a pool
+// of its thread, from which a later font of the same family, size and style on that thread
+// takes it: a thread that renders one chart after another opens and renders each face
+// once. (Cairo's own font machinery keeps one cache of scaled fonts for the whole process, which
+// Cairo 1.16 corrupts when threads make and release fonts at once, so the glyphs do not go
+// through it.)
 #include <ZARazi/Platform/Exceptions.h>
 #include <ZARazi/Platform/Font.h>
 
@@ -20,7 +24,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -159,6 +165,7 @@ struct Font::Impl {
     std::unordered_map<char32_t, uint32_t> m_mapFallbackGlyphs;
     std::unordered_map<char32_t, int32_t> m_mapAdvances;
     mutable std::unordered_map<uint32_t, Internal::GlyphCoverage> m_mapGlyphs;
+    std::optional<std::vector<KerningPair>> m_optKerningPairs;
 
     ~Impl() {
         for (Face& face : m_arrFaces)
@@ -166,8 +173,9 @@ struct Font::Impl {
         if (m_hLibrary) FT_Done_FreeType(m_hLibrary);
     }
 
-    void Open(const std::string& family, float emSize, FontStyle style) {
-        PatternPtr pMatch = MatchFont(family, emSize, style, m_pRequest);
+    // Opens the face fontconfig chose for the request.
+    void Open(PatternPtr pMatch, PatternPtr pRequest, float emSize, FontStyle style) {
+        m_pRequest = std::move(pRequest);
         FcChar8* pFile = nullptr;
         FcPatternGetString(pMatch.get(), FC_FILE, 0, &pFile);
         FcPatternGetInteger(pMatch.get(), FC_INDEX, 0, &m_nPrimaryIndex);
@@ -363,12 +371,75 @@ struct Font::Impl {
     }
 };
 
-Font::Font(const std::string& familyName, float emSize, FontStyle style)
-    : m_sName(familyName), m_fSize(ClampEmSize(emSize)), m_nStyle(style), m_pImpl(std::make_unique<Impl>()) {
-    m_pImpl->Open(m_sName, m_fSize, m_nStyle);
+namespace {
+
+// What a face in the pool was opened for: the family as asked for, which chose the face file
+// and the fallback order, the size and the style. (The configuration is read once per process:
+// one request gives one face file for the process's life.)
+struct FaceKey {
+    std::string sFamily;
+    float fEmSize = 0.0f;
+    FontStyle nStyle = FontStyle::Regular;
+    bool operator==(const FaceKey&) const = default;
+};
+
+// The faces given up on this thread, the most recently given up first; the oldest go when there
+// are more than cCapacity, and every one at the thread's end.
+class FacePool {
+public:
+    static constexpr size_t cCapacity = 32;
+    ~FacePool();
+    std::unique_ptr<Font::Impl> Take(const FaceKey& key) {
+        for (auto it = m_lstFaces.begin(); it != m_lstFaces.end(); ++it)
+            if (it->first == key) {
+                std::unique_ptr<Font::Impl> p = std::move(it->second);
+                m_lstFaces.erase(it);
+                return p;
+            }
+        return nullptr;
+    }
+    void Give(FaceKey key, std::unique_ptr<Font::Impl> pImpl) {
+        m_lstFaces.emplace_front(std::move(key), std::move(pImpl));
+        if (m_lstFaces.size() > cCapacity) m_lstFaces.pop_back();
+    }
+
+private:
+    std::list<std::pair<FaceKey, std::unique_ptr<Font::Impl>>> m_lstFaces;
+};
+
+// Set when the thread's pool is gone, for fonts that outlive it (those of objects destroyed
+// after the thread's own at its end): they release their faces themselves.
+thread_local bool g_bFacePoolGone = false;
+
+FacePool::~FacePool() { g_bFacePoolGone = true; }
+
+FacePool* ThreadFacePool() {
+    if (g_bFacePoolGone) return nullptr;
+    thread_local FacePool pool;
+    return &pool;
 }
 
-Font::~Font() = default;
+}  // namespace
+
+Font::Font(const std::string& familyName, float emSize, FontStyle style)
+    : m_sName(familyName), m_fSize(ClampEmSize(emSize)), m_nStyle(style) {
+    if (FacePool* pPool = ThreadFacePool()) m_pImpl = pPool->Take(FaceKey{m_sName, m_fSize, m_nStyle});
+    if (m_pImpl) return;
+    PatternPtr pRequest;
+    PatternPtr pMatch = MatchFont(m_sName, m_fSize, m_nStyle, pRequest);
+    m_pImpl = std::make_unique<Impl>();
+    m_pImpl->Open(std::move(pMatch), std::move(pRequest), m_fSize, m_nStyle);
+}
+
+Font::~Font() { ReleaseFace(); }
+
+void Font::ReleaseFace() {
+    if (!m_pImpl || !m_pImpl->m_hFace) return;
+    if (FacePool* pPool = ThreadFacePool()) {
+        FaceKey key{m_sName, m_fSize, m_nStyle};
+        pPool->Give(std::move(key), std::move(m_pImpl));
+    }
+}
 
 std::unique_ptr<Font> Font::FromLogFont(const LogFont& lf) {
     FontStyle style = FontStyle::Regular;
@@ -404,7 +475,10 @@ void Font::ToLogFont(LogFont& lf) const {
 
 std::unique_ptr<Font> Font::Clone() const { return std::make_unique<Font>(m_sName, m_fSize, m_nStyle); }
 
-void Font::Dispose() { m_pImpl = std::make_unique<Impl>(); }
+void Font::Dispose() {
+    ReleaseFace();
+    m_pImpl = std::make_unique<Impl>();
+}
 
 std::string Font::GetResolvedFamily() const { return m_pImpl->m_sResolvedFamily; }
 
@@ -415,6 +489,12 @@ bool Font::Equals(const Font& other) const {
 const TextMetric& Font::GetTextMetrics() const { return m_pImpl->m_Metrics; }
 
 std::vector<KerningPair> Font::GetKerningPairs() const {
+    std::optional<std::vector<KerningPair>>& cached = m_pImpl->m_optKerningPairs;
+    if (!cached) cached = ReadKerningPairs();
+    return *cached;
+}
+
+std::vector<KerningPair> Font::ReadKerningPairs() const {
     std::vector<KerningPair> pairs;
     const FT_Face f = m_pImpl->m_hFace;
     if (!f || !FT_HAS_KERNING(f)) return pairs;

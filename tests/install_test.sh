@@ -84,7 +84,8 @@ grep -q "include/ZARazi/GLDevice.h" <<<"$contents" || { echo "FAIL: the .deb lac
 grep -q "lib/cmake/ZARazi/ZARaziConfig.cmake" <<<"$contents" || { echo "FAIL: the .deb lacks the CMake package"; exit 1; }
 if grep -q "bin/" <<<"$contents"; then echo "FAIL: the development package holds commands"; exit 1; fi
 contents=$(dpkg-deb -c "$tools")
-for f in bin/zarazi-render bin/zarazi-viewer share/zarazi/sample-picture.png share/zarazi/examples/bars.json \
+for f in bin/zarazi-render bin/zarazi-viewer bin/zarazi-serve libexec/zarazi/zarazi-render libexec/zarazi/zarazi-viewer \
+         libexec/zarazi/zarazi-serve share/zarazi/sample-picture.png share/zarazi/examples/bars.json \
          share/zarazi/examples/sales.csv; do
   grep -q "usr/$f\$" <<<"$contents" || { echo "FAIL: the tools package lacks $f"; exit 1; }
 done
@@ -105,6 +106,10 @@ for bin in "$dir/prefix-static/bin" "$dir/deb/usr/bin"; do
   check_png "$dir/textured.png"
   env -u DISPLAY "$bin/zarazi-viewer" --help | grep -q "usage: zarazi-viewer" \
     || { echo "FAIL: $bin/zarazi-viewer --help"; exit 1; }
+  # The front ends answer these alone; the full commands (in libexec/zarazi) the rest.
+  "$bin/zarazi-render" --list | grep -qx "bar-chart" || { echo "FAIL: $bin/zarazi-render --list"; exit 1; }
+  run "$bin/zarazi-serve" --help
+  run "$bin/../libexec/zarazi/zarazi-render" --version
 done
 echo "install: static and shared copies installed and moved, hosts built with find_package and pkg-config," \
   "installed commands render the examples, development and tools packages made"

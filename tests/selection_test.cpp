@@ -181,6 +181,44 @@ TEST(Selection, ResizingTheControlDropsTheCachedRendering) {
     d.Dispose();
 }
 
+// Selection renderings of one size draw into one bitmap, so that an uncached hit test does not
+// allocate a frame-sized bitmap each time; a resize drops it for one of the new size.
+TEST(Selection, RenderingsOfOneSizeShareTheirBitmapUntilAResize) {
+    P::InProcessControl control(P::Size(200, 100));
+    Sink background{100}, a{1};
+    TestDevice d;
+    d.scene = [&](TestDevice& t) {
+        t.SetEventSinkBackground(&background);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        PixelProjection(t);
+        t.SetEventSink(&a, 7);
+        FillRect(0, 0, 100, 100);
+    };
+    d.Init(true, &control, P::Size(200, 100), -1);
+    d.SetCacheSelectionRendering(false);
+    const P::Bitmap* first = d.GetImageMapState()->GetBitmap();
+    const uint8_t* firstPixels = first->GetBits();
+    d.ClearSelectionState();
+    // A bitmap made now would take the place of one that was freed.
+    P::Bitmap other(200, 100, P::PixelFormat::Format24bppRgb);
+    Z::GLEventSinkDescription desc;
+    ASSERT_TRUE(d.GetSelectedObject(50, 50, desc));
+    EXPECT_EQ(desc.ObjectEventSink, &a);
+    ASSERT_TRUE(d.GetSelectedObject(150, 50, desc));
+    EXPECT_EQ(desc.ObjectEventSink, &background);
+    const P::Bitmap* again = d.GetImageMapState()->GetBitmap();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->GetBits(), firstPixels);
+    control.SetClientSize(P::Size(300, 120));
+    const P::Bitmap* resized = d.GetImageMapState()->GetBitmap();
+    EXPECT_EQ(resized->GetSize(), P::Size(300, 120));
+    ASSERT_TRUE(d.GetSelectedObject(50, 60, desc));
+    EXPECT_EQ(desc.ObjectEventSink, &a);
+    ASSERT_TRUE(d.GetSelectedObject(250, 60, desc));
+    EXPECT_EQ(desc.ObjectEventSink, &background);
+    d.Dispose();
+}
+
 TEST(Selection, SinksDoNothingInNormalRenderingOrWithoutAState) {
     SelectionScene d;
     Sink s{5};

@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace ZARaziTest {
 namespace {
@@ -180,6 +183,96 @@ TEST(PlatformFont, MixedStringsMeasureFromEveryFontAndKernWithinTheFace) {
     const DrawnText before = Draw("AVATAR", font);
     Draw(mixed, font);
     EXPECT_EQ(Draw("AVATAR", font).arrPixels, before.arrPixels);
+}
+
+// What a font measures and draws: metrics, advances, kerning and the coverage of its glyphs.
+struct FontOutput {
+    int32_t nHeight = 0;
+    std::vector<int32_t> arrAdvances;
+    std::vector<P::KerningPair> arrPairs;
+    std::vector<std::vector<uint8_t>> arrCoverage;
+};
+
+FontOutput OutputOf(const P::Font& font) {
+    FontOutput o;
+    o.nHeight = font.GetHeight();
+    for (char32_t c : P::DecodeCharacterCodes("AVWa\xC3\xBC\xCE\xB8\xE6\x9D\xB1")) {
+        o.arrAdvances.push_back(font.GetCharacterAdvance(c));
+        o.arrCoverage.push_back(P::Internal::GetGlyphCoverage(font, P::Internal::GetGlyphIndex(font, c)).arrCoverage);
+    }
+    o.arrPairs = font.GetKerningPairs();
+    return o;
+}
+
+void ExpectSameOutput(const FontOutput& a, const FontOutput& b) {
+    EXPECT_EQ(a.nHeight, b.nHeight);
+    EXPECT_EQ(a.arrAdvances, b.arrAdvances);
+    EXPECT_EQ(a.arrCoverage, b.arrCoverage);
+    ASSERT_EQ(a.arrPairs.size(), b.arrPairs.size());
+    for (size_t i = 0; i < a.arrPairs.size(); ++i) {
+        EXPECT_EQ(a.arrPairs[i].wFirst, b.arrPairs[i].wFirst);
+        EXPECT_EQ(a.arrPairs[i].wSecond, b.arrPairs[i].wSecond);
+        EXPECT_EQ(a.arrPairs[i].iKernAmount, b.arrPairs[i].iKernAmount);
+    }
+}
+
+// A font that goes leaves its face, glyphs and advances to a later font of the same family,
+// size and style on its thread; two fonts alive at once, and fonts of other threads, never use
+// one face, and what a font measures and draws does not depend on where its face came from.
+TEST(PlatformFont, FacesPassToLaterFontsOfTheirThreadOnly) {
+    const P::Font::Impl* pGone = nullptr;
+    FontOutput first;
+    {
+        P::Font font(cFamily, 15.5f, P::FontStyle::Bold);
+        first = OutputOf(font);
+        pGone = font.GetImpl();
+        P::Font twin(cFamily, 15.5f, P::FontStyle::Bold);
+        EXPECT_NE(twin.GetImpl(), pGone);
+    }
+    // Made now, a font of another size would take the place of a face that was freed.
+    P::Font other(cFamily, 9.5f);
+    P::Font again(cFamily, 15.5f, P::FontStyle::Bold);
+    EXPECT_EQ(again.GetImpl(), pGone);
+    ExpectSameOutput(OutputOf(again), first);
+    for (const auto& [em, style] : {std::pair{15.5f, P::FontStyle::Regular}, std::pair{16.0f, P::FontStyle::Bold}}) {
+        P::Font near(cFamily, em, style);
+        EXPECT_NE(near.GetImpl(), pGone);
+    }
+    // Another thread opens its own face, and draws the same glyphs from it.
+    again.Dispose();
+    EXPECT_EQ(again.GetHeight(), 0);
+    std::thread([&] {
+        P::Font font(cFamily, 15.5f, P::FontStyle::Bold);
+        EXPECT_NE(font.GetImpl(), pGone);
+        ExpectSameOutput(OutputOf(font), first);
+    }).join();
+    P::Font back(cFamily, 15.5f, P::FontStyle::Bold);
+    EXPECT_EQ(back.GetImpl(), pGone);
+}
+
+// The thread keeps the faces of the 32 fonts that went last.
+TEST(PlatformFont, TheThreadKeepsTheFacesOfTheLatestFontsOnly) {
+    constexpr int cFonts = 40, cKept = 32;
+    std::vector<const P::Font::Impl*> faces;
+    {
+        std::vector<std::unique_ptr<P::Font>> fonts;
+        for (int i = 0; i < cFonts; ++i) {
+            fonts.push_back(std::make_unique<P::Font>(cFamily, 30.0f + float(i)));
+            faces.push_back(fonts.back()->GetImpl());
+        }
+        for (auto& f : fonts) f.reset();
+    }
+    std::vector<std::unique_ptr<P::Font>> fonts;
+    for (int i = cFonts - cKept; i < cFonts; ++i) {
+        fonts.push_back(std::make_unique<P::Font>(cFamily, 30.0f + float(i)));
+        EXPECT_EQ(fonts.back()->GetImpl(), faces[size_t(i)]) << i;
+    }
+    // Fonts of other sizes take the places of the faces let go, which are not handed out again.
+    for (int i = 0; i < cFonts - cKept; ++i) fonts.push_back(std::make_unique<P::Font>(cFamily, 80.0f + float(i)));
+    for (int i = 0; i < cFonts - cKept; ++i) {
+        fonts.push_back(std::make_unique<P::Font>(cFamily, 30.0f + float(i)));
+        EXPECT_NE(fonts.back()->GetImpl(), faces[size_t(i)]) << i;
+    }
 }
 
 TEST(FontOffset, AlignsTheBoxToThePoint) {

@@ -67,21 +67,6 @@ T* AddOperation(Z::GLInteractivityOperationsCollection& ops, std::unique_ptr<T> 
 
 }  // namespace
 
-const std::vector<KeyHelp>& KeyHelpLines() {
-    static const std::vector<KeyHelp> lines = {
-        {"drag", "turn (or what t, z, p chose)"},
-        {"Ctrl+drag", "zoom"},
-        {"Shift+drag", "pan"},
-        {"wheel", "zoom in and out"},
-        {"t  z  p", "a plain drag turns, zooms, pans"},
-        {"r", "reset the view"},
-        {"s", "save the view as PNG"},
-        {"h  ?", "show or hide these keys"},
-        {"q  Esc", "quit"},
-    };
-    return lines;
-}
-
 Viewer::Viewer(P::X11Display& display, ViewerOptions options) : m_rDisplay(display), m_Options(std::move(options)) {}
 
 Viewer::~Viewer() {
@@ -193,7 +178,7 @@ void Viewer::DrawHelp(ZARaziRender::ChartOverlay& overlay) {
     const auto font = [&](float px, bool bold) { return overlay.Font(std::round(px / fScale * 2.0f) / 2.0f, bold); };
     Z::GL2DFont* pTitle = font(13.0f, true);
     Z::GL2DFont* pText = font(12.0f, false);
-    const std::vector<KeyHelp>& lines = KeyHelpLines();
+    const auto lines = KeyHelpLines();
     float fKeys = 0.0f, fActions = 0.0f;
     for (const KeyHelp& k : lines) {
         fKeys = std::max(fKeys, pText->MeasureString(k.keys).Width);

@@ -4,6 +4,8 @@
 // the command.
 #pragma once
 
+#include "Help.h"
+
 #include "ChartCommand.h"
 #include "Scenes.h"
 
@@ -30,11 +32,8 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
 enum class DragMode { Rotate, Zoom, Pan };
 
 // What the mouse and the keys do, as the on-screen help and --help list them.
-struct KeyHelp {
-    const char* keys;
-    const char* action;
-};
-const std::vector<KeyHelp>& KeyHelpLines();
+using ZARaziFrontEnd::KeyHelp;
+using ZARaziFrontEnd::KeyHelpLines;
 
 struct ViewerOptions {
     std::string scene = "bar-chart";

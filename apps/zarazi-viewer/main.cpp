@@ -1,4 +1,5 @@
 // zarazi-viewer: a sample scene or a chart file in a window, to turn, zoom and pan with the mouse.
+#include "Help.h"
 #include "Viewer.h"
 
 #include <cstdio>
@@ -8,33 +9,6 @@
 #include <string>
 
 namespace {
-
-void PrintHelp() {
-    std::printf(
-        "usage: zarazi-viewer [--scene NAME | --chart FILE.json] [--surface window|bitmap] [--size WxH]\n"
-        "                     [--save-dir DIR] [--list] [--version]\n"
-        "\n"
-        "Shows a sample scene of zarazi-render, or the chart a chart file describes, in a window\n"
-        "on the X display.\n"
-        "  --scene NAME      the scene to show (default bar-chart; --list shows them all)\n"
-        "  --chart FILE      the chart of a chart file (docs/chart-file.md); - reads it from\n"
-        "                    standard input\n"
-        "  --surface KIND    window: an OpenGL window (default); bitmap: the off-screen bitmap\n"
-        "                    surface painted into the window\n"
-        "  --size WxH        the window's client size (default the chart file's size, or 800x600)\n"
-        "  --save-dir DIR    where s saves the view (default the current directory)\n"
-        "  --list            print the scenes and exit\n"
-        "  --version         print the version and exit\n"
-        "\n"
-        "Resting over an object shows its tooltip; objects with a link show a hand; a right click\n"
-        "shows the keys in the view. Mouse and keys:\n");
-    for (const auto& k : ZARaziViewer::KeyHelpLines()) std::printf("  %-12s %s\n", k.keys, k.action);
-    std::printf(
-        "The path of a saved view is printed.\n"
-        "\n"
-        "Exit codes: 0 done; 1 no window could be shown (no display, say); 2 bad usage or input (an\n"
-        "unknown option, a bad value, a missing or malformed chart file), in one line on stderr.\n");
-}
 
 bool ParseSize(const char* s, Vevoror::Chart::ZARazi::Platform::Size& size) {
     int w = 0, h = 0;
@@ -52,7 +26,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
-            PrintHelp();
+            ZARaziFrontEnd::PrintViewerHelp();
             return 0;
         } else if (a == "--version") {
             std::printf("zarazi-viewer %s\n", ZARAZI_VERSION);

@@ -416,6 +416,8 @@ private:
     GLInteractivityOperationsCollection* m_pInteractivityOperations = nullptr;
     IFormControlCallback* m_pFormControlCallback = nullptr;
     std::unique_ptr<GLImageMapState> m_pImageMapState;
+    // The bitmap of the last selection rendering, kept for the next one of the same size.
+    std::unique_ptr<Platform::Bitmap> m_pSpareSelectionBitmap;
 };
 
 }  // namespace Vevoror::Chart::ZARazi

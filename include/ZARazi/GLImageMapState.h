@@ -66,6 +66,11 @@ public:
 
     // Creates the 24-bit RGB bitmap of the selection rendering.
     void Init(Platform::Size szDimensions);
+    // Library-internal: takes pBitmap as the selection rendering's bitmap when it is a 24-bit
+    // bitmap of that size (its pixels are drawn over), else makes a new one.
+    void Init(Platform::Size szDimensions, std::unique_ptr<Platform::Bitmap> pBitmap);
+    // Library-internal: gives the bitmap up, for the next selection rendering of the same size.
+    std::unique_ptr<Platform::Bitmap> TakeBitmap() { return std::move(m_pBitmap); }
     // Empties the registry and the counter; the bitmap stays.
     void Reset();
     // Disposes the bitmap, then Reset.

@@ -137,6 +137,10 @@ public:
     Impl* GetImpl() const { return m_pImpl.get(); }
 
 private:
+    // Gives the face to the thread's pool of faces for a later font of the same request.
+    void ReleaseFace();
+    std::vector<KerningPair> ReadKerningPairs() const;
+
     std::string m_sName;
     float m_fSize;
     FontStyle m_nStyle;
