@@ -26,7 +26,8 @@ check() {
   local kb size
   kb=$(peak "$2")
   size=$(stat -c %s "${4:-$2}")
-  if [ $(((kb - base) * 1024)) -gt $((10 * size)) ]; then
+  # Sanitizer builds take twice the memory and more: their runs check the answers only.
+  if [ -z "${ZARAZI_SANITIZED:-}" ] && [ $(((kb - base) * 1024)) -gt $((10 * size)) ]; then
     echo "FAIL: $1 ($size bytes) took $kb KiB, $base KiB for a small chart"; fail=1
   fi
   if [ -n "$3" ]; then
