@@ -110,15 +110,33 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\",\n \"series\": [{\"values\": 3}]}", "sales.json:2:24: \"values\" must be an array of numbers"},
     {"{\"kind\": \"bar\", \"colour\": \"#FF0000\", \"series\": [{\"values\": [1]}]}",
      "sales.json:1:17: unknown key \"colour\" (known: kind, shape, layout, title, axes, legend, categories, series, data, "
-     "background, camera, size, antialias, font)"},
+     "background, camera, size, antialias, font, format, labels, scale)"},
     {"{\"kind\": \"bar\", \"series\": [{\"value\": [1]}]}",
-     "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker)"},
+     "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker, format, labels)"},
     {"{\"series\": [{\"values\": [1]}]}", "sales.json:1:1: missing key \"kind\" (one of bar, stacked-bar, pie, ...)"},
     {"{\"kind\": \"bars\", \"series\": []}",
      "sales.json:1:10: \"kind\" must be one of bar, pie, smooth-pie, doughnut, funnel, pyramid, line, surface, scatter, "
      "bubble, stacked-bar, not \"bars\""},
     {"{\"kind\": \"bar\", \"series\": [{\"name\": \"A\"}]}", "sales.json:1:28: missing key \"values\" in series 0"},
-    {"{\"kind\": \"bar\", \"series\": [{\"values\": [1, -2]}]}", "sales.json:1:43: \"values\"[1] must not be negative"},
+    {"{\"kind\": \"pie\", \"series\": [{\"values\": [1, -2]}]}", "sales.json:1:43: \"values\"[1] must not be negative"},
+    // A log axis refuses what it cannot show, where it stands.
+    {"{\"kind\": \"line\", \"axes\": {\"value\": {\"log\": true}},\n \"series\": [{\"values\": [10, 0.5, 0]}]}",
+     "sales.json:2:34: \"values\"[2]: a value on the log value axis must be above 0, not 0"},
+    {"{\"kind\": \"scatter\", \"axes\": {\"category\": {\"log\": true}}, \"series\": [{\"points\": [[1, 2], [-3, 4]]}]}",
+     "sales.json:1:90: \"points\"[1][0]: a value on the log category axis must be above 0, not -3"},
+    {"{\"kind\": \"bar\", \"axes\": {\"value\": {\"log\": true, \"min\": 0}}, \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:56: \"min\" of a log axis must be above 0"},
+    {"{\"kind\": \"bar\", \"axes\": {\"value\": {\"min\": 5, \"max\": 5}}, \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:53: \"max\" must be above \"min\""},
+    {"{\"kind\": \"bar\", \"axes\": {\"category\": {\"max\": 5}}, \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:46: \"max\" is for numeric axes"},
+    {"{\"kind\": \"stacked-bar\", \"axes\": {\"value\": {\"log\": true}}, \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:51: a log axis is not for stacked bars"},
+    {"{\"kind\": \"bar\", \"axes\": {\"value\": 3}, \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:35: \"value\" must be a title or an object"},
+    {"{\"kind\": \"bar\", \"format\": \"{:,.2q}\", \"series\": [{\"values\": [1]}]}",
+     "sales.json:1:27: \"format\": bad format '{:,.2q}': expected [,][.N][f|%|s|g], as in \",.2f\" or \"{:.1%} of all\""},
+    {"{\"kind\": \"bar\", \"scale\": 0, \"series\": [{\"values\": [1]}]}", "sales.json:1:26: \"scale\" must be from 0.25 to 8, not 0"},
     {"{\"kind\": \"bar\", \"categories\": [\"a\", \"b\"], \"series\": [{\"values\": [1]}]}",
      "sales.json:1:65: \"values\" must have one number per category (2), not 1"},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1], \"color\": \"red\"}]}",
@@ -201,12 +219,12 @@ TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "chart-csv";
     std::filesystem::create_directories(dir);
     const std::pair<const char*, const char*> cases[] = {
-        {"month,North\nJan,1\nFeb,x\n", ":3:5: \"North\" must be a number from 0 to 1e15, not 'x'"},
+        {"month,North\nJan,1\nFeb,x\n", ":3:5: \"North\" must be a number from -1e15 to 1e15, not 'x'"},
         {"month,North,South\nJan,1\n", ":2:1: a row must have 3 fields, not 2"},
         {"month\nJan\n", ":1:1: the header must name the category column and at least one series"},
         {"month,\"North\nJan,1\n", ":1:12: unterminated quote"},
         // Lines end at a lone CR too; columns count from after a byte-order mark.
-        {"month,North\rJan,1\rFeb,x\r", ":3:5: \"North\" must be a number from 0 to 1e15, not 'x'"},
+        {"month,North\rJan,1\rFeb,x\r", ":3:5: \"North\" must be a number from -1e15 to 1e15, not 'x'"},
         {"\xEF\xBB\xBFmonth,\"North\r\nJan,1\r\n", ":1:12: unterminated quote"},
     };
     for (const auto& [csv, message] : cases) {
