@@ -37,7 +37,8 @@ AxisScale LogScale(double lo, double hi, const AxisSpec& axis, int count) {
     s.low = axis.min && *axis.min > 0.0 ? *axis.min : std::pow(10.0, l);
     s.high = axis.max && *axis.max > s.low ? *axis.max : std::pow(10.0, std::max(h, l + 1.0));
     const double decades = std::log10(s.high) - std::log10(s.low);
-    s.step = std::max(1.0, std::ceil(decades / std::max(count, 1)));
+    // Every decade up to ten of them; beyond, every second or more.
+    s.step = std::max(1.0, std::ceil(decades / std::max(2 * count, 1)));
     // Few decades get ticks at 2 and 5 times each power of ten as well.
     const std::vector<double> within = decades <= 3.0 ? std::vector<double>{1.0, 2.0, 5.0} : std::vector<double>{1.0};
     for (double e = std::floor(std::log10(s.low)); e <= std::log10(s.high) + 1e-9; e += 1.0) {

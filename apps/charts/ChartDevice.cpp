@@ -333,6 +333,8 @@ private:
             // Turned labels never take more than 40 % of the picture's height.
             f.categories.depth = std::min(f.categories.depth, 0.4f * float(h));
             bottom += Px(4.0f) + f.categories.depth;
+            // Turned labels reach left of their anchor: the first one must stay in the picture.
+            if (f.categories.rotation == 45) left = std::max(left, f.pad + std::min(widest, 0.4f * float(h) / 0.7072f) * 0.7072f - 0.5f * spacing);
         } else if (m_Spec.kind == ChartKind::Surface) {
             bottom += float(pTick->GetHeight()) * 2.0f + Px(6.0f);
             if (!m_Spec.depthAxis.title.empty()) right += axisTitle + f.pad;
@@ -409,7 +411,7 @@ private:
         for (size_t c = 0; c < names.size(); c += size_t(plan.every)) {
             const P::PointF p = Project(IsPoints() ? PointX(m_X.ticks[c]) : CategoryX(c), 0.0f, z1);
             const P::PointF a(std::floor(p.X + 0.5f), std::floor(p.Y + Px(4.0f)));
-            const std::string text = plan.wrap ? WrapLabel(names[c]) : names[c];
+            const std::string text = plan.wrap ? WrapLabel(names[c]) : Shortened(pTick, names[c], MaxLabelWidth());
             const P::SizeF size = pTick->MeasureString(text);
             const Corners box = LabelCorners(a, size, plan.rotation);
             // A label that would still touch the one before it is left out.
@@ -430,6 +432,23 @@ private:
                            Z::HorizontalAlign::Center, Z::VerticalAlign::Top, Ink());
     }
 
+    // How long a turned label may be: its reach below the plot stays within 40 % of the picture.
+    float MaxLabelWidth() const {
+        const float room = 0.4f * float(m_Frame.height);
+        return m_Frame.categories.rotation == 45 ? room / 0.7072f - float(Px(cTickPoints)) : room;
+    }
+    // The text, cut short with an ellipsis to fit the width.
+    static std::string Shortened(Z::GL2DFont* font, const std::string& text, float width) {
+        if (font->MeasureString(text).Width <= width) return text;
+        std::string t = text;
+        while (!t.empty() && font->MeasureString(t + "\xE2\x80\xA6").Width > width) {
+            // Drop one UTF-8 character: its continuation bytes and its first byte.
+            while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+            if (!t.empty()) t.pop_back();
+        }
+        return t + "\xE2\x80\xA6";
+    }
+
     // The surface's axes: heights up the back-left edge, columns along the front, rows along
     // the right side.
     void DrawSurfaceAxes() {
@@ -440,8 +459,13 @@ private:
         const std::vector<std::string> ticks = TickTexts();
         std::vector<std::pair<P::PointF, P::PointF>> marks;
         float top = 1e9f, bottom = -1e9f, left = 1e9f;
+        // Heights up the vertical edge that lies leftmost in the picture.
+        float cx = -3.0f, cz = 3.0f;
+        for (float x : {-3.0f, 3.0f})
+            for (float z : {-3.0f, 3.0f})
+                if (Project(x, 0.0f, z).X < Project(cx, 0.0f, cz).X) cx = x, cz = z;
         for (size_t i = 0; i < ticks.size(); ++i) {
-            const P::PointF p = Project(-3.0f, Y(m_Value.ticks[i]), 3.0f);
+            const P::PointF p = Project(cx, Y(m_Value.ticks[i]), cz);
             marks.push_back({P::PointF(p.X - Px(3.0f), p.Y), p});
             m_Overlay.Text(pTick, p.X - Px(4.5f), p.Y, ticks[i], Z::HorizontalAlign::Right, Z::VerticalAlign::Center, Soft());
             top = std::min(top, p.Y);
@@ -648,6 +672,9 @@ private:
             LineArray->AddLine(x0, Y(t), zb, x1, Y(t), zb);
             LineArray->AddLine(x0, Y(t), zb, x0, Y(t), z1);
         }
+        // The walls' top edges, where the axis ends between ticks.
+        LineArray->AddLine(x0, m_fHeight, zb, x1, m_fHeight, zb);
+        LineArray->AddLine(x0, m_fHeight, zb, x0, m_fHeight, z1);
         LineArray->AddLine(x0, 0.0f, zb, x0, m_fHeight, zb);
         LineArray->AddLine(x0, 0.0f, z1, x0, m_fHeight, z1);
         LineArray->AddLine(x0, 0.0f, z1, x1, 0.0f, z1);
@@ -1019,21 +1046,26 @@ private:
         RenderSurfaceGrid();
         DrawFrame();
     }
-    // The floor's outline and the heights' lines on the two back walls.
+    // The floor's outline and the heights' lines on the two walls away from the viewer: those
+    // that do not meet at the floor's corner lowest in the picture, which is the nearest.
     void RenderSurfaceGrid() {
+        const float e = 3.0f;
+        float nx = -e, nz = e;
+        for (float x : {-e, e})
+            for (float z : {-e, e})
+                if (Project(x, 0.0f, z).Y > Project(nx, 0.0f, nz).Y) nx = x, nz = z;
+        const float wx = -nx, wz = -nz;
         ActivateLineRendering();
         SetLineProperties(1.0f, 0xFFFF, 1);
         SetColor(0.62f, 0.63f, 0.67f, 1.0f);
-        const float e = 3.0f;
         for (double t : m_Value.ticks) {
-            LineArray->AddLine(-e, Y(t), -e, e, Y(t), -e);
-            LineArray->AddLine(-e, Y(t), -e, -e, Y(t), e);
+            LineArray->AddLine(-e, Y(t), wz, e, Y(t), wz);
+            LineArray->AddLine(wx, Y(t), -e, wx, Y(t), e);
         }
-        LineArray->AddLine(-e, 0.0f, e, e, 0.0f, e);
-        LineArray->AddLine(e, 0.0f, e, e, 0.0f, -e);
-        LineArray->AddLine(-e, 0.0f, -e, -e, m_fHeight, -e);
-        LineArray->AddLine(-e, 0.0f, e, -e, m_fHeight, e);
-        LineArray->AddLine(e, 0.0f, -e, e, m_fHeight, -e);
+        LineArray->AddLine(-e, 0.0f, -wz, e, 0.0f, -wz);
+        LineArray->AddLine(-wx, 0.0f, -e, -wx, 0.0f, e);
+        for (const auto& [x, z] : {std::pair(wx, wz), std::pair(-wx, wz), std::pair(wx, -wz)})
+            LineArray->AddLine(x, 0.0f, z, x, m_fHeight, z);
         LineArray->RenderBorder();
         DeactivateLineRendering();
     }
