@@ -50,6 +50,13 @@ int DecimalsFor(double v, int significant) {
 }
 
 std::string General(double v, int significant, bool thousands) {
+    // Digits past the significant ones are rounded away, also before the point: 1234.5 to
+    // three digits is 1230.
+    const int e = v == 0.0 ? 0 : int(std::floor(std::log10(std::fabs(v))));
+    if (e - significant + 1 > 0) {
+        const double unit = std::pow(10.0, e - significant + 1);
+        v = std::round(v / unit) * unit;
+    }
     return TrimZeros(Fixed(v, DecimalsFor(v, significant), thousands));
 }
 
