@@ -193,6 +193,15 @@ private:
                     yHi = std::max(yHi, p[1]);
                     big = std::max(big, p[2]);
                 }
+            // Points keep a little room from the walls' edges, unless the axis is a log one.
+            const auto padded = [](double& a, double& b, const AxisSpec& axis) {
+                if (axis.log) return;
+                const double pad = 0.03 * (b - a);
+                a -= pad;
+                b += pad;
+            };
+            padded(lo, hi, m_Spec.categoryAxis);
+            padded(yLo, yHi, m_Spec.valueAxis);
             m_X = MakeAxisScale(lo, hi, m_Spec.categoryAxis, false);
             m_dBiggest = big > 0.0 ? big : 1.0;
             m_Value = MakeAxisScale(yLo, yHi, m_Spec.valueAxis, false);
@@ -771,9 +780,10 @@ private:
             for (size_t c = 0; c < nC && LabelsOn(s); ++c)
                 if (PlaceBar(shape, s, c)) {
                     const bool down = Value(s, c) < 0.0;
+                    // Above the top's back edge, or below the front face's bottom edge.
                     const Z::GLVector& m = shape.Center;
                     const float y = m.y + (down ? -0.5f : 0.5f) * shape.Dimensions.y;
-                    DrawValueLabel(Short(s, Value(s, c)), Project(m.x, y, m_fDepth), down);
+                    DrawValueLabel(Short(s, Value(s, c)), Project(m.x, y, down ? m_fDepth : 0.0f), down);
                 }
         Deactivate2DRendering();
     }
