@@ -379,6 +379,7 @@ private:
     // The title, the legend and, for charts with axes, the ticks, the axis titles and the
     // category labels; value labels where they are on.
     void DrawFrame() {
+        m_arrValueBoxes.clear();
         BeginOverlay();
         const Frame& f = m_Frame;
         if (!m_Spec.title.empty())
@@ -617,10 +618,19 @@ private:
         m_Overlay.Box(x, y, s, s, Swatch(f), Swatch(f));
     }
 
-    // A value's label just above (below, for a negative value) the projected point.
+    // A value's label just above (below, for a negative value) the projected point; left out
+    // where it would overlap one of the labels drawn just before it.
     void DrawValueLabel(const std::string& text, P::PointF p, bool below) {
-        m_Overlay.Text(Font(cLabelPoints), std::floor(p.X + 0.5f), std::floor(p.Y + (below ? Px(2.0f) : -Px(2.0f))), text,
-                       Z::HorizontalAlign::Center, below ? Z::VerticalAlign::Top : Z::VerticalAlign::Bottom, Ink());
+        Z::GL2DFont* pFont = Font(cLabelPoints);
+        const P::SizeF size = pFont->MeasureString(text);
+        const float y = std::floor(p.Y + (below ? Px(2.0f) : -Px(2.0f)));
+        const Corners box = LabelCorners(P::PointF(std::floor(p.X + 0.5f), below ? y : y - size.Height), size, 0);
+        for (const Corners& other : m_arrValueBoxes)
+            if (Overlap(box, other)) return;
+        m_arrValueBoxes.push_back(box);
+        if (m_arrValueBoxes.size() > 8) m_arrValueBoxes.erase(m_arrValueBoxes.begin());
+        m_Overlay.Text(pFont, std::floor(p.X + 0.5f), y, text, Z::HorizontalAlign::Center,
+                       below ? Z::VerticalAlign::Top : Z::VerticalAlign::Bottom, Ink());
     }
 
     // Textures of the fills, made in the first frame when the device's caches can build them.
@@ -1096,6 +1106,8 @@ private:
     // The value axis' height and the floor's depth, in scene units.
     float m_fHeight = 3.0f, m_fDepth = 0.5f;
     Frame m_Frame;
+    // The value labels drawn last, which the next one must not overlap.
+    std::vector<Corners> m_arrValueBoxes;
 
 public:
     // The boxes of the category labels the last frame drew.
