@@ -488,28 +488,42 @@ private:
                            Z::VerticalAlign::Top, Ink(), 90);
         // Columns and rows at about five round steps each.
         const auto every = [](size_t n) { return std::max<size_t>(1, size_t(NiceStep(double(n - 1), 5))); };
+        // Columns along the floor's near edge across x, rows along its near edge across z, both
+        // a little outside the floor.
+        const auto [nx, nz] = NearCorner();
+        const float outX = nx + (nx > 0.0f ? 0.3f : -0.3f), outZ = nz + (nz > 0.0f ? 0.3f : -0.3f);
         float below = -1e9f;
         for (size_t c = 0; c < cols; c += every(cols)) {
-            const P::PointF p = Project(-3.0f + 6.0f * float(c) / float(cols - 1), 0.0f, 3.0f);
+            const P::PointF p = Project(-3.0f + 6.0f * float(c) / float(cols - 1), 0.0f, outZ);
             const std::string t = c < m_Spec.categories.size() ? m_Spec.categories[c] : std::to_string(c + 1);
             m_Overlay.Text(pTick, std::floor(p.X), std::floor(p.Y + Px(3.0f)), t, Z::HorizontalAlign::Center, Z::VerticalAlign::Top, Soft());
             below = std::max(below, p.Y + Px(3.0f) + float(pTick->GetHeight()));
         }
-        float rightmost = -1e9f, midY = 0.0f;
+        // Rows on the side of the floor left of its centre are written leftward, else rightward.
+        const bool leftward = Project(outX, 0.0f, 0.0f).X < Project(0.0f, 0.0f, 0.0f).X;
+        const float dir = leftward ? -1.0f : 1.0f;
+        float outer = leftward ? 1e9f : -1e9f;
+        P::PointF last;
         for (size_t r = 0; r < rows; r += every(rows)) {
-            const P::PointF p = Project(3.0f, 0.0f, -3.0f + 6.0f * float(r) / float(rows - 1));
+            const P::PointF p = Project(outX, 0.0f, -3.0f + 6.0f * float(r) / float(rows - 1));
             const std::string t = std::to_string(r + 1);
-            m_Overlay.Text(pTick, std::floor(p.X + Px(4.0f)), std::floor(p.Y), t, Z::HorizontalAlign::Left, Z::VerticalAlign::Center, Soft());
-            rightmost = std::max(rightmost, p.X + Px(4.0f) + pTick->MeasureString(t).Width);
-            midY += p.Y / float((rows - 1) / every(rows) + 1);
+            // Not over the heights' ticks at the corner they share.
+            const P::PointF corner = Project(cx, 0.0f, cz);
+            if (std::fabs(p.Y - corner.Y) < float(pTick->GetHeight()) && std::fabs(p.X - corner.X) < Px(30.0f)) continue;
+            m_Overlay.Text(pTick, std::floor(p.X + dir * Px(4.0f)), std::floor(p.Y), t,
+                           leftward ? Z::HorizontalAlign::Right : Z::HorizontalAlign::Left, Z::VerticalAlign::Center, Soft());
+            const float end = p.X + dir * (Px(4.0f) + pTick->MeasureString(t).Width);
+            outer = leftward ? std::min(outer, end) : std::max(outer, end);
+            last = p;
         }
-        const P::PointF front = Project(0.0f, 0.0f, 3.0f);
+        const P::PointF front = Project(0.0f, 0.0f, outZ);
         if (!m_Spec.categoryAxis.title.empty() && below > -1e9f)
             m_Overlay.Text(pAxis, std::floor(front.X), std::floor(below + Px(2.0f)), m_Spec.categoryAxis.title, Z::HorizontalAlign::Center,
                            Z::VerticalAlign::Top, Ink());
-        if (!m_Spec.depthAxis.title.empty() && rightmost > -1e9f)
-            m_Overlay.Text(pAxis, std::floor(rightmost + Px(4.0f)), std::floor(midY), m_Spec.depthAxis.title, Z::HorizontalAlign::Left,
-                           Z::VerticalAlign::Center, Ink());
+        // The rows' title beyond the last row's label, at the near end of its edge.
+        if (!m_Spec.depthAxis.title.empty() && std::fabs(outer) < 1e9f)
+            m_Overlay.Text(pAxis, std::floor(last.X + dir * Px(4.0f)), std::floor(last.Y + float(pTick->GetHeight())), m_Spec.depthAxis.title,
+                           leftward ? Z::HorizontalAlign::Right : Z::HorizontalAlign::Left, Z::VerticalAlign::Top, Ink());
     }
 
     // Each entry's symbol: the series' line and marker, or a swatch of its fill.
@@ -1068,12 +1082,17 @@ private:
     }
     // The floor's outline and the heights' lines on the two walls away from the viewer: those
     // that do not meet at the floor's corner lowest in the picture, which is the nearest.
-    void RenderSurfaceGrid() {
+    std::pair<float, float> NearCorner() const {
         const float e = 3.0f;
         float nx = -e, nz = e;
         for (float x : {-e, e})
             for (float z : {-e, e})
                 if (Project(x, 0.0f, z).Y > Project(nx, 0.0f, nz).Y) nx = x, nz = z;
+        return {nx, nz};
+    }
+    void RenderSurfaceGrid() {
+        const float e = 3.0f;
+        const auto [nx, nz] = NearCorner();
         const float wx = -nx, wz = -nz;
         ActivateLineRendering();
         SetLineProperties(1.0f, 0xFFFF, 1);
