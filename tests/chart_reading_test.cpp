@@ -131,7 +131,7 @@ const ReadCase c_ReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Charts, ValuesReadTrue,
-                         ::testing::Combine(::testing::ValuesIn(c_ReadCases), ::testing::Values("perspective", "orthogonal")),
+                         ::testing::Combine(::testing::ValuesIn(c_ReadCases), ::testing::Values("perspective", "orthogonal", "pixel")),
                          [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });
 
 // Ticks at round steps of 1, 2 or 5 times a power of ten for any range, by decades on a log

@@ -23,6 +23,8 @@
 #include <ZARazi/GLTorusSegment.h>
 #include <ZARazi/GLUtils.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +78,15 @@ public:
         const P::Size size = GetRenderSurface()->GetSurfaceDimensions();
         if (size.Width != m_Frame.width || size.Height != m_Frame.height) Arrange(size.Width, size.Height);
         BeginFrame();
+        if (Pixels()) {
+            // The scene placed into the plot's pixels (y down, depth squeezed into the
+            // projection's 0..1), turned half round x so that it stays right-handed; the
+            // normals, scaled unevenly, are normalised again for the lights.
+            glEnable(GL_NORMALIZE);
+            const Z::GLVector c(-m_vecOffset.x, -m_vecOffset.y, -m_vecOffset.z);
+            SetTranslation(m_ptPlotCentre.X - m_fPixels * c.x, m_ptPlotCentre.Y + m_fPixels * c.y, 0.5f + m_fPixelDepth * c.z);
+            SetScale(m_fPixels, -m_fPixels, -m_fPixelDepth);
+        }
         switch (m_Spec.kind) {
             case ChartKind::Bar: RenderBars(); break;
             case ChartKind::Line: RenderLines(); break;
@@ -88,6 +99,7 @@ public:
             case ChartKind::Scatter:
             case ChartKind::Bubble: RenderPoints(); break;
         }
+        if (Pixels()) glDisable(GL_NORMALIZE);
     }
 
 private:
@@ -356,6 +368,10 @@ private:
         m_Frame = f;
         // The value axis is as tall as makes the plot's shape that of the room.
         SetAxisHeight(std::clamp(cPlotWidth * (f.bottom - f.top) / std::max(f.right - f.left, 1.0f), 1.0f, 40.0f));
+        // In pixels the plot's room is filled by the scene's front.
+        m_fPixels = std::min((f.right - f.left) / m_vecDimensions.x, (f.bottom - f.top) / std::max(m_vecDimensions.y, 1e-3f));
+        m_fPixelDepth = 0.4f / std::max(m_vecDimensions.z, 1e-3f);
+        m_ptPlotCentre = P::PointF(0.5f * (f.left + f.right), 0.5f * (f.top + f.bottom));
         m_Camera.SetRightMargin(100.0f);
         m_Camera.SetBottomMargin(100.0f);
         m_Camera.SetLeftMargin(100.0f * f.left / float(w));
@@ -364,7 +380,13 @@ private:
         m_Camera.SetBottomMargin(100.0f * f.bottom / float(h));
     }
 
+    bool Pixels() const { return m_Camera.GetProjection() == Z::GLProjectionType::OrthogonalViewport; }
     P::PointF Project(float x, float y, float z) const {
+        if (Pixels()) {
+            // As the pixel projection places a vertex: a third of a pixel in from the corner.
+            const Z::GLVector c(-m_vecOffset.x, -m_vecOffset.y, -m_vecOffset.z);
+            return P::PointF(m_ptPlotCentre.X + m_fPixels * (x - c.x) + 0.3f, m_ptPlotCentre.Y - m_fPixels * (y - c.y) + 0.3f);
+        }
         Z::GLVector p;
         m_Camera.ProjectFloat(Z::GLVector(x, y, z), p);
         return P::PointF(p.x, p.y);
@@ -1125,6 +1147,9 @@ private:
     // The value axis' height and the floor's depth, in scene units.
     float m_fHeight = 3.0f, m_fDepth = 0.5f;
     Frame m_Frame;
+    // The pixel projection's pixels per scene unit across, depth per unit, and the plot's centre.
+    float m_fPixels = 1.0f, m_fPixelDepth = 1.0f;
+    P::PointF m_ptPlotCentre;
     // The value labels drawn last, which the next one must not overlap.
     std::vector<Corners> m_arrValueBoxes;
 

@@ -302,7 +302,7 @@ constexpr std::array<const char*, 6> c_Shapes = {"box", "cut-edge", "smooth-edge
 constexpr std::array<const char*, 2> c_Layouts = {"side-by-side", "stacked"};
 constexpr std::array<const char*, 7> c_Markers = {"sphere", "rectangle", "ellipse", "cut-edge-rectangle",
                                                   "star",   "cross",     "diagonal-cross"};
-constexpr std::array<const char*, 2> c_Projections = {"perspective", "orthogonal"};
+constexpr std::array<const char*, 3> c_Projections = {"perspective", "orthogonal", "pixel"};
 
 SeriesFill ParseFill(const std::string& text) {
     SeriesFill fill;
@@ -726,7 +726,10 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         if (c.contains("zoom")) spec.zoom = float(r.Number(c["zoom"], "/camera/zoom", 1, 10000));
         if (c.contains("projection")) {
             const int p = r.Choice(c["projection"], "/camera/projection", c_Projections);
-            spec.projection = p == 0 ? Z::GLProjectionType::Perspective : Z::GLProjectionType::Orthogonal;
+            spec.projection = Z::GLProjectionType(p);
+            // Seen flat from the front in pixels: the charts with axes only.
+            const bool bAxes = bBars || bPoints || spec.kind == ChartKind::Line;
+            if (p == 2 && !bAxes) r.FailAt("/camera/projection", "\"pixel\" is for bar, line, scatter and bubble charts");
         }
     }
     if (root.contains("size")) {
