@@ -656,10 +656,10 @@ private:
 
     // A value's label just above (below, for a negative value) the projected point; left out
     // where it would overlap one of the labels drawn just before it.
-    void DrawValueLabel(const std::string& text, P::PointF p, bool below) {
+    void DrawValueLabel(const std::string& text, P::PointF p, bool below, bool centred = false) {
         Z::GL2DFont* pFont = Font(cLabelPoints);
         const P::SizeF size = pFont->MeasureString(text);
-        const float y = std::floor(p.Y + (below ? Px(2.0f) : -Px(2.0f)));
+        const float y = std::floor(centred ? p.Y + 0.5f * size.Height : p.Y + (below ? Px(2.0f) : -Px(2.0f)));
         const Corners box = LabelCorners(P::PointF(std::floor(p.X + 0.5f), below ? y : y - size.Height), size, 0);
         for (const Corners& other : m_arrValueBoxes)
             if (Overlap(box, other)) return;
@@ -826,10 +826,12 @@ private:
             for (size_t c = 0; c < nC && LabelsOn(s); ++c)
                 if (PlaceBar(shape, s, c)) {
                     const bool down = Value(s, c) < 0.0;
-                    // Above the top's back edge, or below the front face's bottom edge.
+                    // Above the top's back edge, or below the front face's bottom edge; in the
+                    // middle of the front face for the parts of a stack.
                     const Z::GLVector& m = shape.Center;
                     const float y = m.y + (down ? -0.5f : 0.5f) * shape.Dimensions.y;
-                    DrawValueLabel(Short(s, Value(s, c)), Project(m.x, y, down ? m_fDepth : 0.0f), down);
+                    if (Stacked()) DrawValueLabel(Short(s, Value(s, c)), Project(m.x, m.y, m_fDepth), false, true);
+                    else DrawValueLabel(Short(s, Value(s, c)), Project(m.x, y, down ? m_fDepth : 0.0f), down);
                 }
         Deactivate2DRendering();
     }
