@@ -263,13 +263,15 @@ TEST(ChartLayout, BoxesOverlap) {
 // The legend stands right of the plot while it takes at most a quarter of the width, else below
 // in rows that wrap at the picture's width.
 TEST(ChartLayout, LegendMovesBelowAndWraps) {
-    const C::LegendPlan right = C::PlanLegend({60, 80, 70}, 16, 6, 800);
+    const C::LegendPlan right = C::PlanLegend({60, 80, 70}, 16, 6, 800, 600);
     EXPECT_FALSE(right.below);
     EXPECT_EQ(right.width, 92);
-    const C::LegendPlan below = C::PlanLegend({100, 100, 100, 100, 100}, 16, 6, 380);
+    const C::LegendPlan below = C::PlanLegend({100, 100, 100, 100, 100}, 16, 6, 380, 600);
     EXPECT_TRUE(below.below);
     EXPECT_EQ(below.rows, (std::vector<int>{3, 2}));
     EXPECT_LE(below.width, 380);
+    // Too many entries to stand in one column: below too.
+    EXPECT_TRUE(C::PlanLegend(std::vector<float>(40, 60), 16, 6, 800, 600).below);
 }
 
 // The ink of a text's rows: the first and last rows of dark pixels in the top band.

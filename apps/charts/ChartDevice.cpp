@@ -324,7 +324,16 @@ private:
         std::vector<float> widths;
         const float symbol = IsPoints() || m_Spec.kind == ChartKind::Line ? 2.0f * f.swatch : f.swatch;
         for (const LegendEntry& e : LegendEntries()) widths.push_back(symbol + f.pad + pLegend->MeasureString(e.name).Width);
-        f.legend = PlanLegend(widths, f.legendRow, f.pad, float(w));
+        f.legend = PlanLegend(widths, f.legendRow, f.pad, float(w), float(h));
+        // Below, the legend takes at most a third of the height; the entries that do not fit
+        // are counted at its end.
+        const size_t rowsThatFit = size_t(std::max(1.0f, std::floor((float(h) / 3.0f - f.pad) / f.legendRow)));
+        if (f.legend.below && f.legend.rows.size() > rowsThatFit) {
+            f.legend.rows.resize(rowsThatFit);
+            // Room for the count in the last row.
+            if (f.legend.rows.back() > 1) --f.legend.rows.back();
+            f.legend.height = f.legendRow * float(rowsThatFit) + f.pad;
+        }
         if (!widths.empty() && !f.legend.below) right += f.legend.width + f.pad;
         if (f.legend.below) bottom += f.legend.height + f.pad;
         f.legendTop = f.legend.below ? float(h) - bottom + f.pad : top;
@@ -568,6 +577,9 @@ private:
                 m_Overlay.Text(pFont, x + symbol + f.pad, y, entries[i].name, Z::HorizontalAlign::Left, Z::VerticalAlign::Center, Ink());
                 x += symbol + 3.0f * f.pad + pFont->MeasureString(entries[i].name).Width;
             }
+            if (row + 1 == f.legend.rows.size() && i < entries.size())
+                m_Overlay.Text(pFont, x, y, "+" + std::to_string(entries.size() - i) + " more", Z::HorizontalAlign::Left,
+                               Z::VerticalAlign::Center, Soft());
         }
     }
     void DrawSymbol(const LegendEntry& e, float x, float y, float w) {

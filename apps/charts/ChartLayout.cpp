@@ -89,11 +89,11 @@ std::string WrapLabel(const std::string& text) {
     return out + (out.empty() ? "" : "\n") + line;
 }
 
-LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth) {
+LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth, float pictureHeight) {
     LegendPlan p;
     if (widths.empty()) return p;
     const float widest = *std::max_element(widths.begin(), widths.end());
-    if (widest + 2 * pad <= 0.25f * pictureWidth) {
+    if (widest + 2 * pad <= 0.25f * pictureWidth && rowHeight * float(widths.size()) + 2 * pad <= 0.8f * pictureHeight) {
         p.rows.assign(widths.size(), 1);
         p.width = widest + 2 * pad;
         p.height = rowHeight * float(widths.size()) + 2 * pad;

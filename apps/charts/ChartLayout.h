@@ -48,8 +48,8 @@ struct LegendPlan {
     float width = 0.0f, height = 0.0f;
 };
 // The legend of entries of the given widths (swatch and name) with rows of rowHeight: at the
-// right unless that takes more than a quarter of the picture's width, else below, wrapped into
-// rows no wider than the picture.
-LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth);
+// right unless that takes more than a quarter of the picture's width or more than 80 % of its
+// height, else below, wrapped into rows no wider than the picture.
+LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth, float pictureHeight);
 
 }  // namespace ZARaziCharts
