@@ -439,8 +439,11 @@ private:
         m_Camera.ProjectFloat(Z::GLVector(x, y, z), p);
         return P::PointF(p.x, p.y);
     }
-    static P::Color Ink() { return P::Color::FromArgb(40, 42, 48); }
-    static P::Color Soft() { return P::Color::FromArgb(80, 82, 90); }
+    // Labels over the background take its contrasting inks; those on a slice or inside a bar
+    // keep the dark one.
+    P::Color Ink() const { return m_Overlay.GetInks().text; }
+    P::Color Soft() const { return m_Overlay.GetInks().soft; }
+    static P::Color Dark() { return ZARaziRender::ChartOverlay::Inks().text; }
     void BeginOverlay() {
         ZARaziRender::UsePixelRowsDown(*this);
         Activate2DRendering();
@@ -454,7 +457,7 @@ private:
         const Frame& f = m_Frame;
         if (!m_Spec.title.empty())
             m_Overlay.Text(Font(cTitlePoints, true), std::floor(0.5f * float(f.width)), f.pad, m_Spec.title, Z::HorizontalAlign::Center,
-                           Z::VerticalAlign::Top, P::Color::FromArgb(30, 32, 38));
+                           Z::VerticalAlign::Top, m_Overlay.GetInks().title);
         DrawLegend();
         if (HasAxes(m_Spec.kind)) DrawAxes();
         if (m_Spec.kind == ChartKind::Surface) DrawSurfaceAxes();
@@ -717,7 +720,7 @@ private:
         m_arrValueBoxes.push_back(box);
         if (m_arrValueBoxes.size() > 8) m_arrValueBoxes.erase(m_arrValueBoxes.begin());
         m_Overlay.Text(pFont, std::floor(p.X + 0.5f), y, text, Z::HorizontalAlign::Center,
-                       below ? Z::VerticalAlign::Top : Z::VerticalAlign::Bottom, Ink());
+                       below ? Z::VerticalAlign::Top : Z::VerticalAlign::Bottom, centred ? Dark() : Ink());
     }
 
     // Textures of the fills, made in the first frame when the device's caches can build them.
@@ -1119,7 +1122,7 @@ private:
         ForEachSlice([&](size_t i, float, float, float m) {
             const P::PointF p = Project(r * std::cos(m), top, -r * std::sin(m));
             m_Overlay.Text(Font(cLabelPoints, true), std::floor(p.X + 0.5f), std::floor(p.Y + 0.5f), SliceText(i), Z::HorizontalAlign::Center,
-                           Z::VerticalAlign::Center, Ink());
+                           Z::VerticalAlign::Center, Dark());
         });
         Deactivate2DRendering();
     }
@@ -1167,7 +1170,7 @@ private:
         ForEachStage([&](size_t i, Z::GLIntersectedPrimitive& s) {
             const P::PointF p = Project(s.Center.x, s.Center.y, s.Center.z + 0.5f * s.Dimensions.z);
             m_Overlay.Text(Font(cLabelPoints, true), std::floor(p.X + 0.5f), std::floor(p.Y + 0.5f), SliceText(i), Z::HorizontalAlign::Center,
-                           Z::VerticalAlign::Center, Ink());
+                           Z::VerticalAlign::Center, Dark());
         });
         Deactivate2DRendering();
     }
