@@ -1006,6 +1006,14 @@ private:
                             size.Height);
     }
 
+    // A marker's side in scene units: `side`, but never under 6 pixels across in a small
+    // picture, where it would be lost under the line or missed by the pointer.
+    float MarkerSide(float side) const {
+        const P::PointF a = Project(0.0f, 0.5f * m_fHeight, 0.0f), b = Project(1.0f, 0.5f * m_fHeight, 0.0f);
+        const float perUnit = std::hypot(b.X - a.X, b.Y - a.Y);
+        return perUnit > 0.0f ? std::max(side, 6.0f / perUnit) : side;
+    }
+
     // Lines and points lie on the back wall, where its grid lines read their values.
     float SeriesZ(size_t) const { return 0.0f; }
     // Labels of the values above their points, where they are on.
@@ -1039,10 +1047,11 @@ private:
             SetLineProperties(1.0f, 0xFFFF, 1);
             DeactivateLineRendering();
         }
+        const float side = MarkerSide(0.2f);
         for (size_t s = 0; s < nS; ++s)
             RenderMarkers(s, kept[s], [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 m.Center = Z::GLVector(CategoryX(i), Y(Value(s, i)), SeriesZ(s));
-                m.Dimensions = Z::GLVector(0.2f, 0.2f, 0.2f);
+                m.Dimensions = Z::GLVector(side, side, side);
             });
         if (!IsImageRendering()) return;
         DrawFrame();
@@ -1052,11 +1061,12 @@ private:
 
     void RenderPoints() {
         if (IsImageRendering()) RenderGrid();
+        const float side = MarkerSide(0.3f);
         for (size_t s = 0; s < m_Spec.series.size(); ++s) {
             const auto& pts = m_Spec.series[s].points;
             RenderMarkers(s, ScatterPoints(s), [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 const auto& p = pts[i];
-                const float d = m_Spec.kind == ChartKind::Bubble ? float(1.4 * std::sqrt(p[2] / m_dBiggest)) : 0.3f;
+                const float d = m_Spec.kind == ChartKind::Bubble ? float(1.4 * std::sqrt(p[2] / m_dBiggest)) : side;
                 m.Center = Z::GLVector(PointX(p[0]), Y(p[1]), SeriesZ(s));
                 m.Dimensions = Z::GLVector(d, d, d);
             });
