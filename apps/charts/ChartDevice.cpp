@@ -307,14 +307,10 @@ private:
     };
     float Px(float points) const { return std::round(points * cPixelsPerPoint * m_Spec.scale); }
     Z::GL2DFont* Font(float points, bool bold = false) { return m_Overlay.Font(Px(points), bold); }
-    std::vector<std::string> CategoryTexts() const {
-        std::vector<std::string> t;
-        if (IsPoints())
-            for (double x : m_X.ticks) t.push_back(XText(x));
-        else if (HasAxes(m_Spec.kind))
-            for (size_t c = 0; c < Categories(); ++c) t.push_back(CategoryName(c));
-        return t;
-    }
+    // The names under the floor's front edge: the categories', or the x ticks of points; made
+    // one at a time, as a line may have a million categories.
+    size_t CategoryTextCount() const { return IsPoints() ? m_X.ticks.size() : HasAxes(m_Spec.kind) ? Categories() : 0; }
+    std::string CategoryText(size_t i) const { return IsPoints() ? XText(m_X.ticks[i]) : CategoryName(i); }
     std::vector<std::string> TickTexts() const {
         return FormatTicks(m_Value.ticks, m_Value.step, m_Value.log, m_Spec.valueAxis.format ? m_Spec.valueAxis.format : m_Spec.format);
     }
@@ -388,7 +384,8 @@ private:
         if (HasAxes(m_Spec.kind)) {
             float widest = 0.0f, widestWrapped = 0.0f;
             int lines = 1;
-            for (const std::string& t : CategoryTexts()) {
+            for (size_t i = 0; i < CategoryTextCount(); ++i) {
+                const std::string t = CategoryText(i);
                 widest = std::max(widest, pTick->MeasureString(t).Width);
                 const std::string wrapped = WrapLabel(t);
                 widestWrapped = std::max(widestWrapped, pTick->MeasureString(wrapped).Width);
@@ -396,7 +393,7 @@ private:
             }
             // The plot spans most of the width left; turned views draw the categories closer.
             const float plot = std::max(float(w) - left - right, 1.0f);
-            const size_t n = std::max<size_t>(CategoryTexts().size(), 1);
+            const size_t n = std::max<size_t>(CategoryTextCount(), 1);
             const float spacing = plot * 0.85f / float(IsPoints() ? std::max<size_t>(n - 1, 1) : n);
             f.categories = PlanCategories(widest, widestWrapped, lines, float(pTick->GetHeight()), spacing, Px(3.0f));
             // Turned labels never take more than 40 % of the picture's height.
@@ -485,16 +482,16 @@ private:
             m_Overlay.Text(pAxis, f.pad, std::floor(0.5f * (top + bottom)), m_Spec.valueAxis.title, Z::HorizontalAlign::Center,
                            Z::VerticalAlign::Top, Ink(), 90);
         // Category names (or the x ticks of points) under the floor's front edge.
-        const std::vector<std::string> names = CategoryTexts();
         m_arrCategoryBoxes.clear();
         float below = -1e9f, l = 1e9f, r = -1e9f;
         const CategoryPlan& plan = f.categories;
         Corners last{};
         bool any = false;
-        for (size_t c = 0; c < names.size(); c += size_t(plan.every)) {
+        for (size_t c = 0; c < CategoryTextCount(); c += size_t(plan.every)) {
             const P::PointF p = Project(IsPoints() ? PointX(m_X.ticks[c]) : CategoryX(c), 0.0f, z1);
             const P::PointF a(std::floor(p.X + 0.5f), std::floor(p.Y + Px(4.0f)));
-            const std::string text = plan.wrap ? WrapLabel(names[c]) : Shortened(pTick, names[c], MaxLabelWidth());
+            const std::string name = CategoryText(c);
+            const std::string text = plan.wrap ? WrapLabel(name) : Shortened(pTick, name, MaxLabelWidth());
             const P::SizeF size = pTick->MeasureString(text);
             const Corners box = LabelCorners(a, size, plan.rotation);
             // A label that would still touch the one before it is left out.
