@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ChartFile.h"
+#include "ChartLayout.h"
 #include "Scenes.h"
 
 #include <ZARazi/GLDevice.h>
@@ -25,7 +26,11 @@ std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(std::shared_pt
 std::string ChartSeriesName(const ChartSpec& spec, size_t s);
 std::string ChartCategoryName(const ChartSpec& spec, size_t c);
 
-// A value as the labels and tooltips write it: up to six significant digits.
+// A value as tooltips write it without a format: up to ten significant digits, with thousands
+// separators.
 std::string FormatValue(double v);
+
+// The boxes of the category labels the chart's last picture drew (none for other devices).
+std::vector<Corners> CategoryLabelBoxes(Vevoror::Chart::ZARazi::GLDevice& device);
 
 }  // namespace ZARaziCharts

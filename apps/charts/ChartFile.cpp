@@ -207,7 +207,7 @@ constexpr std::array<const char*, 6> c_Shapes = {"box", "cut-edge", "smooth-edge
 constexpr std::array<const char*, 2> c_Layouts = {"side-by-side", "stacked"};
 constexpr std::array<const char*, 7> c_Markers = {"sphere", "rectangle", "ellipse", "cut-edge-rectangle",
                                                   "star",   "cross",     "diagonal-cross"};
-constexpr std::array<const char*, 2> c_Projections = {"perspective", "orthogonal"};
+constexpr std::array<const char*, 3> c_Projections = {"perspective", "orthogonal", "pixel"};
 constexpr std::array<const char*, 2> c_CameraModes = {"turntable", "trackball"};
 
 SeriesFill ParseFill(const std::string& text) {
@@ -248,6 +248,8 @@ SeriesFill ParseColorOnly(const std::string& text) {
     if (fill.kind != SeriesFill::Kind::Color) throw std::invalid_argument("expected #RRGGBB or #AARRGGBB, not '" + text + "'");
     return fill;
 }
+
+bool IsSliceKind(ChartKind k);
 
 // CSV data: a header of the category column's title and the series' names, then one row per
 // category with its name and a value per series. Fields may be quoted ("a, b").
@@ -345,8 +347,10 @@ void ReadCsv(ChartSpec& spec, const std::string& path, const std::string& name, 
             const std::string& f = fields[s + 1];
             char* end = nullptr;
             const double v = std::strtod(f.c_str(), &end);
-            if (f.empty() || *end != '\0' || !std::isfinite(v) || v < 0.0 || v > cMaxValue)
-                fail(n, column, "\"" + header[s + 1] + "\" must be a number from 0 to 1e15, not '" + f + "'");
+            const double low = IsSliceKind(spec.kind) ? 0.0 : -cMaxValue;
+            if (f.empty() || *end != '\0' || !std::isfinite(v) || v < low || v > cMaxValue)
+                fail(n, column, "\"" + header[s + 1] + "\" must be a number from " + (low < 0.0 ? "-1e15" : "0") +
+                                    " to 1e15, not '" + f + "'");
             spec.series[s].values.push_back(v);
             column += f.size() + 1;
         }
@@ -381,6 +385,73 @@ long long SeriesDrawCost(const ChartSpec& spec, const ChartSeries& s) {
 bool IsSliceKind(ChartKind k) {
     return k == ChartKind::Pie || k == ChartKind::SmoothPie || k == ChartKind::Doughnut || k == ChartKind::Funnel ||
            k == ChartKind::Pyramid;
+}
+
+// An axis: its title alone, or {"title", "min", "max", "log", "format"}; ranges are for the
+// numeric axes only.
+AxisSpec ReadAxis(const Reader& r, const json& j, const std::string& path, bool numeric) {
+    AxisSpec a;
+    if (j.is_string()) {
+        a.title = j.get<std::string>();
+        return a;
+    }
+    if (!j.is_object()) r.FailAt(path, Reader::Named(path) + " must be a title or an object");
+    r.Object(j, path, {"title", "min", "max", "log", "format"});
+    if (j.contains("title")) a.title = r.String(j["title"], path + "/title");
+    for (const char* key : {"min", "max", "log"})
+        if (j.contains(key) && !numeric) r.FailAt(path + "/" + key, "\"" + std::string(key) + "\" is for numeric axes");
+    if (j.contains("min")) a.min = r.Number(j["min"], path + "/min", -cMaxValue, cMaxValue);
+    if (j.contains("max")) a.max = r.Number(j["max"], path + "/max", -cMaxValue, cMaxValue);
+    if (j.contains("log")) a.log = r.Boolean(j["log"], path + "/log");
+    if (a.min && a.max && !(*a.max > *a.min)) r.FailAt(path + "/max", "\"max\" must be above \"min\"");
+    if (a.log && a.min && !(*a.min > 0.0)) r.FailAt(path + "/min", "\"min\" of a log axis must be above 0");
+    if (a.log && a.max && !(*a.max > 0.0)) r.FailAt(path + "/max", "\"max\" of a log axis must be above 0");
+    if (j.contains("format")) a.format = r.Spec(j["format"], path + "/format", ParseNumberFormat);
+    return a;
+}
+
+void ReadAxes(const Reader& r, const json& a, ChartSpec& spec) {
+    r.Object(a, "/axes", {"value", "category", "depth"});
+    const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;
+    if (a.contains("value")) spec.valueAxis = ReadAxis(r, a["value"], "/axes/value", !IsSliceKind(spec.kind));
+    if (a.contains("category")) spec.categoryAxis = ReadAxis(r, a["category"], "/axes/category", bPoints);
+    if (a.contains("depth")) {
+        if (spec.kind != ChartKind::Surface) r.FailAt("/axes/depth", "\"depth\" is for surface charts");
+        spec.depthAxis = ReadAxis(r, a["depth"], "/axes/depth", false);
+    }
+    if (spec.valueAxis.log && spec.layout == BarLayout::Stacked && spec.kind == ChartKind::Bar)
+        r.FailAt("/axes/value/log", "a log axis is not for stacked bars");
+}
+
+// A log axis shows values above 0 only; a value at or below 0 is refused where it stands.
+void CheckLogAxes(const Reader& r, const json& root, const ChartSpec& spec) {
+    const auto fail = [&](size_t s, const std::string& rest, double v, const char* axis) {
+        const bool inText = root.contains("series") && s < root["series"].size();
+        std::ostringstream m;
+        m << "a value on the log " << axis << " axis must be above 0, not " << v;
+        if (!inText) r.FailAt("/data", m.str() + " (series \"" + spec.series[s].name + "\")");
+        const std::string at = "/series/" + std::to_string(s) + rest;
+        // A point's coordinate is named by the point: "points"[1][0].
+        const std::string parent = at.substr(0, at.rfind('/'));
+        const bool coordinate = rest.rfind("/points/", 0) == 0;
+        r.FailAt(at, (coordinate ? Reader::Named(parent) + "[" + LastKey(at) + "]" : Reader::Named(at)) + ": " + m.str());
+    };
+    for (size_t s = 0; s < spec.series.size(); ++s) {
+        const ChartSeries& series = spec.series[s];
+        if (spec.valueAxis.log) {
+            for (size_t i = 0; i < series.values.size(); ++i)
+                if (!(series.values[i] > 0.0)) fail(s, "/values/" + std::to_string(i), series.values[i], "value");
+            for (size_t i = 0; i < series.points.size(); ++i)
+                if (!(series.points[i][1] > 0.0)) fail(s, "/points/" + std::to_string(i) + "/1", series.points[i][1], "value");
+            for (size_t g = 0; g < series.grid.size(); ++g)
+                for (size_t c = 0; c < series.grid[g].size(); ++c)
+                    if (!(series.grid[g][c] > 0.0))
+                        fail(s, "/grid/" + std::to_string(g) + "/" + std::to_string(c), series.grid[g][c], "value");
+        }
+        if (spec.categoryAxis.log)
+            for (size_t i = 0; i < series.points.size(); ++i)
+                if (!(series.points[i][0] > 0.0)) fail(s, "/points/" + std::to_string(i) + "/0", series.points[i][0], "category");
+    }
 }
 
 }  // namespace
@@ -423,7 +494,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     json& root = parsed.root;
     const Reader r(sName, text, arrays, parsed.tables);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
-                        "background", "camera", "size", "antialias", "font", "textColor"});
+                        "background", "camera", "size", "antialias", "font", "textColor", "format", "labels", "scale"});
     ChartSpec spec;
     spec.source = sName;
     if (!root.contains("kind")) r.FailAt("", "missing key \"kind\" (one of bar, stacked-bar, pie, ...)");
@@ -440,13 +511,11 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         spec.layout = BarLayout(r.Choice(root["layout"], "/layout", c_Layouts));
     }
     if (root.contains("title")) spec.title = r.String(root["title"], "/title");
-    if (root.contains("axes")) {
-        const json& a = root["axes"];
-        r.Object(a, "/axes", {"value", "category"});
-        if (a.contains("value")) spec.valueAxisTitle = r.String(a["value"], "/axes/value");
-        if (a.contains("category")) spec.categoryAxisTitle = r.String(a["category"], "/axes/category");
-    }
+    if (root.contains("axes")) ReadAxes(r, root["axes"], spec);
     if (root.contains("legend")) spec.legend = r.Boolean(root["legend"], "/legend");
+    if (root.contains("labels")) spec.labels = r.Boolean(root["labels"], "/labels");
+    if (root.contains("format")) spec.format = r.Spec(root["format"], "/format", ParseNumberFormat);
+    if (root.contains("scale")) spec.scale = float(r.Number(root["scale"], "/scale", 0.25, 8));
     if (root.contains("categories")) {
         r.Array(root["categories"], "/categories", "strings", cMaxCategories);
         for (size_t i = 0; i < root["categories"].size(); ++i) {
@@ -461,12 +530,13 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         for (size_t i = 0; i < arr.size(); ++i) {
             const std::string at = "/series/" + std::to_string(i);
             const json& js = arr[i];
-            r.Object(js, at, {"name", "values", "points", "grid", "color", "fill", "colors", "marker"});
+            r.Object(js, at, {"name", "values", "points", "grid", "color", "fill", "colors", "marker", "format", "labels"});
             // What the text's loops go over where an array is given beside it.
             const json empty = json::array();
             ChartSeries s;
             if (js.contains("name")) s.name = r.String(js["name"], at + "/name");
-            const double low = spec.kind == ChartKind::Surface ? -1e30 : 0.0;
+            // Pies, funnels and pyramids show shares; bars and lines may hang below 0.
+            const double low = IsSliceKind(spec.kind) ? 0.0 : -1e30;
             if (js.contains("values")) {
                 if (bPoints || spec.kind == ChartKind::Surface)
                     r.FailAt(at + "/values", std::string("\"values\" is not for ") + c_Kinds[size_t(kind)] + " charts (use \"" +
@@ -527,6 +597,8 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                 for (size_t c = 0; c < js["colors"].size(); ++c)
                     s.sliceFills.push_back(r.Spec(js["colors"][c], at + "/colors/" + std::to_string(c), ParseFill));
             }
+            if (js.contains("format")) s.format = r.Spec(js["format"], at + "/format", ParseNumberFormat);
+            if (js.contains("labels")) s.labels = r.Boolean(js["labels"], at + "/labels");
             if (js.contains("marker")) {
                 if (!bPoints && spec.kind != ChartKind::Line) r.FailAt(at + "/marker", "\"marker\" is for line, scatter and bubble charts");
                 s.marker = MarkerShape(r.Choice(js["marker"], at + "/marker", c_Markers));
@@ -567,7 +639,10 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         if (c.contains("zoom")) spec.zoom = float(r.Number(c["zoom"], "/camera/zoom", 1, 10000));
         if (c.contains("projection")) {
             const int p = r.Choice(c["projection"], "/camera/projection", c_Projections);
-            spec.projection = p == 0 ? Z::GLProjectionType::Perspective : Z::GLProjectionType::Orthogonal;
+            spec.projection = Z::GLProjectionType(p);
+            // Seen flat from the front in pixels: the charts with axes only.
+            const bool bAxes = bBars || bPoints || spec.kind == ChartKind::Line;
+            if (p == 2 && !bAxes) r.FailAt("/camera/projection", "\"pixel\" is for bar, line, scatter and bubble charts");
         }
         if (c.contains("mode")) {
             const int m = r.Choice(c["mode"], "/camera/mode", c_CameraModes);
@@ -605,6 +680,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     if ((IsSliceKind(spec.kind) || spec.kind == ChartKind::Surface) && spec.series.size() != 1)
         r.FailAt(seriesAt, std::string("a ") + c_Kinds[size_t(kind)] + " chart shows one series, not " + std::to_string(spec.series.size()));
+    CheckLogAxes(r, root, spec);
     if (IsSliceKind(spec.kind)) {
         double total = 0.0;
         for (double v : spec.series[0].values) total += v;

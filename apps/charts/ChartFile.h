@@ -4,6 +4,7 @@
 // value concerned, and the key.
 #pragma once
 
+#include "ChartAxis.h"
 #include "DataAccess.h"
 #include "SceneBackground.h"
 
@@ -51,6 +52,10 @@ struct ChartSeries {
     // Pies, funnels and pyramids: one fill per slice.
     std::vector<SeriesFill> sliceFills;
     MarkerShape marker = MarkerShape::Sphere;
+    // How its values are written, and whether they are drawn beside its bars or points; unset,
+    // the chart's.
+    std::optional<NumberFormat> format;
+    std::optional<bool> labels;
 };
 
 struct ChartSpec {
@@ -59,8 +64,16 @@ struct ChartSpec {
     ChartKind kind = ChartKind::Bar;
     BarShape shape = BarShape::Box;
     BarLayout layout = BarLayout::SideBySide;
-    std::string title, valueAxisTitle, categoryAxisTitle;
+    std::string title;
+    // The value axis (y; a surface's heights), the category axis (x: the categories, or the
+    // points' x) and the depth axis (a surface's rows).
+    AxisSpec valueAxis, categoryAxis, depthAxis;
     bool legend = true;
+    // Every value drawn beside its bar, point or slice; the chart's own number format.
+    bool labels = false;
+    std::optional<NumberFormat> format;
+    // The size of text: 1 draws a 10 pt label 13 px high (96 dpi), whatever the picture's size.
+    float scale = 1.0f;
     std::vector<std::string> categories;
     std::vector<ChartSeries> series;
     std::optional<ZARaziRender::BackgroundSpec> background;

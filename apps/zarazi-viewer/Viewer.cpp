@@ -86,7 +86,10 @@ void Viewer::Open() {
     m_pDevice = scene->create(ZARaziRender::CameraOptions());
     if (auto* pScene = dynamic_cast<ZARaziRender::ChartScene*>(m_pDevice.get())) {
         m_InitialView = ViewOf(pScene->GetSceneCamera());
-        pScene->SetHostOverlay([this](ZARaziRender::ChartOverlay& overlay) { DrawHelp(overlay); });
+        pScene->SetHostOverlay([this, pScene](ZARaziRender::ChartOverlay& overlay) {
+            NoteChartMargins(pScene->GetSceneCamera());
+            DrawHelp(overlay);
+        });
     }
     m_pControl = std::make_unique<P::X11Control>(m_rDisplay, m_Options.size, "zarazi-viewer: " + m_sName);
     if (!m_pControl->GetNativeWindow()) throw std::runtime_error("cannot create a window on the display");
@@ -145,6 +148,19 @@ void Viewer::Run() { m_rDisplay.Run(); }
 Viewer::View Viewer::ViewOf(const Z::GLCamera& c) {
     return View{c.GetRotation(),    c.GetElevation(), c.GetZoom(), c.GetLeftMargin(),
                 c.GetRightMargin(), c.GetTopMargin(), c.GetBottomMargin()};
+}
+
+void Viewer::NoteChartMargins(const Z::GLCamera& camera) {
+    // A chart places its plot by the camera's margins when it lays out a picture of a new size,
+    // before its first frame and after a resize: those are the margins r goes back to.
+    const P::Size size = m_pDevice->GetRenderSurface()->GetSurfaceDimensions();
+    if (!m_InitialView || size == m_szMargins) return;
+    m_szMargins = size;
+    const View placed = ViewOf(camera);
+    m_InitialView->left = placed.left;
+    m_InitialView->right = placed.right;
+    m_InitialView->top = placed.top;
+    m_InitialView->bottom = placed.bottom;
 }
 
 void Viewer::ResetView() {

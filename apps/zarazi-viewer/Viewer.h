@@ -113,6 +113,8 @@ private:
     };
     static View ViewOf(const Z::GLCamera& camera);
     void DrawHelp(ZARaziRender::ChartOverlay& overlay);
+    // Keeps the margins a chart gave its camera for the picture's size.
+    void NoteChartMargins(const Z::GLCamera& camera);
     // The wheel reaches the device through the control on the bitmap surface; the OpenGL
     // window takes it from the pointer itself and hands it on here.
     void ForwardWheelOfGLWindow();
@@ -122,6 +124,7 @@ private:
     // The scene's or chart's name: the window's title and the saved views' names.
     std::string m_sName;
     std::optional<View> m_InitialView;
+    P::Size m_szMargins;
     bool m_bHelpShown = false;
     P::Rectangle m_rcHelp;
     std::unique_ptr<P::X11Control> m_pControl;

@@ -10,7 +10,7 @@ def test_eight_processes_draw_what_one_process_draws(batch):
 
 def test_a_failed_chart_is_reported_and_the_others_are_kept(batch, tmp_path):
     charts, pictures = batch
-    some = charts[:5] + [{"kind": "bar", "series": [{"values": [1, -1]}]}] + charts[5:8] + [str(tmp_path / "no.json")]
+    some = charts[:5] + [{"kind": "pie", "series": [{"values": [1, -1]}]}] + charts[5:8] + [str(tmp_path / "no.json")]
     with pytest.raises(zarazi.BatchError) as e:
         zarazi.render_many(some, processes=3, start_method="spawn")
     assert set(e.value.errors) == {5, 9}

@@ -3,7 +3,7 @@ import pytest
 import zarazi
 
 TEXT = """{
-  "kind": "bar",
+  "kind": "pie",
   "series": [
     {"name": "a", "values": [1, -2]}
   ]
@@ -14,7 +14,7 @@ TEXT = """{
 @pytest.mark.parametrize("text, line, column, key, words", [
     (TEXT, 4, 33, "values", '"values"[1] must not be negative'),
     (TEXT.replace('"name"', '"nmae"'), 4, 6, "nmae", 'unknown key "nmae"'),
-    (TEXT.replace('"bar"', '"bra"'), 2, 11, "kind", '"kind" must be one of'),
+    (TEXT.replace('"pie"', '"pei"'), 2, 11, "kind", '"kind" must be one of'),
     ('{"kind": "bar",\n "series": [}', 2, 13, None, "not JSON"),
 ])
 def test_text_faults_carry_line_column_and_key(tmp_path, text, line, column, key, words):
@@ -30,7 +30,7 @@ def test_text_faults_carry_line_column_and_key(tmp_path, text, line, column, key
 
 def test_dict_faults_name_the_path_not_a_place_in_text():
     with pytest.raises(zarazi.ChartError) as e:
-        zarazi.Chart(kind="bar", series=[{"name": "a", "values": [1, -2]}])
+        zarazi.Chart(kind="pie", series=[{"name": "a", "values": [1, -2]}])
     assert (e.value.line, e.value.column, e.value.key, e.value.path) == (None, None, "values", "/series/0/values/1")
     assert str(e.value) == '"values"[1] must not be negative (at /series/0/values/1)'
     with pytest.raises(zarazi.ChartError, match='missing key "kind"'):

@@ -43,7 +43,7 @@ def scatter(**series):
 
 # Arrays are held to the reader's limits; the fault names the path of the number at fault.
 @pytest.mark.parametrize("chart, path, words", [
-    (bars(np.array([1.0, -2, 3, 4])), "/series/0/values/1", "must not be negative"),
+    (dict(bars(np.array([1.0, -2, 3, 4])), kind="pie"), "/series/0/values/1", "must not be negative"),
     (bars(np.array([1.0, np.nan, 3, 4])), "/series/0/values/1", "NaN"),
     (bars(np.array([1.0, 2, 3, np.inf])), "/series/0/values/3", "infinite"),
     (bars(np.array([1.0, 2, 3, 2e15])), "/series/0/values/3", "1e15"),
