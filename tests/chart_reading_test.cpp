@@ -305,6 +305,25 @@ TEST(ChartLayout, TextSizeInPoints) {
     EXPECT_NEAR(inkHeight(", \"scale\": 2", 800, 600), 2 * small, 2);
 }
 
+// A title wider than the picture is broken at spaces: all of its ink stays inside the picture,
+// on more than one line.
+TEST(ChartLayout, LongTitlesWrapInsideThePicture) {
+    const Picture p = Render("{\"kind\": \"pie\", \"title\": \"Quarterly revenue of every business line in every region "
+                             "of the company\", \"legend\": false, \"background\": \"#FFFFFF\", \"series\": [{\"values\": [1, 2], "
+                             "\"colors\": [\"#FFD0D0\", \"#D0FFD0\"]}]}",
+                             320, 240);
+    const auto [top, bottom] = TitleInk(*p.bitmap);
+    ASSERT_GE(top, 0);
+    for (int y = top; y <= bottom; ++y)
+        for (int x : {0, 1, p.bitmap->GetWidth() - 2, p.bitmap->GetWidth() - 1})
+            EXPECT_GE(p.bitmap->GetPixel(x, y).R, 100) << x << "," << y;
+    // The second line's ink starts a few rows below the first's.
+    bool second = false;
+    for (int y = bottom + 1; y <= bottom + 10 && !second; ++y)
+        for (int x = 0; x < p.bitmap->GetWidth() && !second; ++x) second = p.bitmap->GetPixel(x, y).R < 100;
+    EXPECT_TRUE(second);
+}
+
 // Each legend entry shows what its series draws: a line through a square marker, a line
 // through a round one, a bar's plain swatch.
 TEST(ChartLegend, SymbolsMatchTheSeries) {

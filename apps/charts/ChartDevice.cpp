@@ -344,6 +344,25 @@ private:
         return e;
     }
 
+    // The text with a line break before each word that would end past width.
+    static std::string WrapToWidth(Z::GL2DFont* pFont, const std::string& text, float width) {
+        std::string out, line;
+        size_t at = 0;
+        while (at <= text.size()) {
+            const size_t space = std::min(text.find(' ', at), text.size());
+            const std::string word = text.substr(at, space - at);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && pFont->MeasureString(longer).Width > width) {
+                out += line + "\n";
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = space + 1;
+        }
+        return out + line;
+    }
+
     // Lays the frame out for a picture of w x h pixels and fits the plot into what is left.
     void Arrange(int w, int h) {
         Frame f;
@@ -351,7 +370,12 @@ private:
         f.height = h;
         f.pad = Px(6.0f);
         float top = f.pad, left = f.pad, right = f.pad, bottom = f.pad;
-        if (!m_Spec.title.empty()) top += float(Font(cTitlePoints, true)->GetHeight()) + f.pad;
+        if (!m_Spec.title.empty()) {
+            // A title wider than the picture goes on over as many lines as it needs, broken at spaces.
+            Z::GL2DFont* pTitle = Font(cTitlePoints, true);
+            m_sTitle = WrapToWidth(pTitle, m_Spec.title, float(w) - 2.0f * f.pad);
+            top += pTitle->MeasureString(m_sTitle).Height + f.pad;
+        }
         // The legend: a swatch (a line and marker for lines and points) and the name per entry.
         Z::GL2DFont* pLegend = Font(cTickPoints);
         f.swatch = Px(9.0f);
@@ -453,7 +477,7 @@ private:
         BeginOverlay();
         const Frame& f = m_Frame;
         if (!m_Spec.title.empty())
-            m_Overlay.Text(Font(cTitlePoints, true), std::floor(0.5f * float(f.width)), f.pad, m_Spec.title, Z::HorizontalAlign::Center,
+            m_Overlay.Text(Font(cTitlePoints, true), std::floor(0.5f * float(f.width)), f.pad, m_sTitle, Z::HorizontalAlign::Center,
                            Z::VerticalAlign::Top, m_Overlay.GetInks().title);
         DrawLegend();
         if (HasAxes(m_Spec.kind)) DrawAxes();
@@ -1280,6 +1304,8 @@ private:
     // The value axis' height and the floor's depth, in scene units.
     float m_fHeight = 3.0f, m_fDepth = 0.5f;
     Frame m_Frame;
+    // The title as drawn, broken into lines that fit the picture.
+    std::string m_sTitle;
     // The pixel projection's pixels per scene unit across, depth per unit, and the plot's centre.
     float m_fPixels = 1.0f, m_fPixelDepth = 1.0f;
     P::PointF m_ptPlotCentre;
