@@ -1030,9 +1030,13 @@ private:
     // A marker's side in scene units: `side`, but never under 6 pixels across in a small
     // picture, where it would be lost under the line or missed by the pointer.
     float MarkerSide(float side) const {
-        const P::PointF a = Project(0.0f, 0.5f * m_fHeight, 0.0f), b = Project(1.0f, 0.5f * m_fHeight, 0.0f);
-        const float perUnit = std::hypot(b.X - a.X, b.Y - a.Y);
+        const float perUnit = PixelsPerUnit();
         return perUnit > 0.0f ? std::max(side, 6.0f / perUnit) : side;
+    }
+    // Pixels per scene unit across the back wall, half-way up.
+    float PixelsPerUnit() const {
+        const P::PointF a = Project(0.0f, 0.5f * m_fHeight, 0.0f), b = Project(1.0f, 0.5f * m_fHeight, 0.0f);
+        return std::hypot(b.X - a.X, b.Y - a.Y);
     }
 
     // Lines and points lie on the back wall, where its grid lines read their values.
@@ -1069,7 +1073,10 @@ private:
             DeactivateLineRendering();
         }
         const float side = MarkerSide(0.2f);
-        for (size_t s = 0; s < nS; ++s)
+        // Points closer together than one and a half markers show as the line alone, their
+        // markers left out of the picture (but not of hit tests, which still find them).
+        const bool crowded = IsImageRendering() && Slot() < 1.5f * side;
+        for (size_t s = 0; s < nS && !crowded; ++s)
             RenderMarkers(s, kept[s], [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 m.Center = Z::GLVector(CategoryX(i), Y(Value(s, i)), SeriesZ(s));
                 m.Dimensions = Z::GLVector(side, side, side);
