@@ -72,8 +72,6 @@ std::string WaitFor(Worker& w) {
     return how;
 }
 
-int g_nSharedInput = -1;
-
 }  // namespace
 
 bool SendMessage(int fd, const std::string& payload) {
@@ -90,7 +88,7 @@ Receive ReceiveMessage(int fd, std::string& payload, std::optional<std::chrono::
     return ReadAll(fd, payload.data(), payload.size(), deadline);
 }
 
-Worker Spawn(const std::vector<std::string>& args) {
+Worker Spawn(const std::vector<std::string>& args, int sharedInput) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         throw std::runtime_error(std::string("cannot make a worker's socket: ") + std::strerror(errno));
@@ -104,7 +102,7 @@ Worker Spawn(const std::vector<std::string>& args) {
     cargv.push_back(nullptr);
     char exe[] = "/proc/self/exe";
     char input[64] = {};
-    if (g_nSharedInput >= 0) snprintf(input, sizeof input, "/proc/self/fd/%d", g_nSharedInput);
+    if (sharedInput >= 0) snprintf(input, sizeof input, "/proc/self/fd/%d", sharedInput);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -175,8 +173,7 @@ int WorkerDescriptor(int argc, char** argv) {
     return std::atoi(argv[2]);
 }
 
-void ShareStandardInput() {
-    if (g_nSharedInput >= 0) return;
+int ShareStandardInput() {
     const int fd = memfd_create("zarazi-standard-input", MFD_CLOEXEC);
     if (fd < 0) throw std::runtime_error(std::string("cannot keep standard input: ") + std::strerror(errno));
     char buffer[65536];
@@ -194,7 +191,7 @@ void ShareStandardInput() {
     }
     lseek(fd, 0, SEEK_SET);
     dup2(fd, 0);
-    g_nSharedInput = fd;
+    return fd;
 }
 
 void RemoveLeftovers(const std::string& path, pid_t pid) {
@@ -206,7 +203,7 @@ void RemoveLeftovers(const std::string& path, pid_t pid) {
         if (e.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(e.path(), ec);
 }
 
-BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& args,
+BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& args, int sharedInput,
                      const std::function<std::string(size_t)>& request,
                      const std::function<void(size_t, const std::string&)>& done,
                      const std::function<void(size_t, const std::string&)>& failed,
@@ -229,7 +226,7 @@ BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& a
             s.item = next++;
             s.attempt = 1;
         }
-        if (s.w.pid < 0) s.w = Spawn(args);
+        if (s.w.pid < 0) s.w = Spawn(args, sharedInput);
         if (!SendMessage(s.w.fd, request(s.item))) {
             // Died before it was given the work: seen as a crash on the next poll.
         }

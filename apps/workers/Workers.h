@@ -38,8 +38,10 @@ struct Worker {
 };
 
 // Starts PROGRAM --worker-fd FD args... where PROGRAM is the running executable. The worker is
-// killed when the parent dies. Throws std::runtime_error when it cannot be started.
-Worker Spawn(const std::vector<std::string>& args);
+// killed when the parent dies. A sharedInput from ShareStandardInput becomes the worker's
+// standard input, opened anew so that it reads from the start. Throws std::runtime_error when
+// it cannot be started.
+Worker Spawn(const std::vector<std::string>& args, int sharedInput = -1);
 // Kills the worker (SIGKILL), closes its socket and reaps it; returns a description of how it
 // ended ("killed by signal 9", "exit status 1").
 std::string Kill(Worker& w);
@@ -56,19 +58,20 @@ int Serve(int fd, const std::function<std::string(const std::string&)>& handle);
 int WorkerDescriptor(int argc, char** argv);
 
 // A copy of standard input that every worker reads again from its start: the parent's standard
-// input is read once, into memory, and becomes that copy for the parent too. Call before the
-// parent reads standard input.
-void ShareStandardInput();
+// input is read once, into memory, and becomes that copy for the parent too. Call once, before
+// the parent reads standard input; returns the copy's descriptor, for Spawn and RunBatch.
+int ShareStandardInput();
 
 // Renders n items in worker processes, at most `workers` at once, each worker taking the next
-// item when it finishes one. request(i) is the message for item i; done(i, reply) gets the
+// item when it finishes one; sharedInput (or -1) is each worker's standard input, as for Spawn.
+// request(i) is the message for item i; done(i, reply) gets the
 // worker's reply. A worker that dies is replaced and its item sent once more to the new one;
 // when that one dies too, failed(i, how) is called and the other items go on. died(i, pid) is
 // told of every worker that died on item i, so that what it left half-written can be removed.
 struct BatchResult {
     size_t restarts = 0;
 };
-BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& args,
+BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& args, int sharedInput,
                      const std::function<std::string(size_t)>& request,
                      const std::function<void(size_t, const std::string&)>& done,
                      const std::function<void(size_t, const std::string&)>& failed,

@@ -499,9 +499,9 @@ int RunWorker(int fd, int argc, char** argv) {
     });
 }
 
-void RenderInWorkers(std::vector<Job>& jobs, const Options& o, int argc, char** argv) {
+void RenderInWorkers(std::vector<Job>& jobs, const Options& o, int sharedInput, int argc, char** argv) {
     ZARaziWorkers::RunBatch(
-        jobs.size(), size_t(o.jobs), std::vector<std::string>(argv + 1, argv + argc),
+        jobs.size(), size_t(o.jobs), std::vector<std::string>(argv + 1, argv + argc), sharedInput,
         [](size_t i) { return std::to_string(i); },
         [&](size_t i, const std::string& reply) { jobs[i].error = reply; },
         [&](size_t i, const std::string& how) {
@@ -523,8 +523,9 @@ int main(int argc, char** argv) {
     }
     try {
         // Workers read a chart from standard input again, from a copy.
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::string(argv[i]) == "--chart" && std::string(argv[i + 1]) == "-") ZARaziWorkers::ShareStandardInput();
+        int sharedInput = -1;
+        for (int i = 1; i + 1 < argc && sharedInput < 0; ++i)
+            if (std::string(argv[i]) == "--chart" && std::string(argv[i + 1]) == "-") sharedInput = ZARaziWorkers::ShareStandardInput();
         Options o = Parse(argc, argv);
         // Mesa 22's llvmpipe now and then crashes inside itself when several contexts draw at
         // once (it reads a scene's list of resources that is being freed); rasterising on the
@@ -547,7 +548,7 @@ int main(int argc, char** argv) {
                 std::cerr << "zarazi-render: " << warning << "\n";
         RemovePartialFilesOnSignals();
         if (o.jobs > 1 && jobs.size() > 1)
-            RenderInWorkers(jobs, o, argc, argv);
+            RenderInWorkers(jobs, o, sharedInput, argc, argv);
         else
             RenderJobs(jobs, o);
         // Each failed picture is named; the others are written.
