@@ -26,7 +26,10 @@ struct UndestroyedContext {
     const void* handle;
 };
 
-// Kept for the life of the process, so that contexts destroyed by static destructors still find it.
+// One record for the process, as the functions it stands behind are the process's: a device may
+// move between threads, so a context can be destroyed on another thread than the one that made
+// it. Kept for the life of the process, so that contexts destroyed by static destructors still
+// find it. Only the test programs (and sanitizer builds of the commands) link this file.
 struct Sentinels {
     std::mutex mutex;
     std::unordered_map<const void*, uintptr_t> disguised;

@@ -29,29 +29,24 @@ struct Spec {
     std::shared_ptr<const ChartSpec> spec;
 };
 
-// Every drawing of the process goes through this lock: Mesa 22.3's llvmpipe, which all the
-// contexts of a process share, crashes now and then when several contexts draw at once, so two
-// Python threads never draw at the same time. Only the work with a context is under it; the
+// A chart's canvas whose making, drawing and disposal each happen under the module's drawing
+// lock. Every drawing of the module goes through that one lock: Mesa 22.3's llvmpipe, which all
+// the contexts of a process share, crashes now and then when several contexts draw at once, so
+// two Python threads never draw at the same time. Only the work with a context is under it; the
 // PNG encoding, the image map's tracing and the conversions run at once on many threads.
-std::mutex& DrawingLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-// A chart's canvas whose making, drawing and disposal each happen under the drawing lock.
 class Canvas {
 public:
-    Canvas(const ChartSpec& spec, const PictureSettings& settings) {
-        const std::lock_guard<std::mutex> hold(DrawingLock());
+    Canvas(std::mutex& drawing, const ChartSpec& spec, const PictureSettings& settings) : m_Drawing(drawing) {
+        const std::lock_guard<std::mutex> hold(m_Drawing);
         m_pCanvas = std::make_unique<ChartCanvas>(spec, settings);
     }
     ~Canvas() {
-        const std::lock_guard<std::mutex> hold(DrawingLock());
+        const std::lock_guard<std::mutex> hold(m_Drawing);
         m_pCanvas.reset();
     }
     template <class F>
     auto Draw(F&& work) {
-        const std::lock_guard<std::mutex> hold(DrawingLock());
+        const std::lock_guard<std::mutex> hold(m_Drawing);
         return work(*m_pCanvas);
     }
     // Work on what the drawing left that needs no context.
@@ -61,6 +56,7 @@ public:
     }
 
 private:
+    std::mutex& m_Drawing;
     std::unique_ptr<ChartCanvas> m_pCanvas;
 };
 
@@ -87,11 +83,10 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-// The ChartError class (a ValueError) that the reader's faults become.
-PyObject* g_pChartError = nullptr;
-
+// The reader's faults become the module's ChartError (a ValueError).
 void SetChartError(const ChartFileError& e) {
-    py::object error = py::reinterpret_borrow<py::object>(g_pChartError)(e.what());
+    const py::object type = py::module_::import("zarazi._zarazi").attr("ChartError");
+    py::object error = type(e.what());
     const auto optional = [](auto v, bool bGiven) { return bGiven ? py::cast(v) : py::none(); };
     // Faults of a CSV data file say where only in their message, "FILE:LINE:COLUMN: ...".
     int line = e.line, column = e.column;
@@ -104,7 +99,7 @@ void SetChartError(const ChartFileError& e) {
     error.attr("key") = optional(e.key, !e.key.empty());
     error.attr("path") = optional(e.path, !e.path.empty() || e.line > 0);
     error.attr("detail") = py::str(e.detail.empty() ? std::string(e.what()) : e.detail);
-    PyErr_SetObject(g_pChartError, error.ptr());
+    PyErr_SetObject(type.ptr(), error.ptr());
 }
 
 Spec Parse(const std::string& text, const std::string& name, const std::string& baseDir, const py::dict& given) {
@@ -129,7 +124,7 @@ Spec Parse(const std::string& text, const std::string& name, const std::string& 
 }
 
 // The picture and, for a page, the image map, drawn without the GIL.
-py::object Render(const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
+py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
                   const std::string& format, const std::string& title, const std::string& mapName) {
     if (format != "png" && format != "rgba" && format != "html")
         throw py::value_error("format must be \"png\", \"html\" or \"rgba\", not \"" + format + "\"");
@@ -137,7 +132,7 @@ py::object Render(const Spec& s, std::optional<int> width, std::optional<int> he
     std::string bytes, page;
     {
         py::gil_scoped_release free;
-        Canvas canvas(*s.spec, Settings(width, height, antialias));
+        Canvas canvas(drawing, *s.spec, Settings(width, height, antialias));
         bitmap = canvas.Draw([](ChartCanvas& c) { return c.Render(); });
         // The selection rendering under the lock; its tracing into areas after it.
         if (format == "html") canvas.Draw([](ChartCanvas& c) { c.Select(); });
@@ -167,12 +162,12 @@ py::object Render(const Spec& s, std::optional<int> width, std::optional<int> he
     return rgba;
 }
 
-void Save(const Spec& s, const std::string& path, std::optional<int> width, std::optional<int> height,
+void Save(std::mutex& drawing, const Spec& s, const std::string& path, std::optional<int> width, std::optional<int> height,
           std::optional<int> antialias) {
     py::gil_scoped_release free;
     std::unique_ptr<P::Bitmap> bitmap;
     {
-        Canvas canvas(*s.spec, Settings(width, height, antialias));
+        Canvas canvas(drawing, *s.spec, Settings(width, height, antialias));
         bitmap = canvas.Draw([](ChartCanvas& c) { return c.Render(); });
     }
     bitmap->Save(path);
@@ -180,10 +175,10 @@ void Save(const Spec& s, const std::string& path, std::optional<int> width, std:
 
 using HitTuple = std::tuple<int, std::string, int, std::optional<std::string>, double, std::string>;
 
-std::vector<std::optional<HitTuple>> Hits(const Spec& s, std::optional<int> width, std::optional<int> height,
+std::vector<std::optional<HitTuple>> Hits(std::mutex& drawing, const Spec& s, std::optional<int> width, std::optional<int> height,
                                           std::optional<int> antialias, const std::vector<std::pair<int, int>>& points) {
     py::gil_scoped_release free;
-    Canvas canvas(*s.spec, Settings(width, height, antialias));
+    Canvas canvas(drawing, *s.spec, Settings(width, height, antialias));
     return canvas.Draw([&](ChartCanvas& c) {
         std::vector<std::optional<HitTuple>> out;
         for (auto [x, y] : points) {
@@ -210,7 +205,7 @@ const char* KindName(ChartKind k) {
 
 PYBIND11_MODULE(_zarazi, m) {
     m.doc() = "The compiled part of zarazi: chart descriptions and their off-screen rendering.";
-    g_pChartError = PyErr_NewExceptionWithDoc(
+    PyObject* pChartError = PyErr_NewExceptionWithDoc(
         "zarazi.ChartError",
         "A fault in a chart description, with the chart reader's message.\n\n"
         "line, column: where in the chart's text, or in its CSV data for a fault there (None when\n"
@@ -218,10 +213,10 @@ PYBIND11_MODULE(_zarazi, m) {
         "key: the key of the value at fault (\"values\"); path: its path (\"/series/0/values/3\");\n"
         "detail: the message without the place.",
         PyExc_ValueError, nullptr);
-    if (!g_pChartError) throw py::error_already_set();
-    for (const char* name : {"line", "column", "key", "path", "detail"})
-        PyObject_SetAttrString(g_pChartError, name, Py_None);
-    m.add_object("ChartError", py::reinterpret_borrow<py::object>(g_pChartError));
+    if (!pChartError) throw py::error_already_set();
+    const py::object chartError = py::reinterpret_steal<py::object>(pChartError);
+    for (const char* name : {"line", "column", "key", "path", "detail"}) chartError.attr(name) = py::none();
+    m.add_object("ChartError", chartError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
@@ -246,11 +241,19 @@ PYBIND11_MODULE(_zarazi, m) {
     }, py::arg("path"), "Reads a chart file, as the render command's --chart does.");
     m.def("parse", &Parse, py::arg("text"), py::arg("name"), py::arg("base_dir"), py::arg("arrays"),
           "Reads a chart's JSON text; arrays maps paths of nulls in it to the numbers that stand there.");
-    m.def("render", &Render, py::arg("spec"), py::arg("width"), py::arg("height"), py::arg("antialias"),
+    // The module's drawing lock, held by the functions that draw.
+    const auto drawing = std::make_shared<std::mutex>();
+    m.def("render", [drawing](const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
+                              const std::string& format, const std::string& title, const std::string& mapName) {
+        return Render(*drawing, s, width, height, antialias, format, title, mapName);
+    }, py::arg("spec"), py::arg("width"), py::arg("height"), py::arg("antialias"),
           py::arg("format"), py::arg("title") = "chart", py::arg("map_name") = "chart",
           "Renders the chart: PNG bytes, an image-map page (str) or an (H, W, 4) uint8 array.");
-    m.def("save", &Save, py::arg("spec"), py::arg("path"), py::arg("width"), py::arg("height"), py::arg("antialias"),
+    m.def("save", [drawing](const Spec& s, const std::string& path, std::optional<int> width, std::optional<int> height,
+                            std::optional<int> antialias) { Save(*drawing, s, path, width, height, antialias); }, py::arg("spec"), py::arg("path"), py::arg("width"), py::arg("height"), py::arg("antialias"),
           "Renders the chart into a PNG file, written whole or not at all.");
-    m.def("hits", &Hits, py::arg("spec"), py::arg("width"), py::arg("height"), py::arg("antialias"), py::arg("points"),
+    m.def("hits", [drawing](const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
+                            const std::vector<std::pair<int, int>>& points) { return Hits(*drawing, s, width, height, antialias, points); },
+          py::arg("spec"), py::arg("width"), py::arg("height"), py::arg("antialias"), py::arg("points"),
           "What lies under each (x, y): (series, series name, element, category, value, tooltip) or None.");
 }
