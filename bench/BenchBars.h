@@ -2,6 +2,8 @@
 // that draw it (frames, hit tests).
 #pragma once
 
+#include "SceneDevice.h"
+
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLMaterial.h>
 
@@ -9,7 +11,6 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <functional>
 #include <vector>
 
 namespace ZARaziBench {
@@ -40,19 +41,11 @@ inline std::vector<BarData> MakeBars(int count) {
     return bars;
 }
 
-class BenchDevice : public GLDevice {
+class BenchDevice : public SceneDevice {
 public:
-    std::function<void()> scene;
-    void OnRender() override { scene(); }
-
     // The same view and light for both paths.
     void SetUpFrame() {
-        const auto s = GetRenderSurface()->GetSurfaceDimensions();
-        glViewport(0, 0, s.Width, s.Height);
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
+        const auto s = ClearFrame();
         gluPerspective(40.0, double(s.Width) / s.Height, 10.0, 400.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();

@@ -3,6 +3,7 @@
 // array and draws them with glDrawArrays. Both run inside the same device frame, so surface,
 // lighting set-up and glFinish cost the same; the difference is the library's own overhead.
 #include "BenchBars.h"
+#include "bench/e2e/E2ERawGL.h"
 
 #include <ZARazi/GLBar.h>
 #include <ZARazi/GLBitmapRenderSurface.h>
@@ -24,23 +25,6 @@ using namespace ZARaziBench;
 
 namespace {
 
-// The eight corners and six faces of a box, written straight into client arrays.
-void BoxInto(const BarData& b, float* v, float* n) {
-    static const int faces[24] = {0, 2, 3, 1, 2, 4, 5, 3, 4, 6, 7, 5, 6, 0, 1, 7, 1, 3, 5, 7, 2, 0, 6, 4};
-    static const float normals[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-    const float x0 = b.centre.x - b.size.x * 0.5f, x1 = b.centre.x + b.size.x * 0.5f;
-    const float y0 = b.centre.y - b.size.y * 0.5f, y1 = b.centre.y + b.size.y * 0.5f;
-    const float z0 = b.centre.z - b.size.z * 0.5f, z1 = b.centre.z + b.size.z * 0.5f;
-    const float c[8][3] = {{x0, y0, z1}, {x0, y1, z1}, {x1, y0, z1}, {x1, y1, z1},
-                           {x1, y0, z0}, {x1, y1, z0}, {x0, y0, z0}, {x0, y1, z0}};
-    for (int i = 0; i < 24; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            v[i * 3 + k] = c[faces[i]][k];
-            n[i * 3 + k] = normals[i / 4][k];
-        }
-    }
-}
-
 void LoadMaterial(const GLMaterial& m) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.m_ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.m_diffuse);
@@ -54,26 +38,16 @@ void BaselineFrame(BenchDevice& d, const std::vector<BarData>& bars, bool perBar
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
     glEnableClientState(GL_NORMAL_ARRAY);
-    float v[1024 * 3], n[1024 * 3];  // the frame's own 1024-vertex array, on the stack
-    int count = 0;
-    auto flush = [&] {
-        if (count == 0) return;
-        glVertexPointer(3, GL_FLOAT, 0, v);
-        glNormalPointer(GL_FLOAT, 0, n);
-        glDrawArrays(GL_QUADS, 0, count);
-        count = 0;
-    };
+    E2E::BoxArray boxes;  // the frame's own 1024-vertex array, on the stack
     if (!perBarMaterial) LoadMaterial(bars[0].material);
     for (const BarData& b : bars) {
         if (perBarMaterial) {
-            flush();
+            boxes.Flush();
             LoadMaterial(b.material);
         }
-        if (count + 24 > 1024) flush();
-        BoxInto(b, v + count * 3, n + count * 3);
-        count += 24;
+        boxes.Add(E2E::Bar{b.centre.x, b.centre.y, b.centre.z, b.size.x, b.size.y, b.size.z});
     }
-    flush();
+    boxes.Flush();
 }
 
 void LibraryFrame(BenchDevice& d, const std::vector<BarData>& bars, bool perBarMaterial) {

@@ -2,6 +2,8 @@
 // shared vertex array) side by side with a raw-OpenGL baseline drawing the same number of
 // untextured quads of the same sizes at the same places, 1024 vertices per glDrawArrays. Both
 // draw in the device's 2D text phase of the same frame, so blending and glFinish cost alike.
+#include "SceneDevice.h"
+
 #include <ZARazi/GL2DFont.h>
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLFontCollection.h>
@@ -12,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,10 @@ namespace {
 constexpr int cStrings = 500;
 const std::string c_sText = "ZARaziGlyphBench0123";  // 20 glyphs, no spaces
 
-class TextBenchDevice : public GLDevice {
+class TextBenchDevice : public ZARaziBench::SceneDevice {
 public:
-    std::function<void()> scene;
-    void OnRender() override { scene(); }
-
     void SetUpFrame() {
-        const auto s = GetRenderSurface()->GetSurfaceDimensions();
-        glViewport(0, 0, s.Width, s.Height);
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
+        const auto s = ClearFrame();
         glOrtho(0, s.Width, s.Height, 0, -1, 1);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();

@@ -21,34 +21,45 @@ inline void BoxInto(const E2E::Bar& b, float* v, float* n) {
         }
 }
 
+// Boxes written into one 1024-vertex client array, vertices and normals, and drawn with
+// glDrawArrays whenever it fills and on Flush.
+class BoxArray {
+public:
+    void Add(const Bar& b) {
+        if (m_nCount + 24 > cVertices) Flush();
+        BoxInto(b, m_v + m_nCount * 3, m_n + m_nCount * 3);
+        m_nCount += 24;
+    }
+    void Flush() {
+        if (m_nCount == 0) return;
+        glVertexPointer(3, GL_FLOAT, 0, m_v);
+        glNormalPointer(GL_FLOAT, 0, m_n);
+        glDrawArrays(GL_QUADS, 0, m_nCount);
+        m_nCount = 0;
+    }
+
+private:
+    static constexpr int cVertices = 1024;
+    float m_v[cVertices * 3], m_n[cVertices * 3];
+    int m_nCount = 0;
+};
+
 inline void DrawBars(const E2E::Options& o, float jx, float jy) {
     E2E::SetUpView(o, jx, jy);
     glEnable(GL_LIGHTING);
     glEnableClientState(GL_NORMAL_ARRAY);
-    float v[1024 * 3], n[1024 * 3];  // the frame's own 1024-vertex array, on the stack
-    int count = 0;
-    auto flush = [&] {
-        if (count == 0) return;
-        glVertexPointer(3, GL_FLOAT, 0, v);
-        glNormalPointer(GL_FLOAT, 0, n);
-        glDrawArrays(GL_QUADS, 0, count);
-        count = 0;
-    };
+    BoxArray boxes;  // the frame's own 1024-vertex array, on the stack
     for (int j = 0; j < o.n; ++j) {
-        flush();
+        boxes.Flush();
         const E2E::Material m = E2E::RowMaterial(o.n, j);
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse);
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular);
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission);
         glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &m.shininess);
-        for (int i = 0; i < o.n; ++i) {
-            if (count + 24 > 1024) flush();
-            BoxInto(E2E::BarAt(o.n, i, j), v + count * 3, n + count * 3);
-            count += 24;
-        }
+        for (int i = 0; i < o.n; ++i) boxes.Add(E2E::BarAt(o.n, i, j));
     }
-    flush();
+    boxes.Flush();
 }
 
 // The whole frame on the current context, as e2e_rawgl draws it.
