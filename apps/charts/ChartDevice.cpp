@@ -199,8 +199,7 @@ private:
         }
         if (m_Spec.kind == ChartKind::Surface) {
             const size_t cols = series.grid.front().size(), r = size_t(id) / cols, c = size_t(id) % cols;
-            return SeriesName(s) + ", row " + std::to_string(r + 1) + ", " +
-                   (c < m_Spec.categories.size() ? m_Spec.categories[c] : "column " + std::to_string(c + 1)) + ": " +
+            return SeriesName(s) + ", row " + std::to_string(r + 1) + ", " + ChartColumnName(m_Spec, c) + ": " +
                    Exact(s, series.grid[r][c]);
         }
         return SeriesName(s) + ", " + CategoryName(size_t(id)) + ": " + Exact(s, Value(s, size_t(id)));
@@ -489,22 +488,9 @@ private:
         const Frame& f = m_Frame;
         Z::GL2DFont* pTick = Font(cTickPoints);
         Z::GL2DFont* pAxis = Font(cAxisPoints, true);
-        const float x0 = -0.5f * cPlotWidth, z1 = m_fDepth;
+        const float z1 = m_fDepth;
         // Value ticks at the front edge of the side wall; its lines carry them to the back.
-        const std::vector<std::string> ticks = TickTexts();
-        std::vector<std::pair<P::PointF, P::PointF>> marks;
-        float top = 1e9f, bottom = -1e9f;
-        for (size_t i = 0; i < ticks.size(); ++i) {
-            const P::PointF p = Project(x0, Y(m_Value.ticks[i]), z1);
-            marks.push_back({P::PointF(p.X - Px(3.0f), p.Y), p});
-            m_Overlay.Text(pTick, p.X - Px(4.5f), p.Y, ticks[i], Z::HorizontalAlign::Right, Z::VerticalAlign::Center, Soft());
-            top = std::min(top, p.Y);
-            bottom = std::max(bottom, p.Y);
-        }
-        m_Overlay.Lines(marks, Soft());
-        if (!m_Spec.valueAxis.title.empty() && top < 1e9f)
-            m_Overlay.Text(pAxis, f.pad, std::floor(0.5f * (top + bottom)), m_Spec.valueAxis.title, Z::HorizontalAlign::Center,
-                           Z::VerticalAlign::Top, Ink(), 90);
+        DrawValueAxis(-0.5f * cPlotWidth, z1);
         // Category names (or the x ticks of points) under the floor's front edge.
         m_arrCategoryBoxes.clear();
         float below = -1e9f, l = 1e9f, r = -1e9f;
@@ -536,6 +522,26 @@ private:
                            Z::HorizontalAlign::Center, Z::VerticalAlign::Top, Ink());
     }
 
+    // The value ticks up the vertical edge at (x, z), with short marks left of it, and the value
+    // axis' title turned up the picture's left side, level with their middle.
+    void DrawValueAxis(float x, float z) {
+        Z::GL2DFont* pTick = Font(cTickPoints);
+        const std::vector<std::string> ticks = TickTexts();
+        std::vector<std::pair<P::PointF, P::PointF>> marks;
+        float top = 1e9f, bottom = -1e9f;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            const P::PointF p = Project(x, Y(m_Value.ticks[i]), z);
+            marks.push_back({P::PointF(p.X - Px(3.0f), p.Y), p});
+            m_Overlay.Text(pTick, p.X - Px(4.5f), p.Y, ticks[i], Z::HorizontalAlign::Right, Z::VerticalAlign::Center, Soft());
+            top = std::min(top, p.Y);
+            bottom = std::max(bottom, p.Y);
+        }
+        m_Overlay.Lines(marks, Soft());
+        if (!m_Spec.valueAxis.title.empty() && top < 1e9f)
+            m_Overlay.Text(Font(cAxisPoints, true), m_Frame.pad, std::floor(0.5f * (top + bottom)), m_Spec.valueAxis.title,
+                           Z::HorizontalAlign::Center, Z::VerticalAlign::Top, Ink(), 90);
+    }
+
     // How long a turned label may be: its reach below the plot stays within 40 % of the picture.
     float MaxLabelWidth() const {
         const float room = 0.4f * float(m_Frame.height);
@@ -560,26 +566,12 @@ private:
         Z::GL2DFont* pAxis = Font(cAxisPoints, true);
         const auto& grid = m_Spec.series[0].grid;
         const size_t rows = grid.size(), cols = grid.front().size();
-        const std::vector<std::string> ticks = TickTexts();
-        std::vector<std::pair<P::PointF, P::PointF>> marks;
-        float top = 1e9f, bottom = -1e9f, left = 1e9f;
         // Heights up the vertical edge that lies leftmost in the picture.
         float cx = -3.0f, cz = 3.0f;
         for (float x : {-3.0f, 3.0f})
             for (float z : {-3.0f, 3.0f})
                 if (Project(x, 0.0f, z).X < Project(cx, 0.0f, cz).X) cx = x, cz = z;
-        for (size_t i = 0; i < ticks.size(); ++i) {
-            const P::PointF p = Project(cx, Y(m_Value.ticks[i]), cz);
-            marks.push_back({P::PointF(p.X - Px(3.0f), p.Y), p});
-            m_Overlay.Text(pTick, p.X - Px(4.5f), p.Y, ticks[i], Z::HorizontalAlign::Right, Z::VerticalAlign::Center, Soft());
-            top = std::min(top, p.Y);
-            bottom = std::max(bottom, p.Y);
-            left = std::min(left, p.X - Px(4.5f) - pTick->MeasureString(ticks[i]).Width);
-        }
-        m_Overlay.Lines(marks, Soft());
-        if (!m_Spec.valueAxis.title.empty() && top < 1e9f)
-            m_Overlay.Text(pAxis, m_Frame.pad, std::floor(0.5f * (top + bottom)), m_Spec.valueAxis.title, Z::HorizontalAlign::Center,
-                           Z::VerticalAlign::Top, Ink(), 90);
+        DrawValueAxis(cx, cz);
         // Columns and rows at about five round steps each.
         const auto every = [](size_t n) { return std::max<size_t>(1, size_t(NiceStep(double(n - 1), 5))); };
         // Columns along the floor's near edge across x, rows along its near edge across z, both
@@ -589,7 +581,7 @@ private:
         float below = -1e9f;
         for (size_t c = 0; c < cols; c += every(cols)) {
             const P::PointF p = Project(-3.0f + 6.0f * float(c) / float(cols - 1), 0.0f, outZ);
-            const std::string t = c < m_Spec.categories.size() ? m_Spec.categories[c] : std::to_string(c + 1);
+            const std::string t = CategoryName(c);
             m_Overlay.Text(pTick, std::floor(p.X), std::floor(p.Y + Px(3.0f)), t, Z::HorizontalAlign::Center, Z::VerticalAlign::Top, Soft());
             below = std::max(below, p.Y + Px(3.0f) + float(pTick->GetHeight()));
         }
@@ -1334,7 +1326,9 @@ std::string ChartCategoryName(const ChartSpec& spec, size_t c) {
     return c < spec.categories.size() ? spec.categories[c] : std::to_string(c + 1);
 }
 
-std::string FormatValue(double v) { return FormatExact(v); }
+std::string ChartColumnName(const ChartSpec& spec, size_t c) {
+    return c < spec.categories.size() ? spec.categories[c] : "column " + std::to_string(c + 1);
+}
 
 std::vector<Corners> CategoryLabelBoxes(Z::GLDevice& device) {
     const auto* chart = dynamic_cast<const ChartDevice*>(&device);

@@ -22,13 +22,10 @@ std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(std::shared_pt
                                                                  const ZARaziRender::CameraOptions& options);
 
 // The names the legend and the tooltips give a series ("Series 2" when it has none) and a
-// category ("3" when the chart names none).
+// category ("3" when the chart names none), and a surface's column ("column 3" when unnamed).
 std::string ChartSeriesName(const ChartSpec& spec, size_t s);
 std::string ChartCategoryName(const ChartSpec& spec, size_t c);
-
-// A value as tooltips write it without a format: up to ten significant digits, with thousands
-// separators.
-std::string FormatValue(double v);
+std::string ChartColumnName(const ChartSpec& spec, size_t c);
 
 // The boxes of the category labels the chart's last picture drew (none for other devices).
 std::vector<Corners> CategoryLabelBoxes(Vevoror::Chart::ZARazi::GLDevice& device);

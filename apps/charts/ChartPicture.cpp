@@ -73,8 +73,7 @@ std::optional<ChartHit> ChartCanvas::Hit(int x, int y) {
     } else if (!s.grid.empty()) {
         const size_t columns = s.grid.front().size();
         hit.value = s.grid.at(e / columns).at(e % columns);
-        hit.category = e % columns < m_Spec.categories.size() ? m_Spec.categories[e % columns]
-                                                              : "column " + std::to_string(e % columns + 1);
+        hit.category = ChartColumnName(m_Spec, e % columns);
     } else {
         hit.value = e < s.values.size() ? s.values[e] : 0.0;
         hit.category = ChartCategoryName(m_Spec, e);

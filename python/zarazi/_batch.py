@@ -3,7 +3,6 @@
 import concurrent.futures
 import multiprocessing
 import os
-from collections.abc import Mapping
 
 from ._chart import Chart
 
@@ -22,16 +21,15 @@ class BatchError(Exception):
         super().__init__(f"{len(errors)} of {len(results)} charts failed; chart {first}: {errors[first]}")
 
 
+def _is_path(chart):
+    """Whether the chart names a chart file (a str that is not JSON text, or a path object)."""
+    return isinstance(chart, os.PathLike) or isinstance(chart, str) and not chart.lstrip().startswith("{")
+
+
 def portable(chart):
-    """What a worker needs to read the chart again: Charts and dicts as they are (they pickle),
-    paths made absolute."""
-    if isinstance(chart, (Chart, Mapping, bytes, bytearray)):
-        return chart
-    if isinstance(chart, str) and chart.lstrip().startswith("{"):
-        return chart
-    if isinstance(chart, (str, os.PathLike)):
-        return os.path.abspath(os.fspath(chart))
-    return chart
+    """What a worker needs to read the chart again: Charts, dicts and JSON text as they are
+    (they pickle), paths made absolute."""
+    return os.path.abspath(os.fspath(chart)) if _is_path(chart) else chart
 
 
 def render_one(chart, size=None, antialias=None, path=None):
@@ -68,7 +66,7 @@ def output_paths(charts, outdir):
     seen = {}
     paths = []
     for i, chart in enumerate(charts):
-        if isinstance(chart, str) and not chart.lstrip().startswith("{") or isinstance(chart, os.PathLike):
+        if _is_path(chart):
             name = os.path.splitext(os.path.basename(os.fspath(chart)))[0] or "chart"
         else:
             name = f"chart-{i + 1}"

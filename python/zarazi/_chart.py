@@ -64,8 +64,6 @@ def _json_default(value):
         return value.tolist()
     if isinstance(value, np.generic):
         return value.item()
-    if isinstance(value, (memoryview, bytearray)):
-        return list(value)
     try:
         return list(value)
     except TypeError:
