@@ -190,7 +190,7 @@ struct Font::Impl {
         if (FT_New_Face(m_hLibrary, m_sPrimaryFile.c_str(), m_nPrimaryIndex, &m_hFace) != 0)
             throw ArgumentException("Font: cannot read the font file " + m_sPrimaryFile);
         m_fEmSize = emSize;
-        FT_Set_Char_Size(m_hFace, 0, FT_F26Dot6(std::lround(emSize * 64.0f)), 72, 72);
+        SetSize(m_hFace, emSize);
         m_arrFaces.push_back(Face{m_hFace, Emboldened(pMatch.get())});
         ReadMetrics(emSize, style);
     }
@@ -282,8 +282,7 @@ struct Font::Impl {
         m_arrFaces.reserve(m_arrFaces.size() + 1);
         FT_Face hFace = nullptr;
         if (FT_New_Face(m_hLibrary, file.c_str(), nIndex, &hFace) != 0) return -1;
-        if (!FT_IS_SCALABLE(hFace) ||
-            FT_Set_Char_Size(hFace, 0, FT_F26Dot6(std::lround(m_fEmSize * 64.0f)), 72, 72) != 0) {
+        if (!FT_IS_SCALABLE(hFace) || SetSize(hFace, m_fEmSize) != 0) {
             FT_Done_Face(hFace);
             return -1;
         }
@@ -296,15 +295,25 @@ struct Font::Impl {
         return nGlyph == cNoInk || nSlot >= m_arrFaces.size() ? nullptr : &m_arrFaces[nSlot];
     }
 
+    // The face of a glyph with the glyph loaded into its slot; null when it has no face or does
+    // not load.
+    const Face* LoadGlyph(uint32_t nGlyph) const {
+        const Face* pFace = FaceOf(nGlyph);
+        if (!pFace || FT_Load_Glyph(pFace->hFace, nGlyph & ((1u << cSlotShift) - 1), cLoadFlags) != 0) return nullptr;
+        return pFace;
+    }
+
+    static FT_Error SetSize(FT_Face hFace, float emSize) {
+        return FT_Set_Char_Size(hFace, 0, FT_F26Dot6(std::lround(emSize * 64.0f)), 72, 72);
+    }
+
     int32_t Advance(char32_t code) {
         if (!m_hFace) return 0;
         const auto it = m_mapAdvances.find(code);
         if (it != m_mapAdvances.end()) return it->second;
         int32_t n = 0;
         const uint32_t nGlyph = Glyph(code);
-        const Face* pFace = FaceOf(nGlyph);
-        if (pFace && FT_Load_Glyph(pFace->hFace, nGlyph & ((1u << cSlotShift) - 1), cLoadFlags) == 0)
-            n = int32_t((pFace->hFace->glyph->advance.x + 32) >> 6);
+        if (const Face* pFace = LoadGlyph(nGlyph)) n = int32_t((pFace->hFace->glyph->advance.x + 32) >> 6);
         m_mapAdvances.emplace(code, n);
         return n;
     }
@@ -324,9 +333,8 @@ struct Font::Impl {
         const auto it = m_mapGlyphs.find(nGlyph);
         if (it != m_mapGlyphs.end()) return it->second;
         Internal::GlyphCoverage& g = m_mapGlyphs[nGlyph];
-        const Face* pFace = FaceOf(nGlyph);
-        if (!m_hFace || !pFace || FT_Load_Glyph(pFace->hFace, nGlyph & ((1u << cSlotShift) - 1), cLoadFlags) != 0)
-            return g;
+        const Face* pFace = LoadGlyph(nGlyph);
+        if (!pFace) return g;
         FT_GlyphSlot slot = pFace->hFace->glyph;
         if (pFace->bEmbolden) FT_GlyphSlot_Embolden(slot);
         const auto allocate = [&g](int32_t nWidth, int32_t nHeight, int32_t nLeft, int32_t nTop) {
