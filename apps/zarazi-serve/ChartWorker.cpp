@@ -2,19 +2,15 @@
 
 #include "ChartDevice.h"
 #include "ChartFile.h"
+#include "ChartPicture.h"
 #include "ImageMap.h"
 #include "Workers.h"
 
 #include <ZARazi/ZARazi.h>
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 namespace ZARaziServe {
@@ -23,14 +19,9 @@ namespace Z = Vevoror::Chart::ZARazi;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Draws the chart as the render command does for a chart file: its own size and anti-aliasing,
 // the default camera options, the default PNG settings.
-std::string Draw(const ZARaziCharts::ChartSpec& spec, Format format, const std::string& tempDir) {
+std::string Draw(const ZARaziCharts::ChartSpec& spec, Format format) {
     const int w = spec.width > 0 ? spec.width : PictureSize{}.width;
     const int h = spec.width > 0 ? spec.height : PictureSize{}.height;
     const int jitter = spec.antialias ? *spec.antialias : 1;
@@ -42,10 +33,7 @@ std::string Draw(const ZARaziCharts::ChartSpec& spec, Format format, const std::
     if (!device->GetRenderSurface()->GetGLContext()) throw std::runtime_error("no image was rendered");
     Z::Platform::Bitmap bmp(w, h, Z::Platform::PixelFormat::Format24bppRgb);
     device->RenderToBitmap(&bmp);
-    const std::string path = tempDir + "/" + std::to_string(getpid()) + ".png";
-    bmp.Save(path, Z::Platform::PngSaveOptions{});
-    std::string png = ReadFile(path);
-    std::remove(path.c_str());
+    const std::string png = ZARaziCharts::EncodePng(bmp);
     if (format == Format::Png) {
         device->Dispose();
         return png;
@@ -61,7 +49,7 @@ std::string Draw(const ZARaziCharts::ChartSpec& spec, Format format, const std::
 
 std::string MakeRequest(Format format, const std::string& chart) { return std::string(1, char(format)) + chart; }
 
-std::string Render(const std::string& request, const ZARaziCharts::DataAccess& access, const std::string& tempDir) {
+std::string Render(const std::string& request, const ZARaziCharts::DataAccess& access) {
     if (request.empty()) return std::string(1, char(Reply::BadRequest)) + "empty request";
     const Format format = Format(request[0]);
     ZARaziCharts::ChartSpec spec;
@@ -74,18 +62,18 @@ std::string Render(const std::string& request, const ZARaziCharts::DataAccess& a
     if (const char* t = std::getenv("ZARAZI_TEST_CRASH_TITLE"); t && spec.title == t) raise(SIGKILL);
     if (const char* t = std::getenv("ZARAZI_TEST_HANG_TITLE"); t && spec.title == t) std::this_thread::sleep_for(std::chrono::hours(1));
     try {
-        return std::string(1, char(Reply::Ok)) + Draw(spec, format, tempDir);
+        return std::string(1, char(Reply::Ok)) + Draw(spec, format);
     } catch (const std::exception& e) {
         return std::string(1, char(Reply::Failed)) + e.what();
     }
 }
 
-int RunWorker(int fd, const ZARaziCharts::DataAccess& access, const std::string& tempDir) {
+int RunWorker(int fd, const ZARaziCharts::DataAccess& access) {
     // One drawing thread per worker: the pool's workers are the service's parallelism.
     setenv("LP_NUM_THREADS", "0", 0);
     Render(MakeRequest(Format::Png, R"({"kind": "bar", "title": "warm", "series": [{"values": [1, 2]}], "size": {"width": 64, "height": 48}})"),
-           ZARaziCharts::DataAccess::Refuse(), tempDir);
-    return ZARaziWorkers::Serve(fd, [&](const std::string& request) { return Render(request, access, tempDir); });
+           ZARaziCharts::DataAccess::Refuse());
+    return ZARaziWorkers::Serve(fd, [&](const std::string& request) { return Render(request, access); });
 }
 
 std::string Base64(const std::string& bytes) {

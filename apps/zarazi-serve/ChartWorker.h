@@ -21,11 +21,11 @@ struct PictureSize {
 std::string MakeRequest(Format format, const std::string& chart);
 
 // Renders one request: the reply's first byte is a Reply, the rest the PNG file or HTML page,
-// or a one-line message. tempDir holds the picture while it is encoded.
-std::string Render(const std::string& request, const ZARaziCharts::DataAccess& access, const std::string& tempDir);
+// or a one-line message.
+std::string Render(const std::string& request, const ZARaziCharts::DataAccess& access);
 
 // The worker's loop over its socket; warms the renderer first (fonts, shaders).
-int RunWorker(int fd, const ZARaziCharts::DataAccess& access, const std::string& tempDir);
+int RunWorker(int fd, const ZARaziCharts::DataAccess& access);
 
 std::string Base64(const std::string& bytes);
 

@@ -113,8 +113,8 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-ZARaziCharts::DataAccess AccessFor(const Options& o) {
-    return o.dataDir.empty() ? ZARaziCharts::DataAccess::Refuse() : ZARaziCharts::DataAccess::For(o.dataDir);
+ZARaziCharts::DataAccess AccessFor(const std::string& dataDir) {
+    return dataDir.empty() ? ZARaziCharts::DataAccess::Refuse() : ZARaziCharts::DataAccess::For(dataDir);
 }
 
 std::string ErrorBody(const std::string& message) {
@@ -215,11 +215,8 @@ void EndConnection(const httplib::Request& req) {
 }
 
 int Serve(const Options& o) {
-    // The workers' pictures pass through files here while they are encoded.
-    std::string tempDir = (std::filesystem::temp_directory_path() / "zarazi-serve.XXXXXX").string();
-    if (!mkdtemp(tempDir.data())) throw std::runtime_error("cannot make a temporary directory: " + std::string(std::strerror(errno)));
-    std::vector<std::string> workerArgs = {"--temp", tempDir};
-    if (!o.dataDir.empty()) workerArgs.insert(workerArgs.end(), {"--data-dir", o.dataDir});
+    std::vector<std::string> workerArgs;
+    if (!o.dataDir.empty()) workerArgs = {"--data-dir", o.dataDir};
 
     // SIGTERM and SIGINT are taken by a thread of their own, so that they are blocked in every
     // other thread (the workers unblock them).
@@ -230,11 +227,9 @@ int Serve(const Options& o) {
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    ZARaziWorkers::Pool pool(o.workers, o.queue, workerArgs, [&tempDir](pid_t pid) {
-        ZARaziWorkers::RemoveLeftovers(tempDir + "/" + std::to_string(pid) + ".png", pid);
-    });
+    ZARaziWorkers::Pool pool(o.workers, o.queue, workerArgs);
     Metrics metrics;
-    const ZARaziCharts::DataAccess access = AccessFor(o);
+    const ZARaziCharts::DataAccess access = AccessFor(o.dataDir);
     const auto timeout = std::chrono::milliseconds((long long)(o.timeout * 1000));
     const auto readTimeout = std::chrono::milliseconds((long long)(o.readTimeout * 1000));
 
@@ -378,8 +373,6 @@ int Serve(const Options& o) {
     if (!svr.is_running()) pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     pool.Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(tempDir, ec);
     return 0;
 }
 
@@ -387,13 +380,8 @@ int Serve(const Options& o) {
 
 int main(int argc, char** argv) {
     if (const int fd = ZARaziWorkers::WorkerDescriptor(argc, argv); fd >= 0) {
-        std::string tempDir = "/tmp", dataDir;
-        for (int i = 3; i + 1 < argc; i += 2) {
-            if (std::string(argv[i]) == "--temp") tempDir = argv[i + 1];
-            if (std::string(argv[i]) == "--data-dir") dataDir = argv[i + 1];
-        }
-        return ZARaziServe::RunWorker(fd, dataDir.empty() ? ZARaziCharts::DataAccess::Refuse() : ZARaziCharts::DataAccess::For(dataDir),
-                                      tempDir);
+        const std::string dataDir = argc > 4 && std::string(argv[3]) == "--data-dir" ? argv[4] : "";
+        return ZARaziServe::RunWorker(fd, AccessFor(dataDir));
     }
     try {
         return Serve(Parse(argc, argv));
