@@ -19,9 +19,10 @@ diff -r "$work/one" "$work/four" || fail "--jobs 4 wrote other bytes than --jobs
 cmp "$work/stdin/chart.png" "$work/one/funnel.png" || fail "the chart from standard input differs"
 
 # Killed while it draws: the picture is rendered again by a new worker. Many slow copies of one
-# chart, so that workers are busy when the kill comes.
+# chart, so that workers are busy when the kill comes, as soon as the first picture is written.
+copies=48
 many=()
-for i in $(seq 1 24); do
+for i in $(seq 1 $copies); do
   sed 's/"antialias": *[0-9]*/"antialias": 8/' "$examples/pie.json" > "$work/pie$i.json"
   many+=(--chart "$work/pie$i.json")
 done
@@ -29,19 +30,23 @@ done
 "$render" --jobs 3 --size 400x300 --jitter 8 --outdir "$work/killed" "${many[@]}" >/dev/null &
 parent=$!
 killed=0
-for _ in $(seq 1 100); do
+for _ in $(seq 1 2000); do
   worker=$(pgrep -P "$parent" | head -1 || true)
-  if [ -n "$worker" ]; then sleep 0.3; kill -9 "$worker" 2>/dev/null && killed=1; break; fi
-  sleep 0.05
+  if [ -n "$worker" ] && compgen -G "$work/killed/pie*.png" >/dev/null; then
+    kill -9 "$worker" 2>/dev/null && killed=1
+    break
+  fi
+  kill -0 "$parent" 2>/dev/null || break
+  sleep 0.005
 done
 wait "$parent" || fail "the batch failed after a worker was killed"
 [ "$killed" = 1 ] || fail "no worker was seen to kill"
 "$render" --jobs 1 --size 400x300 --jitter 8 --outdir "$work/killed-ref" --chart "$work/pie1.json" >/dev/null
-for i in $(seq 1 24); do
+for i in $(seq 1 $copies); do
   cmp "$work/killed/pie$i.png" "$work/killed-ref/pie1.png" || fail "pie$i.png differs after a worker was killed"
 done
 # Nothing half-written is left of the killed worker's picture.
-[ "$(ls "$work/killed" | wc -l)" = 24 ] || fail "left behind: $(ls "$work/killed" | grep -v '^pie[0-9]*\.png$')"
+[ "$(ls "$work/killed" | wc -l)" = "$copies" ] || fail "left behind: $(ls "$work/killed" | grep -v '^pie[0-9]*\.png$')"
 
 # A worker that dies on one picture every time: that picture alone fails, named, exit 1.
 set +e
