@@ -173,6 +173,19 @@ std::string EscapeHtml(const std::string& s) {
     return out;
 }
 
+std::string PngDataUrl(const std::string& png) {
+    static constexpr char c_Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "data:image/png;base64,";
+    out.reserve(out.size() + (png.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < png.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, png.size() - i);
+        uint32_t v = 0;
+        for (size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? uint8_t(png[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k) out += k <= n ? c_Digits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
 ImageMapReport WriteImageMap(Z::GLImageMapState& state, const std::string& sPictureName, const std::string& sHtmlPath) {
     ImageMapReport report;
     WriteTextFile(sHtmlPath, ImageMapPage(state, sPictureName, sPictureName, "chart", &report));

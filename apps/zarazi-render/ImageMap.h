@@ -53,6 +53,9 @@ std::string ImageMapPage(Vevoror::Chart::ZARazi::GLImageMapState& state, const s
                          const std::string& sTitle, const std::string& sMapName = "chart",
                          ImageMapReport* pReport = nullptr);
 
+// The picture as a data: URL (base64), for a page that carries its picture inline.
+std::string PngDataUrl(const std::string& png);
+
 std::string EscapeHtml(const std::string& s);
 
 }  // namespace ZARaziRender

@@ -40,7 +40,7 @@ std::string Draw(const ZARaziCharts::ChartSpec& spec, Format format) {
     }
     Z::GLImageMapState* state = device->GetCachedImageMapState();
     if (!state) state = device->GetImageMapState();
-    std::string page = ZARaziRender::ImageMapPage(*state, "data:image/png;base64," + Base64(png), spec.title.empty() ? "chart" : spec.title);
+    std::string page = ZARaziRender::ImageMapPage(*state, ZARaziRender::PngDataUrl(png), spec.title.empty() ? "chart" : spec.title);
     device->Dispose();
     return page;
 }
@@ -74,19 +74,6 @@ int RunWorker(int fd, const ZARaziCharts::DataAccess& access) {
     Render(MakeRequest(Format::Png, R"({"kind": "bar", "title": "warm", "series": [{"values": [1, 2]}], "size": {"width": 64, "height": 48}})"),
            ZARaziCharts::DataAccess::Refuse());
     return ZARaziWorkers::Serve(fd, [&](const std::string& request) { return Render(request, access); });
-}
-
-std::string Base64(const std::string& bytes) {
-    static constexpr char c_Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        uint32_t v = 0;
-        for (size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
-        for (size_t k = 0; k < 4; ++k) out += k <= n ? c_Digits[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
 }
 
 }  // namespace ZARaziServe

@@ -27,6 +27,4 @@ std::string Render(const std::string& request, const ZARaziCharts::DataAccess& a
 // The worker's loop over its socket; warms the renderer first (fonts, shaders).
 int RunWorker(int fd, const ZARaziCharts::DataAccess& access);
 
-std::string Base64(const std::string& bytes);
-
 }  // namespace ZARaziServe

@@ -3,6 +3,7 @@
 // on the calling thread, without the GIL.
 #include "ChartFile.h"
 #include "ChartPicture.h"
+#include "ImageMap.h"
 
 #include <ZARazi/Platform/Exceptions.h>
 
@@ -68,20 +69,6 @@ PictureSettings Settings(std::optional<int> width, std::optional<int> height, st
     return s;
 }
 
-std::string Base64(const std::string& bytes) {
-    static constexpr char c_Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | (i + 1 < bytes.size() ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0) |
-                           (i + 2 < bytes.size() ? uint32_t(uint8_t(bytes[i + 2])) : 0);
-        out += c_Digits[n >> 18 & 63];
-        out += c_Digits[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? c_Digits[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? c_Digits[n & 63] : '=';
-    }
-    return out;
-}
 
 // The reader's faults become the module's ChartError (a ValueError).
 void SetChartError(const ChartFileError& e) {
@@ -139,7 +126,7 @@ py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, 
         if (format != "rgba") bytes = EncodePng(*bitmap);
         if (format == "html")
             page = canvas.Read([&](ChartCanvas& c) {
-                return c.ImageMapPage("data:image/png;base64," + Base64(bytes), title, mapName);
+                return c.ImageMapPage(ZARaziRender::PngDataUrl(bytes), title, mapName);
             });
     }
     if (format == "png") return py::bytes(bytes);
