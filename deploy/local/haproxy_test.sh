@@ -41,18 +41,24 @@ echo "$chart" > "$work/chart.json"
 "$load" --port "$front" --clients 1 --requests 30 "$work/chart.json" | grep -q "status_200 30 *$" || fail "warm-up through haproxy"
 
 clients=12
-"$load" --port "$front" --clients "$clients" --requests 900 "$work/chart.json" > "$work/load.txt" &
+# Long enough that the kill comes in the middle of it on a fast machine too.
+total=3000
+"$load" --port "$front" --clients "$clients" --requests "$total" "$work/chart.json" > "$work/load.txt" &
 loader=$!
-sleep 1.5
+sleep 0.5
+kill -0 "$loader" 2>/dev/null || fail "the load ended before the kill"
 kill -9 "${pids[0]}"
 wait "$loader"
 cat "$work/load.txt"
 ok=$(sed -n 's/.*status_200 \([0-9]*\).*/\1/p' "$work/load.txt")
 ok=${ok:-0}
-lost=$((900 - ok))
+lost=$((total - ok))
 # The killed instance held at most its workers' requests and its queue's, which the clients
 # bound: no more than the clients could fail, and nothing once haproxy took it out.
 [ "$lost" -le "$clients" ] || fail "$lost requests failed, more than the $clients in flight"
+# Once haproxy's health check has seen the instance gone (every 300 ms), none of its
+# connections to it is used again.
+sleep 1
 after=$("$load" --port "$front" --clients 4 --requests 60 "$work/chart.json")
 echo "$after" | grep -q "status_200 60 *$" || fail "after the kill: $after"
-echo "haproxy stand-in: $lost of 900 requests lost with an instance killed under load"
+echo "haproxy stand-in: $lost of $total requests lost with an instance killed under load"
