@@ -30,9 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file's text, or empty when it cannot be read: a /proc file of a process that ends while it
+// is read fails with ESRCH, which the stream reports by throwing.
 std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 // A small chart, quick to draw.
