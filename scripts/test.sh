@@ -34,16 +34,19 @@ build_clean() {
   fi
 }
 
+# Every tree of this script is its own (build-test/, build-asan/, build-tsan/): the demo builds in
+# build-demo/ and a user in build/, so neither order of the README's commands changes another's
+# options or compiler.
 echo "== normal build (g++)"
-build_clean build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=ON \
+build_clean build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=ON \
   -DZARAZI_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build-test && ctest --output-on-failure -j"$jobs")
 
 # The Python module of the same build, for Debian's interpreter, whose pybind11, numpy and dask
 # it uses, tested with its pytest (python/tests, about a minute).
 echo "== Python module (/usr/bin/python3)"
-ZARAZI_BUILD="$(pwd)/build" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
+ZARAZI_BUILD="$(pwd)/build-test" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
 build_clean build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI_SANITIZE=ON \
