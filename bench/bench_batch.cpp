@@ -19,7 +19,7 @@
 #include "bench/e2e/E2EHost.h"
 #include "bench/e2e/E2ERawGL.h"
 
-#include "ChartCommand.h"
+#include "charts/picture/ChartCommand.h"
 
 #include <ZARazi/ZARazi.h>
 

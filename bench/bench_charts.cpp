@@ -3,8 +3,8 @@
 // at 1920 x 1080: a million sphere markers of a scatter series, a million bubbles, a surface of
 // 1000 x 1000 heights and 25 series of 10,000 bars. Each frame's peak memory is what the
 // render command shows with /usr/bin/time (bench/README.md).
-#include "ChartDevice.h"
-#include "ChartFile.h"
+#include "charts/plots/ChartDevice.h"
+#include "charts/spec/ChartFile.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 

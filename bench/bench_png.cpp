@@ -4,7 +4,7 @@
 // library did before. The picture is the bar-chart scene at 8000 x 6000, rendered once.
 // BM_PngLevel sweeps the level over that picture and over every sample scene at 800 x 600;
 // its counters give the bytes written.
-#include "Scenes.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 #include <ZARazi/Platform/Bitmap.h>

@@ -7,7 +7,7 @@
 // - uncached at N elements: the lit bar grid of bench_bars.cpp, every bar an element of its own
 //   (SetEventSink before each), for N = 100, 2,500 and 40,000; an uncached hit test against
 //   one frame of the grid into a bitmap of that size.
-#include "apps/zarazi-render/Scenes.h"
+#include "scenes/Scenes.h"
 
 #include "BenchBars.h"
 

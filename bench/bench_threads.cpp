@@ -1,7 +1,7 @@
 // Scenes per second with one device per thread: every thread owns a device for each sample
 // scene and renders them in turn. The ratio to one thread shows how far parallel rendering
 // scales; a shared lock or shared state in the library would flatten it.
-#include "Scenes.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 

@@ -13,7 +13,7 @@
 //   bands into a PNG file, against one 2048 x 2048 frame of the same scene;
 // - the texture upload after a context change (RecreateRenderSurface, which makes a new
 //   context and loads every texture into it again, then a frame) against the frame alone.
-#include "Scenes.h"
+#include "scenes/Scenes.h"
 #include "device/GLCalls.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>

@@ -2,8 +2,8 @@
 // output, keeping the new surface, and streaming in bands of portions.
 #include "tests/TestSupport.h"
 
-#include "apps/zarazi-render/SamplePicture.h"
-#include "apps/zarazi-render/Scenes.h"
+#include "scenes/SamplePicture.h"
+#include "scenes/Scenes.h"
 #include "device/GLCalls.h"
 
 #include <ZARazi/GLBar.h>

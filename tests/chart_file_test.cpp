@@ -2,9 +2,9 @@
 // file gets one message with its line, column and key.
 #include "tests/TestSupport.h"
 
-#include "ChartDevice.h"
-#include "ChartFile.h"
-#include "ChartScene.h"
+#include "charts/plots/ChartDevice.h"
+#include "charts/spec/ChartFile.h"
+#include "charts/frame/ChartScene.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 

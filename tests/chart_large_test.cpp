@@ -3,10 +3,10 @@
 // still answer hit tests.
 #include "tests/TestSupport.h"
 
-#include "ChartDevice.h"
-#include "ChartFile.h"
-#include "ChartScene.h"
-#include "ChartThinning.h"
+#include "charts/plots/ChartDevice.h"
+#include "charts/spec/ChartFile.h"
+#include "charts/frame/ChartScene.h"
+#include "charts/layout/ChartThinning.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 

@@ -3,12 +3,12 @@
 // each series draws.
 #include "tests/TestSupport.h"
 
-#include "ChartAxis.h"
-#include "ChartDevice.h"
-#include "ChartFile.h"
-#include "ChartFormat.h"
-#include "ChartLayout.h"
-#include "ChartPicture.h"
+#include "charts/scales/ChartAxis.h"
+#include "charts/plots/ChartDevice.h"
+#include "charts/spec/ChartFile.h"
+#include "charts/scales/ChartFormat.h"
+#include "charts/layout/ChartLayout.h"
+#include "charts/picture/ChartPicture.h"
 
 #include <gtest/gtest.h>
 

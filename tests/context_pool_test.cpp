@@ -3,7 +3,7 @@
 // context, and draws the same pixels as on a context of its own.
 #include "tests/TestSupport.h"
 
-#include "Scenes.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/Platform/DeviceContext.h>
 

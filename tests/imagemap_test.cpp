@@ -1,7 +1,7 @@
 // The render command's image maps: which pixels each area holds, their order, what the
 // background gets, and which links are written.
-#include "apps/zarazi-render/ChartScene.h"
-#include "apps/zarazi-render/ImageMap.h"
+#include "charts/frame/ChartScene.h"
+#include "charts/picture/ImageMap.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // sample scene (also on each kind of background) and every example chart.
 #include "tests/TestSupport.h"
 
-#include "ChartDevice.h"
-#include "ChartFile.h"
-#include "SamplePicture.h"
-#include "Scenes.h"
+#include "charts/plots/ChartDevice.h"
+#include "charts/spec/ChartFile.h"
+#include "scenes/SamplePicture.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 

@@ -2,7 +2,7 @@
 // (scripts/update-golden.sh renders them anew).
 #include "tests/GoldenImage.h"
 
-#include "Scenes.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 

@@ -1,7 +1,7 @@
 // Selection rendering: colour codes, the registry, hit tests, caching and the mask rendering.
 #include "tests/TestSupport.h"
 
-#include "apps/zarazi-render/Scenes.h"
+#include "scenes/Scenes.h"
 
 #include "device/GLCalls.h"
 

@@ -2,7 +2,7 @@
 // own, and an activation gives back the binding it replaced.
 #include "tests/TestSupport.h"
 
-#include "Scenes.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/Platform/DeviceContext.h>
 #include <ZARazi/Platform/Font.h>

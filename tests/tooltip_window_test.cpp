@@ -4,7 +4,7 @@
 // operation over a chart on either surface kind.
 #include "tests/WindowTestSupport.h"
 
-#include "Scenes.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLInteractivityOperation.h>

@@ -3,13 +3,13 @@
 //   zarazi-render --list
 //   zarazi-render [--scene NAME]... [--chart FILE.json]... [--size WxH] [--jitter N] [--gray]
 //                 [--jobs N | --threads N] [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
-#include "ChartCommand.h"
+#include "charts/picture/ChartCommand.h"
 #include "Help.h"
-#include "ChartScene.h"
-#include "ImageMap.h"
-#include "OutputFiles.h"
-#include "SamplePicture.h"
-#include "Scenes.h"
+#include "charts/frame/ChartScene.h"
+#include "charts/picture/ImageMap.h"
+#include "charts/picture/OutputFiles.h"
+#include "scenes/SamplePicture.h"
+#include "scenes/Scenes.h"
 #include "RendererCheck.h"
 #include "Workers.h"
 

@@ -1,9 +1,9 @@
 #include "ChartWorker.h"
 
-#include "ChartDevice.h"
-#include "ChartFile.h"
-#include "ChartPicture.h"
-#include "ImageMap.h"
+#include "charts/plots/ChartDevice.h"
+#include "charts/spec/ChartFile.h"
+#include "charts/picture/ChartPicture.h"
+#include "charts/picture/ImageMap.h"
 #include "Workers.h"
 
 #include <ZARazi/ZARazi.h>

@@ -4,7 +4,7 @@
 //
 //   zarazi-serve [--listen ADDR:PORT] [--workers N] [--queue N] [--max-body BYTES]
 //                [--max-pixels N] [--timeout SECONDS] [--read-timeout SECONDS] [--data-dir DIR]
-#include "ChartFile.h"
+#include "charts/spec/ChartFile.h"
 #include "ChartWorker.h"
 #include "Help.h"
 #include "Workers.h"

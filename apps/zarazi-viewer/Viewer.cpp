@@ -2,7 +2,7 @@
 // its camera.
 #include "Viewer.h"
 
-#include "ChartScene.h"
+#include "charts/frame/ChartScene.h"
 
 #include <ZARazi/GL2DFont.h>
 #include <ZARazi/GLCamera.h>

@@ -6,8 +6,8 @@
 
 #include "Help.h"
 
-#include "ChartCommand.h"
-#include "Scenes.h"
+#include "charts/picture/ChartCommand.h"
+#include "scenes/Scenes.h"
 
 #include <ZARazi/GLDragOperation.h>
 #include <ZARazi/GLInteractivityOperation.h>

@@ -1,9 +1,9 @@
 // The compiled part of the zarazi package: chart descriptions read by the chart layer, and
 // pictures, hit tests and image-map pages rendered off screen, each call on a device of its own
 // on the calling thread, without the GIL.
-#include "ChartFile.h"
-#include "ChartPicture.h"
-#include "ImageMap.h"
+#include "charts/spec/ChartFile.h"
+#include "charts/picture/ChartPicture.h"
+#include "charts/picture/ImageMap.h"
 
 #include <ZARazi/Platform/Exceptions.h>
 

@@ -3,8 +3,8 @@
 // (which gets "?element=0" appended, as the sample charts' links do). What the command would
 // say about the links goes to standard error as the command says it.
 //   linked-map OUT.html URL...   (the picture goes next to the page, as OUT.html.png)
-#include "ChartScene.h"
-#include "ImageMap.h"
+#include "charts/frame/ChartScene.h"
+#include "charts/picture/ImageMap.h"
 
 #include <exception>
 #include <iostream>

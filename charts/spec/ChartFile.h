@@ -1,0 +1,150 @@
+// Chart description files: a chart's kind, data, labels, background, camera and picture
+// settings in JSON, with the data inline or in a CSV file beside it. Reading checks every key
+// and value; a fault is reported as one line naming the file, the line and column of the
+// value concerned, and the key.
+#pragma once
+
+#include "charts/scales/ChartAxis.h"
+#include "charts/spec/DataAccess.h"
+#include "charts/frame/SceneBackground.h"
+
+#include <ZARazi/GLCamera.h>
+#include <ZARazi/Platform/Types.h>
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ZARaziCharts {
+
+namespace P = Vevoror::Chart::ZARazi::Platform;
+
+enum class ChartKind { Bar, Pie, SmoothPie, Doughnut, Funnel, Pyramid, Line, Surface, Scatter, Bubble };
+enum class BarShape { Box, CutEdge, SmoothEdge, Cylinder, Cone, Pyramid };
+enum class BarLayout { SideBySide, Stacked };
+enum class MarkerShape { Sphere, Rectangle, Ellipse, CutEdgeRectangle, Star, Cross, DiagonalCross };
+
+// How a series (or a slice) is filled: a colour, or a texture from a gradient, a gradient
+// scheme or a hatch pattern of two colours.
+struct SeriesFill {
+    enum class Kind { Color, Gradient, Scheme, Pattern };
+    Kind kind = Kind::Color;
+    P::Color color;
+    // Gradient and scheme fills, as the background settings give them.
+    ZARaziRender::BackgroundSpec spec;
+    int pattern = 0;
+    P::Color foreground, background;
+};
+
+struct ChartSeries {
+    std::string name;
+    // One value per category (bars, lines, pies, funnels, pyramids).
+    std::vector<double> values;
+    // Scatter and bubble points: x, y and, for bubbles, the size.
+    std::vector<std::array<double, 3>> points;
+    // A surface's heights, row by row.
+    std::vector<std::vector<double>> grid;
+    std::optional<SeriesFill> fill;
+    // Pies, funnels and pyramids: one fill per slice.
+    std::vector<SeriesFill> sliceFills;
+    MarkerShape marker = MarkerShape::Sphere;
+    // How its values are written, and whether they are drawn beside its bars or points; unset,
+    // the chart's.
+    std::optional<NumberFormat> format;
+    std::optional<bool> labels;
+};
+
+struct ChartSpec {
+    // The file's name as given, for messages and for naming the picture.
+    std::string source;
+    ChartKind kind = ChartKind::Bar;
+    BarShape shape = BarShape::Box;
+    BarLayout layout = BarLayout::SideBySide;
+    std::string title;
+    // The value axis (y; a surface's heights), the category axis (x: the categories, or the
+    // points' x) and the depth axis (a surface's rows).
+    AxisSpec valueAxis, categoryAxis, depthAxis;
+    bool legend = true;
+    // Every value drawn beside its bar, point or slice; the chart's own number format.
+    bool labels = false;
+    std::optional<NumberFormat> format;
+    // The size of text: 1 draws a 10 pt label 13 px high (96 dpi), whatever the picture's size.
+    float scale = 1.0f;
+    std::vector<std::string> categories;
+    std::vector<ChartSeries> series;
+    std::optional<ZARaziRender::BackgroundSpec> background;
+    std::optional<float> rotation, elevation, zoom;
+    std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
+    // How the view turns: on a turntable (verticals stay upright) unless the file asks for the
+    // trackball.
+    Vevoror::Chart::ZARazi::GLRotationMode cameraMode = Vevoror::Chart::ZARazi::GLRotationMode::Turntable;
+    // 0 when the file leaves the size to the command line.
+    int width = 0, height = 0;
+    std::optional<int> antialias;
+    std::string font;
+    // The labels' colour; without it, black or white, whichever stands out more from the
+    // background.
+    std::optional<Vevoror::Chart::ZARazi::Platform::Color> textColor;
+};
+
+// A fault in a chart file or its data, as "FILE:LINE:COLUMN: message". Faults found in the
+// chart text also say where apart: the line and column (0 when unknown), the path of the value
+// concerned ("/series/0/values/3"), its key ("values") and the message without the place.
+struct ChartFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    int line = 0, column = 0;
+    std::string path, key, detail;
+};
+
+// Numbers a host program holds, given beside the chart text instead of written into it: the
+// text has null where they stand ("values": null), and the table's rows stand in its place, each
+// of `columns` numbers, row after row. A series' values are one column; points are rows of
+// [x, y] or [x, y, size]; a grid is its rows. They are held to the same limits as numbers in the
+// text, and their faults name the path of the number at fault.
+struct ChartArray {
+    const double* data = nullptr;
+    size_t rows = 0, columns = 0;
+    // 1 for a list of numbers, 2 for a table of rows.
+    int dimensions = 1;
+};
+// By path of the value they stand for: "/series/0/values", "/series/1/points", "/series/0/grid".
+using ChartArrays = std::map<std::string, ChartArray>;
+
+// Reads the chart text; sName names it in messages and baseDir is where a CSV file it names is
+// looked for; access says which files it may name.
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+                     const DataAccess& access = {});
+ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+                     const ChartArrays& arrays, const DataAccess& access = {});
+// Reads a chart file, or standard input for "-".
+ChartSpec LoadChartFile(const std::string& path, const DataAccess& access = {});
+
+// The limits the reader holds a chart to.
+constexpr int cMaxSeries = 64;
+// Categories of a chart and values of a bar, pie, funnel or pyramid series.
+constexpr int cMaxCategories = 10000;
+// Values of a chart, all series together: a line's values, scatter and bubble points, a
+// surface's heights.
+constexpr int cMaxValues = 1000000;
+constexpr int cMaxPoints = cMaxValues;
+// Rows of a surface's grid, and heights of a row.
+constexpr int cMaxGrid = 1000;
+constexpr int cMaxPictureSide = 16384;
+constexpr int cMaxNesting = 32;
+// Values, coordinates and sizes lie within ±cMaxValue, well inside what the scene's floats hold.
+constexpr double cMaxValue = 1e15;
+// Chart and CSV files, and standard input, are read up to this size.
+constexpr size_t cMaxFileBytes = size_t(64) << 20;
+
+// What drawing a chart costs, in units of a line's point: a bar, a marker and a surface cell
+// each cost more, a sphere more than a flat marker. A chart costing more than cDrawBudget is
+// refused, so that every chart the reader accepts is drawn in bounded time and memory.
+constexpr long long cDrawBudget = 5000000;
+constexpr long long cBarCost = 20, cCellCost = 1, cFlatMarkerCost = 1, cSphereMarkerCost = 4;
+long long DrawCost(const ChartSpec& spec);
+
+}  // namespace ZARaziCharts
