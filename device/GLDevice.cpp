@@ -201,6 +201,66 @@ void GLDevice::Render() {
     OnAfterRender();
 }
 
+void GLDevice::SetCancelCheck(std::function<bool()> check) {
+    m_CancelCheck = check;
+    m_pVertexArray->SetCancelCheck(std::move(check));
+}
+
+void GLDevice::CheckCancel() { m_pVertexArray->CheckCancel(); }
+
+// The depths of the stacks that a scene pushes onto and pops again; a cancelled frame leaves
+// them deeper.
+struct GLDevice::FrameStart {
+    GLint nModelView = 1, nProjection = 1, nTexture = 1, nAttrib = 0, nClientAttrib = 0;
+};
+
+GLDevice::FrameStart GLDevice::RecordFrameStart() {
+    FrameStart f;
+    gl::GetIntegerv(GL_MODELVIEW_STACK_DEPTH, &f.nModelView);
+    gl::GetIntegerv(GL_PROJECTION_STACK_DEPTH, &f.nProjection);
+    gl::GetIntegerv(GL_TEXTURE_STACK_DEPTH, &f.nTexture);
+    gl::GetIntegerv(GL_ATTRIB_STACK_DEPTH, &f.nAttrib);
+    gl::GetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &f.nClientAttrib);
+    return f;
+}
+
+void GLDevice::RestoreFrameStart(const FrameStart& start) {
+    const auto pop = [](GLenum depth, GLint wanted, auto popOne) {
+        GLint n = 0;
+        gl::GetIntegerv(depth, &n);
+        for (; n > wanted; --n) popOne();
+    };
+    pop(GL_ATTRIB_STACK_DEPTH, start.nAttrib, [] { gl::PopAttrib(); });
+    pop(GL_CLIENT_ATTRIB_STACK_DEPTH, start.nClientAttrib, [] { gl::PopClientAttrib(); });
+    const std::pair<GLenum, GLint> stacks[] = {{GL_TEXTURE, start.nTexture}, {GL_PROJECTION, start.nProjection},
+                                               {GL_MODELVIEW, start.nModelView}};
+    for (auto [mode, wanted] : stacks) {
+        gl::MatrixMode(mode);
+        const GLenum depth = mode == GL_TEXTURE ? GL_TEXTURE_STACK_DEPTH
+                             : mode == GL_PROJECTION ? GL_PROJECTION_STACK_DEPTH
+                                                     : GL_MODELVIEW_STACK_DEPTH;
+        pop(depth, wanted, [] { gl::PopMatrix(); });
+    }
+    // What the rendering phases switch on and off, as a new context has it.
+    for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_CULL_FACE, GL_BLEND,
+                       GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_LINE_STIPPLE, GL_NORMALIZE, GL_COLOR_MATERIAL})
+        gl::Disable(cap);
+    GLint nClipPlanes = 0;
+    gl::GetIntegerv(GL_MAX_CLIP_PLANES, &nClipPlanes);
+    for (GLint i = 0; i < nClipPlanes; ++i) gl::Disable(GLenum(GL_CLIP_PLANE0 + i));
+    gl::DisableClientState(GL_NORMAL_ARRAY);
+    gl::DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl::DepthMask(GL_TRUE);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::LineWidth(1.0f);
+    gl::PointSize(1.0f);
+    SetDefaultGLStates();
+    m_pCurrentTexture = nullptr;
+    m_pTextureMapper = nullptr;
+    m_bRenderNormals = true;
+    m_bRenderLinesOnTwoStages = true;
+}
+
 void GLDevice::RenderFrame() {
     ContextSelection selection(*this);
     // The offsets of the last pass do not outlive the frame, also when the scene throws.
@@ -208,7 +268,18 @@ void GLDevice::RenderFrame() {
         GLDevice* d;
         ~OffsetReset() { d->m_fJitterOffsetX = d->m_fJitterOffsetY = 0.0f; }
     } offsetReset{this};
+    // Without a cancel check the frame makes no call beyond its own.
+    if (!m_CancelCheck || !selection.IsSelected()) return RenderPasses();
+    const FrameStart start = RecordFrameStart();
+    try {
+        RenderPasses();
+    } catch (const GLRenderCancelled&) {
+        RestoreFrameStart(start);
+        throw;
+    }
+}
 
+void GLDevice::RenderPasses() {
     // A step count of 0 or less would accumulate nothing and return a black frame: such a
     // frame is rendered once, unjittered.
     if (m_bEnableJittering && m_nRenderMode == rmImage && m_nJitteringSteps > 0) {
@@ -245,6 +316,7 @@ void GLDevice::PrepareRender() {
 }
 
 void GLDevice::InnerRender() {
+    CheckCancel();
     PrepareRender();
     m_bLightsEnabled = false;
     OnRender();

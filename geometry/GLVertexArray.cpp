@@ -1,6 +1,7 @@
 // The batching buffer.
 #include <ZARazi/GLVertexArray.h>
 
+#include <ZARazi/GLException.h>
 #include <ZARazi/Platform/Exceptions.h>
 
 #include "device/GLCalls.h"
@@ -104,7 +105,13 @@ void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVect
     pV = m_pVertices.get();
 }
 
+void GLVertexArray::Cancel() {
+    m_nCount = 0;
+    throw GLRenderCancelled();
+}
+
 void GLVertexArray::FlushArraysNC() {
+    CheckCancel();
     gl::VertexPointer(3, GL_FLOAT, 0, m_pVertices.get());
     gl::NormalPointer(GL_FLOAT, 0, m_pNormals.get());
     gl::TexCoordPointer(2, GL_FLOAT, 0, m_pTexCoords.get());
@@ -118,6 +125,7 @@ void GLVertexArray::LineStage1Flush() {
 }
 
 void GLVertexArray::LineStage2Flush() {
+    CheckCancel();
     gl::VertexPointer(3, GL_FLOAT, 0, m_pVertices.get());
     gl::DrawArrays(m_nMode, 0, m_nCount);
     m_nCount = 0;

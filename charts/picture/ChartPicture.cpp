@@ -51,6 +51,8 @@ std::unique_ptr<P::Bitmap> ChartCanvas::Render() {
     return bitmap;
 }
 
+void ChartCanvas::SetCancelCheck(std::function<bool()> check) { m_pDevice->SetCancelCheck(std::move(check)); }
+
 void ChartCanvas::Select() {
     if (!m_pDevice->GetCachedImageMapState()) m_pDevice->GetImageMapState();
 }

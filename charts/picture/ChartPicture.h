@@ -8,6 +8,7 @@
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/Platform/Bitmap.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ public:
     // The element under the pixel (x, y) from the top left; none over the background or off
     // the picture.
     std::optional<ChartHit> Hit(int x, int y);
+    // A check consulted while the canvas renders (GLDevice::SetCancelCheck): when it returns
+    // true the render throws GLRenderCancelled, and the canvas can render again.
+    void SetCancelCheck(std::function<bool()> check);
     // The image-map page of the picture, shown from sPictureSource.
     std::string ImageMapPage(const std::string& sPictureSource, const std::string& sTitle, const std::string& sMapName);
 

@@ -118,6 +118,18 @@ public:
 
     // One frame: a single pass, or with jittering one pass per step accumulated.
     void Render();
+    // A check that every render of the device (Render, the bitmap outputs, selection
+    // renderings) consults before each pass and whenever the vertex array draws a batch (also
+    // an empty one), on the rendering thread. When it returns true the frame is abandoned:
+    // the render throws GLRenderCancelled, having released the context, put the device's GL
+    // state and matrix stacks back as they were when the frame began and dropped the pending
+    // vertices, so the device renders the next frame as it would have. It is called
+    // thousands of times in a large frame: it should cost no more than reading a flag or a
+    // clock. An empty function (the default) checks nothing.
+    void SetCancelCheck(std::function<bool()> check);
+    // Throws GLRenderCancelled when the cancel check asks for it; scenes whose drawing does
+    // not go through the vertex array may call it between their shapes.
+    void CheckCancel();
     // Asks the surface to repaint and drops the cached selection rendering.
     void Refresh();
     // Counted activation of the surface's context; false without a surface.
@@ -377,7 +389,12 @@ protected:
     void PrepareRender();
     // The passes of one frame, with the context selected.
     void RenderFrame();
+    void RenderPasses();
     void InnerRender();
+    // The state the frame began with, after a cancelled frame: see SetCancelCheck.
+    struct FrameStart;
+    FrameStart RecordFrameStart();
+    void RestoreFrameStart(const FrameStart& start);
     bool IsNormalMode() const { return m_nRenderMode == rmImage; }
     // Lighting on or off as the scene's light model asked, for the polygon phases.
     void ApplyLighting();
@@ -416,6 +433,7 @@ private:
     GLInteractivityOperationsCollection* m_pInteractivityOperations = nullptr;
     IFormControlCallback* m_pFormControlCallback = nullptr;
     std::unique_ptr<GLImageMapState> m_pImageMapState;
+    std::function<bool()> m_CancelCheck;
     // The bitmap of the last selection rendering, kept for the next one of the same size.
     std::unique_ptr<Platform::Bitmap> m_pSpareSelectionBitmap;
 };

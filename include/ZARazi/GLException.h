@@ -22,5 +22,12 @@ private:
     std::string m_sSource;
 };
 
+// Thrown by a render whose cancel check (GLDevice::SetCancelCheck) asked for it to stop: the
+// frame was abandoned, the context released, and the device is ready for the next frame.
+class GLRenderCancelled : public std::runtime_error {
+public:
+    GLRenderCancelled() : std::runtime_error("ZARazi: the frame was cancelled") {}
+};
+
 }  // namespace Vevoror::Chart::ZARazi
 #pragma GCC visibility pop

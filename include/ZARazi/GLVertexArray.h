@@ -5,6 +5,7 @@
 #include <ZARazi/GLVector.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #pragma GCC visibility push(default)
@@ -44,10 +45,21 @@ public:
 
     // Draws the pending batch, if any, and empties it.
     void FlushArrays() {
-        if (m_nCount > 0) FlushArraysNC();
+        if (m_nCount > 0)
+            FlushArraysNC();
+        else
+            CheckCancel();
     }
     // Draws the pending batch without testing that there is one.
     void FlushArraysNC();
+    // A check consulted at every flush (also of an empty batch), before anything is drawn:
+    // when it returns true the pending vertices are dropped and GLRenderCancelled is thrown.
+    // An empty function (the default) checks nothing. The device sets it (GLDevice::SetCancelCheck).
+    void SetCancelCheck(std::function<bool()> check) { m_CancelCheck = std::move(check); }
+    // Throws GLRenderCancelled, the batch dropped, when the cancel check asks for it.
+    void CheckCancel() {
+        if (m_CancelCheck && m_CancelCheck()) Cancel();
+    }
     // Antialiased lines: the first stage draws the pending vertices from the vertex array only
     // and keeps them; the second draws them again and empties the batch.
     void LineStage1Flush();
@@ -64,6 +76,7 @@ private:
     // Makes room for a request and returns the index of its first entry.
     int32_t Reserve(uint32_t mode, int32_t nVertices);
     void CheckCount(int32_t nVertices) const;
+    [[noreturn]] void Cancel();
 
     uint32_t m_nMode;
     std::unique_ptr<GLInternalVector[]> m_pVertices;
@@ -71,6 +84,7 @@ private:
     std::unique_ptr<GLInternal2DVector[]> m_pTexCoords;
     int32_t m_nCount = 0;
     int32_t m_nMaxSize = 0;
+    std::function<bool()> m_CancelCheck;
 };
 
 }  // namespace Vevoror::Chart::ZARazi
