@@ -151,6 +151,7 @@ void GLDevice::RenderPortion(GLBitmapRenderSurface& s, int32_t x, int32_t y, int
         g->TranslateTransform(float(-x), float(-y));
     }
     Render();
+    s.FinishFrame();
 }
 
 void GLDevice::RenderLargeBitmap(Bitmap* pBitmap) {

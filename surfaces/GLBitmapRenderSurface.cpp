@@ -118,6 +118,15 @@ void GLBitmapRenderSurface::Deactivate() {
     }
 }
 
+void GLBitmapRenderSurface::FinishFrame() {
+    if (m_nActivateCount <= 0 || !m_hbmOutput || !m_hGLContext || GetCurrentContext() != m_hGLContext) return;
+    // The bitmap's pixels are the renderer's while the context is current on it: the binding is
+    // released, the bitmap read, and the binding made again on the same bitmap.
+    MakeCurrent(nullptr, nullptr);
+    static_cast<const Bitmap&>(*m_hbmOutput).GetBits();
+    MakeCurrent(m_hMemDC.get(), m_hGLContext);
+}
+
 void GLBitmapRenderSurface::Refresh() {
     m_bUpdateBitmap = true;
     if (m_pOuterControl) m_pOuterControl->Invalidate();

@@ -134,6 +134,30 @@ TEST(BitmapOutput, OneFrameWhenThePictureFitsOrPortionsAreOff) {
     }
 }
 
+// With the host holding the device's context, every frame still lands in the target: whole, and
+// portion by portion, each portion with its own red.
+TEST(BitmapOutput, FramesLandWhileTheHostHoldsTheContext) {
+    for (bool portions : {false, true}) {
+        SCOPED_TRACE(portions ? "portions" : "whole");
+        PortionDevice d(1024, 1024, portions);
+        d.Init(true, nullptr, P::Size(2500, 1500), -1);
+        P::Bitmap target(2500, 1500, P::PixelFormat::Format24bppRgb);
+        {
+            Z::GLDevice::ContextSelection selection(d);
+            d.RenderToBitmap(&target);
+        }
+        const int32_t xs[] = {0, 1024, 2048, 2500}, ys[] = {0, 1024, 1500};
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 2; ++r) {
+                const uint8_t red = portions ? uint8_t((c * 2 + r + 1) * 10) : 10;
+                for (int32_t x : {xs[c], xs[c + 1] - 1})
+                    for (int32_t y : {ys[r], ys[r + 1] - 1})
+                        EXPECT_EQ(target.GetPixel(x, y).R, red) << x << "," << y;
+            }
+        d.Dispose();
+    }
+}
+
 // Renders a registered scene whole and in 256 x 256 portions; the pictures are the same.
 TEST(BitmapOutput, PortionsGiveThePictureRenderedWhole) {
     // Measured on this renderer, of 350,000 pixels: the bar chart differs on 35, all on its

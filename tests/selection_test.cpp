@@ -102,6 +102,40 @@ TEST(Selection, HitTestsFindTheObjectUnderThePixel) {
     EXPECT_FALSE(s->GetAt(-1, *std::make_unique<Z::GLEventSinkDescription>()));
 }
 
+// A hit test made while the host holds the device's context (as a render hook or a tooltip
+// handler may) sees the same selection rendering as one made outside: the frame drawn inside the
+// held activation reaches the bitmap before it is read. Cached and uncached, and the cached
+// answer stays right after the activation ends.
+TEST(Selection, HitTestsInsideAContextSelectionAnswerAsOutside) {
+    const std::vector<Hit> hits = {Hit{10, 10, nullptr, 7}, Hit{150, 20, nullptr, -1}, Hit{150, 80, nullptr, 3}};
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "uncached");
+        SelectionScene d;
+        d.SetCacheSelectionRendering(cached);
+        Z::IObjectEventSink* const sinks[] = {&d.a, &d.b, &d.a};
+        const auto check = [&](const char* where) {
+            for (size_t i = 0; i < hits.size(); ++i) {
+                Z::GLEventSinkDescription desc;
+                ASSERT_TRUE(d.GetSelectedObject(hits[i].x, hits[i].y, desc)) << where << " " << i;
+                EXPECT_EQ(desc.ObjectEventSink, sinks[i]) << where << " " << i;
+                EXPECT_EQ(desc.ID, hits[i].id) << where << " " << i;
+            }
+        };
+        {
+            Z::GLDevice::ContextSelection selection(d);
+            ASSERT_TRUE(selection.IsSelected());
+            check("inside");
+            {
+                Z::GLDevice::ContextSelection nested(d);
+                check("nested");
+            }
+        }
+        check("after");
+        d.ClearSelectionState();
+        check("outside");
+    }
+}
+
 // The sample charts' tooltips speak of the data in the names their legends and axes show.
 TEST(Selection, SampleChartTooltipsNameTheirData) {
     struct Case {

@@ -45,6 +45,10 @@ public:
 
     // The rendered image: rows bottom-up, as OpenGL writes them. Null when creation failed.
     Platform::Bitmap* GetOutputBitmap() const { return m_hbmOutput.get(); }
+    // Brings the frame drawn so far into the output bitmap while an activation still holds the
+    // context (a host's ContextSelection around a hit test or a bitmap rendering); the last
+    // deactivation does it otherwise. The context stays current.
+    void FinishFrame();
     Platform::DeviceContext* GetOutputMemDC() const { return m_hMemDC.get(); }
     int32_t GetMaxBitmapWidth() const { return m_nMaxBitmapWidth; }
     int32_t GetMaxBitmapHeight() const { return m_nMaxBitmapHeight; }
