@@ -33,22 +33,35 @@ macro(zarazi_deb_package component package section summary)
   endif()
 endmacro()
 
+# The off-screen back end's packages: EGL and glvnd's OpenGL (any Mesa), or OSMesa (before 25.0).
+if(ZARAZI_OFFSCREEN STREQUAL "OSMesa")
+  set(zarazi_offscreen_dev libosmesa6-dev)
+  set(zarazi_offscreen_run libosmesa6)
+else()
+  set(zarazi_offscreen_dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri)
+  set(zarazi_offscreen_run libegl1 libopengl0 libegl-mesa0 libgl1-mesa-dri)
+endif()
+# glvnd finds Mesa's EGL at run time (no program links it), and Mesa its software driver.
+set(zarazi_offscreen_vendor)
+if(NOT ZARAZI_OFFSCREEN STREQUAL "OSMesa")
+  set(zarazi_offscreen_vendor libegl-mesa0 libgl1-mesa-dri)
+endif()
 zarazi_deb_package(dev libzarazi-dev libdevel
   "OpenGL rendering layer of a 3D business-charting component (development files)"
-  DEPENDS libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libcairo2-dev libfreetype-dev libfontconfig-dev
-          libpng-dev zlib1g-dev libjpeg-dev pkg-config)
+  DEPENDS ${zarazi_offscreen_dev} libglu1-mesa-dev libgl-dev libx11-dev libcairo2-dev libfreetype-dev
+          libfontconfig-dev libpng-dev zlib1g-dev libjpeg-dev pkg-config)
 # A shared build's commands link the shared library, which the development package holds (and
 # which dpkg-shlibdeps, looking at one package at a time, cannot find): they depend on that
 # package, and through it on the libraries it needs, and on the one the commands add.
 if(BUILD_SHARED_LIBS)
   set(zarazi_tools_depends DEPENDS_ON dev DEPENDS libpotrace0)
 else()
-  set(zarazi_tools_depends SHLIBDEPS)
+  set(zarazi_tools_depends SHLIBDEPS DEPENDS ${zarazi_offscreen_vendor})
 endif()
 zarazi_deb_package(tools zarazi-tools graphics
   "Commands that render ZARazi charts: zarazi-render and zarazi-viewer" ${zarazi_tools_depends})
 zarazi_deb_package(python python3-zarazi python "ZARazi charts from Python: the zarazi module"
-  DEPENDS "python3 (>= 3.11)" python3-numpy libosmesa6 libglu1-mesa libgl1 libx11-6 libcairo2 libfreetype6
+  DEPENDS "python3 (>= 3.11)" python3-numpy ${zarazi_offscreen_run} libglu1-mesa libgl1 libx11-6 libcairo2 libfreetype6
           libfontconfig1 libpng16-16 zlib1g libjpeg62-turbo libpotrace0
   SUGGESTS python3-distributed)
 

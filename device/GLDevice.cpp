@@ -22,6 +22,10 @@
 #include <ZARazi/GLWindowRenderSurface.h>
 
 #include "device/GLCalls.h"
+#include "device/GLPassSum.h"
+#include "platform/OffscreenRenderer.h"
+
+#include <optional>
 
 namespace Vevoror::Chart::ZARazi {
 
@@ -283,7 +287,15 @@ void GLDevice::RenderPasses() {
     // A step count of 0 or less would accumulate nothing and return a black frame: such a
     // frame is rendered once, unjittered.
     if (m_bEnableJittering && m_nRenderMode == rmImage && m_nJitteringSteps > 0) {
-        gl::Clear(GL_ACCUM_BUFFER_BIT);
+        // A surface without an accumulation buffer (an EGL pbuffer) has the passes summed on
+        // the processor instead.
+        GLint nAccumBits = 0;
+        gl::GetIntegerv(GL_ACCUM_RED_BITS, &nAccumBits);
+        std::optional<GLPassSum> sum;
+        if (nAccumBits == 0)
+            sum.emplace(m_nJitteringSteps, Platform::Internal::CurrentDrawableSize());
+        else
+            gl::Clear(GL_ACCUM_BUFFER_BIT);
         const float half = m_fJitteringDeviation * 0.5f;
         const float weight = 1.0f / float(m_nJitteringSteps);
         for (int32_t i = 0; i < m_nJitteringSteps; ++i) {
@@ -292,9 +304,15 @@ void GLDevice::RenderPasses() {
             m_fJitterOffsetX = m_fJitteringDeviation * jx - half;
             m_fJitterOffsetY = m_fJitteringDeviation * jy - half;
             InnerRender();
-            gl::Accum(GL_ACCUM, weight);
+            if (sum)
+                sum->Add();
+            else
+                gl::Accum(GL_ACCUM, weight);
         }
-        gl::Accum(GL_RETURN, 1.0f);
+        if (sum)
+            sum->Return();
+        else
+            gl::Accum(GL_RETURN, 1.0f);
         m_fJitterOffsetX = m_fJitterOffsetY = 0.0f;
         gl::Flush();
         gl::Finish();

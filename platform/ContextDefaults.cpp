@@ -6,10 +6,11 @@
 // does not hand out a deleted name again in this renderer).
 #include "platform/ContextDefaults.h"
 
+#include "platform/OffscreenRenderer.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/osmesa.h>
 
 #include <algorithm>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 
 template <class F>
 F Proc(const char* name) {
-    return reinterpret_cast<F>(OSMesaGetProcAddress(name));
+    return reinterpret_cast<F>(OffscreenProcAddress(name));
 }
 
 struct Entry {
@@ -342,8 +343,8 @@ void ResetToNewContextState(int32_t nWidth, int32_t nHeight, ContextNames& names
                         GLenum(GL_LINE_SMOOTH_HINT), GLenum(GL_POLYGON_SMOOTH_HINT), GLenum(GL_FOG_HINT),
                         GLenum(GL_GENERATE_MIPMAP_HINT), GLenum(GL_TEXTURE_COMPRESSION_HINT)})
         glHint(hint, GL_DONT_CARE);
-    glDrawBuffer(GL_FRONT);
-    glReadBuffer(GL_FRONT);
+    glDrawBuffer(GLenum(names.nDrawBuffer ? names.nDrawBuffer : OffscreenColorBuffer()));
+    glReadBuffer(GLenum(names.nReadBuffer ? names.nReadBuffer : OffscreenColorBuffer()));
     glEdgeFlag(GL_TRUE);
     glColor4f(1, 1, 1, 1);
     glIndexf(1.0f);

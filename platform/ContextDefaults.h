@@ -10,6 +10,10 @@ struct ContextNames {
     unsigned nTextures = 0;
     unsigned nBuffers = 0;
     unsigned nLists = 0;
+    // The colour buffers a new context draws into and reads from, as it reported them when
+    // first bound (0 before).
+    unsigned nDrawBuffer = 0;
+    unsigned nReadBuffer = 0;
 };
 
 // With the context current on a drawable of nWidth x nHeight: every setting back to that of a

@@ -1,9 +1,10 @@
-// Memory device contexts, pixel formats and OpenGL contexts on Mesa's off-screen renderer, and
-// the device contexts of X11 windows with their GLX contexts.
+// Memory device contexts, pixel formats and OpenGL contexts on the off-screen renderer (its back
+// end, EGL or OSMesa, in OffscreenRenderer.h), and the device contexts of X11 windows with their
+// GLX contexts.
 //
 // The off-screen renderer draws only 4-byte pixels (B, G, R, A in memory). A 32-bit bitmap is
-// handed to it as the colour buffer itself; a 24-bit or 8-bit bitmap gets a 32-bit working
-// buffer, one per device context and size. The frame stays in it when the context is released:
+// the frame's memory itself; a 24-bit or 8-bit bitmap gets a 32-bit working buffer, one per
+// device context and size. The frame stays in it when the context is released:
 // the bitmap is marked stale and converts it when it is read (the PNG writer and copies of a
 // 24-bit bitmap read the 32-bit rows themselves), and the buffer is converted into its bitmap
 // before it is taken for another bitmap or goes with its device context. Filling it from the
@@ -13,16 +14,21 @@
 // one written into the bitmap and the bitmap has not been written since, or both are still as
 // allocated, all zero.
 //
-// Both renderers reach OpenGL through the same entry points (Mesa's shared dispatch): whichever
+// A back end that draws into a drawable of its own (an EGL pbuffer, one per device context)
+// keeps the last frame there between bindings; a binding takes the memory's pixels in only
+// when the drawable does not hold them already: it last held this bitmap's frame and the bitmap
+// has not been written since, or both are all zero.
+//
+// Both renderers reach OpenGL through the same entry points (glvnd's dispatch): whichever
 // context was made current last on a thread receives the calls, so a binding always releases
 // the previous one, of either kind, first.
 #include <ZARazi/Platform/DeviceContext.h>
 
 #include "platform/ContextDefaults.h"
+#include "platform/OffscreenRenderer.h"
 #include "platform/WorkingCopy.h"
 #include "platform/X11Internal.h"
 
-#include <GL/osmesa.h>
 #include <tmmintrin.h>
 
 #include <algorithm>
@@ -31,13 +37,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
 class GLContext {
 public:
-    OSMesaContext m_hContext = nullptr;
+    Internal::OffscreenContext* m_pOffscreen = nullptr;
     // A window context: the GLX context and its display.
     GLXContext m_hGLXContext = nullptr;
     Display* m_pDisplay = nullptr;
@@ -57,6 +62,11 @@ struct DeviceContext::Binding {
     const Bitmap* m_pWrittenInto = nullptr;
     // The bitmap whose newest frame is in the buffer and not yet in its own pixels.
     const Bitmap* m_pPending = nullptr;
+    // The back end's drawable, the bitmap whose frame it holds (while that bitmap's pixels are
+    // held by this binding) and whether it holds only zeros.
+    Internal::OffscreenDrawablePtr m_pDrawable;
+    const Bitmap* m_pDrawableOf = nullptr;
+    bool m_bDrawableZero = false;
 
     // The pending bitmap's pixels made from the buffer, before the buffer changes or goes.
     void Settle() {
@@ -91,6 +101,16 @@ void BitmapWorkingCopy::Rendered(DeviceContext::Binding& b, Bitmap& bmp) {
     bmp.m_bStale.store(true, std::memory_order_release);
 }
 
+bool BitmapWorkingCopy::DrawableHolds(const DeviceContext::Binding& b, const Bitmap& bmp) {
+    if (!Internal::OffscreenDrawableKeepsPixels() || !b.m_pDrawable) return false;
+    return (b.m_pDrawableOf == &bmp && bmp.m_pHeldBy == &b) || (b.m_bDrawableZero && bmp.m_bZero);
+}
+
+void BitmapWorkingCopy::HeldBy(DeviceContext::Binding& b, Bitmap& bmp) {
+    std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
+    bmp.m_pHeldBy = &b;
+}
+
 void BitmapWorkingCopy::Rebound(DeviceContext::Binding& b, Bitmap& bmp) {
     std::lock_guard<std::mutex> lock(bmp.m_StaleMutex);
     if (b.m_pPending != &bmp) return;
@@ -121,6 +141,9 @@ struct Current {
     DeviceContext* pDC = nullptr;
     Bitmap* pBitmap = nullptr;
     bool bWorkingBuffer = false;
+    // The off-screen frame's memory, which receives the frame at the release.
+    Internal::FrameMemory frame;
+    Size szDrawable;
     // The display of a window context that is current.
     Display* pDisplay = nullptr;
 };
@@ -146,7 +169,7 @@ struct ContextPool {
     ContextPool& operator=(const ContextPool&) = delete;
     ~ContextPool() {
         for (GLContext* c : arrContexts) {
-            OSMesaDestroyContext(c->m_hContext);
+            Internal::DestroyOffscreenContext(c->m_pOffscreen);
             delete c;
         }
     }
@@ -178,8 +201,8 @@ std::atomic<int> g_nScreenBits{32};
 
 constexpr uint32_t cBitmapFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL | PFD_GENERIC_FORMAT;
 
-// The formats a memory context offers: 32-, 24- and 8-bit RGBA with a 24-bit depth buffer and
-// a 16-bit-per-channel accumulation buffer.
+// The formats a memory context offers: 32-, 24- and 8-bit RGBA with a 24-bit depth buffer and,
+// where the back end has one, a 16-bit-per-channel accumulation buffer.
 constexpr int cFormatCount = 3;
 constexpr int cDepthBits = 24;
 constexpr int cAccumChannelBits = 16;
@@ -314,20 +337,26 @@ void ReleaseCurrent() {
         t_Current = Current();
         return;
     }
-    if (t_Current.bWorkingBuffer && t_Current.pBitmap) {
-        // The frame must be complete before the working buffer is read.
-        glFinish();
-        DeviceContext::Binding& b = *t_Current.pDC->GetBinding();
-        if (BitmapWorkingCopy::IsZero(*t_Current.pBitmap) && AllZero(b.m_pWorking.get(), b.m_nBytes)) {
+    DeviceContext::Binding& b = *t_Current.pDC->GetBinding();
+    Bitmap* bmp = t_Current.pBitmap;
+    // The frame must be complete before its memory is read.
+    if (t_Current.bWorkingBuffer) glFinish();
+    Internal::ReleaseOffscreen(t_Current.frame);
+    b.m_bDrawableZero = false;
+    b.m_pDrawableOf = bmp;
+    if (t_Current.bWorkingBuffer) {
+        if (BitmapWorkingCopy::IsZero(*bmp) && AllZero(b.m_pWorking.get(), b.m_nBytes)) {
             // Nothing was drawn into a new bitmap (or only black, transparent pixels): both
             // stay as allocated. A drawn frame ends the test at its first pixels.
             b.m_bZero = true;
+            b.m_bDrawableZero = true;
         } else {
             // The frame stays in the buffer until the bitmap is read.
-            BitmapWorkingCopy::Rendered(b, *t_Current.pBitmap);
+            BitmapWorkingCopy::Rendered(b, *bmp);
         }
+    } else {
+        BitmapWorkingCopy::HeldBy(b, *bmp);
     }
-    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
     t_Current = Current();
 }
 
@@ -476,8 +505,9 @@ int DescribePixelFormat(DeviceContext& dc, int index, unsigned bytes, PixelForma
         }
         d.cAlphaBits = index == 1 ? 8 : 0;
         d.cAlphaShift = index == 1 ? 24 : 0;
-        d.cAccumRedBits = d.cAccumGreenBits = d.cAccumBlueBits = d.cAccumAlphaBits = cAccumChannelBits;
-        d.cAccumBits = 4 * cAccumChannelBits;
+        const int accum = Internal::OffscreenHasAccumulation() ? cAccumChannelBits : 0;
+        d.cAccumRedBits = d.cAccumGreenBits = d.cAccumBlueBits = d.cAccumAlphaBits = uint8_t(accum);
+        d.cAccumBits = uint8_t(4 * accum);
         d.cDepthBits = cDepthBits;
         d.iLayerType = PFD_MAIN_PLANE;
         *description = d;
@@ -517,10 +547,10 @@ GLContext* CreateContext(DeviceContext& dc) {
         return ctx;
     }
     if (GLContext* pooled = t_Pool.Take(dc.GetPixelFormat())) return pooled;
-    OSMesaContext h = OSMesaCreateContextExt(OSMESA_BGRA, cDepthBits, 0, cAccumChannelBits, nullptr);
+    Internal::OffscreenContext* h = Internal::CreateOffscreenContext();
     if (!h) return nullptr;
     auto* ctx = new GLContext();
-    ctx->m_hContext = h;
+    ctx->m_pOffscreen = h;
     ctx->m_nPixelFormat = dc.GetPixelFormat();
     return ctx;
 }
@@ -537,22 +567,26 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
         t_Current.pContext = context;
         t_Current.pDC = dc;
         t_Current.pDisplay = context->m_pDisplay;
+        t_Current.szDrawable = Size(w->GetClientRect().Width, w->GetClientRect().Height);
         return true;
     }
-    if (!context->m_hContext) return false;
+    if (!context->m_pOffscreen) return false;
     Bitmap* bmp = dc->GetSelectedBitmap();
     if (!bmp || dc->GetPixelFormat() != context->m_nPixelFormat) return false;
 
     const int w = bmp->GetWidth(), h = bmp->GetHeight();
-    void* buffer = nullptr;
+    DeviceContext::Binding& b = *dc->GetBinding();
+    Internal::FrameMemory frame;
+    frame.nWidth = w;
+    frame.nHeight = h;
+    // Asked before the buffer or the bitmap is touched for this binding.
+    const bool holds = BitmapWorkingCopy::DrawableHolds(b, *bmp);
     bool working = false;
-    bool yUp = true;
     if (bmp->GetPixelFormat() == PixelFormat::Format32bppRgb || bmp->GetPixelFormat() == PixelFormat::Format32bppArgb) {
-        buffer = bmp->GetBits();
-        yUp = bmp->GetRowOrder() == RowOrder::BottomUp;
+        frame.pPixels = bmp->GetBits();
+        frame.bBottomUp = bmp->GetRowOrder() == RowOrder::BottomUp;
     } else if (bmp->GetPixelFormat() == PixelFormat::Format24bppRgb ||
                bmp->GetPixelFormat() == PixelFormat::Format8bppIndexed) {
-        DeviceContext::Binding& b = *dc->GetBinding();
         // Another bitmap's frame still in the buffer goes into that bitmap first.
         if (b.m_pPending != bmp) b.Settle();
         if (!b.Reserve(size_t(w) * size_t(h) * 4)) return false;
@@ -565,13 +599,22 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
         // From here on the renderer may write the buffer.
         b.m_bZero = false;
         b.m_pWrittenInto = nullptr;
-        buffer = b.m_pWorking.get();
+        frame.pPixels = b.m_pWorking.get();
         working = true;
     } else {
         return false;
     }
-    if (!OSMesaMakeCurrent(context->m_hContext, buffer, GL_UNSIGNED_BYTE, w, h)) return false;
-    OSMesaPixelStore(OSMESA_Y_UP, yUp ? 1 : 0);
+    // The drawable's frame is the renderer's until the release.
+    b.m_pDrawableOf = nullptr;
+    b.m_bDrawableZero = false;
+    if (!Internal::BindOffscreen(context->m_pOffscreen, b.m_pDrawable, frame, !holds)) return false;
+    if (context->m_Names.nDrawBuffer == 0) {
+        GLint draw = 0, read = 0;
+        glGetIntegerv(GL_DRAW_BUFFER, &draw);
+        glGetIntegerv(GL_READ_BUFFER, &read);
+        context->m_Names.nDrawBuffer = unsigned(draw);
+        context->m_Names.nReadBuffer = unsigned(read);
+    }
     if (context->m_bNeedsReset) {
         Internal::ResetToNewContextState(w, h, context->m_Names);
         context->m_bNeedsReset = false;
@@ -581,6 +624,8 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     t_Current.pDC = dc;
     t_Current.pBitmap = bmp;
     t_Current.bWorkingBuffer = working;
+    t_Current.frame = frame;
+    t_Current.szDrawable = Size(w, h);
     return true;
 }
 
@@ -625,7 +670,7 @@ bool DeleteContext(GLContext* context) {
         glXDestroyContext(context->m_pDisplay, context->m_hGLXContext);
     } else {
         if (t_Pool.Give(context)) return true;
-        OSMesaDestroyContext(context->m_hContext);
+        Internal::DestroyOffscreenContext(context->m_pOffscreen);
     }
     delete context;
     return true;
@@ -643,35 +688,32 @@ GLContext* GetCurrentContext() { return t_Current.pContext; }
 
 int GetPooledContextCount() { return int(t_Pool.arrContexts.size()); }
 
-namespace {
-// The renderer answers its size limits without a context. Should it not, a throw-away context
-// bound to a pixel is made current on a thread of its own, so that whatever is current on the
-// caller's thread (an off-screen or a window context) stays bound.
-Size QueryMaxDrawableSize() {
-    GLint w = 0, h = 0;
-    OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &w);
-    OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &h);
-    if (w > 0 && h > 0) return Size(w, h);
-    std::thread([&w, &h] {
-        OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr);
-        if (!probe) return;
-        uint32_t pixel = 0;
-        if (OSMesaMakeCurrent(probe, &pixel, GL_UNSIGNED_BYTE, 1, 1)) {
-            OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &w);
-            OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &h);
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        }
-        OSMesaDestroyContext(probe);
-    }).join();
-    return w > 0 && h > 0 ? Size(w, h) : Size(4096, 4096);
-}
-}  // namespace
-
 Size GetMaxDrawableSize() {
     // The renderer's limits do not change while the process runs; the first caller reads them.
-    static const Size s_szMax = QueryMaxDrawableSize();
+    static const Size s_szMax = [] {
+        const Size s = Internal::QueryOffscreenMaxSize();
+        return s.Width > 0 && s.Height > 0 ? s : Size(4096, 4096);
+    }();
     return s_szMax;
 }
+
+void GetRendererStrings(std::string& renderer, std::string& version) {
+    static const std::pair<std::string, std::string> s_Names = [] {
+        std::pair<std::string, std::string> names;
+        Internal::OnProbeContext([&names] {
+            const auto text = [](GLenum name) {
+                const auto* s = reinterpret_cast<const char*>(glGetString(name));
+                return std::string(s ? s : "");
+            };
+            names = {text(GL_RENDERER), text(GL_VERSION)};
+        });
+        return names;
+    }();
+    renderer = s_Names.first;
+    version = s_Names.second;
+}
+
+Size Internal::CurrentDrawableSize() { return t_Current.pContext ? t_Current.szDrawable : Size(0, 0); }
 
 }  // namespace Vevoror::Chart::ZARazi::Platform
 

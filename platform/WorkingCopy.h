@@ -14,8 +14,12 @@ namespace Vevoror::Chart::ZARazi::Platform {
 
 struct BitmapWorkingCopy {
     static bool Holds(const DeviceContext::Binding& b, const Bitmap& bmp);
+    // Whether b's drawable (a back end's own colour buffer) holds bmp's pixels.
+    static bool DrawableHolds(const DeviceContext::Binding& b, const Bitmap& bmp);
     // The frame the renderer has just written into b's buffer belongs to bmp.
     static void Rendered(DeviceContext::Binding& b, Bitmap& bmp);
+    // The frame the renderer has just written into bmp's own pixels is also in b's drawable.
+    static void HeldBy(DeviceContext::Binding& b, Bitmap& bmp);
     // bmp is being drawn again through b: its pixels are the renderer's until the release.
     static void Rebound(DeviceContext::Binding& b, Bitmap& bmp);
     // Called with the bitmap's mutex held and the bitmap stale.

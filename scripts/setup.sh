@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
-  libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libxtst-dev
+  libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libgl-dev libx11-dev libxtst-dev
+  libosmesa6-dev
   libcairo2-dev libpng-dev zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-noto-cjk fonts-symbola
   nlohmann-json3-dev libpotrace-dev

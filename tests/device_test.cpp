@@ -7,6 +7,7 @@
 #include <ZARazi/Platform/Exceptions.h>
 
 #include "device/GLCalls.h"
+#include "platform/OffscreenRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,9 @@ TEST(DeviceLifecycle, InitQueriesLimitsAndSetsDefaultStates) {
     EXPECT_EQ(v, GL_ONE_MINUS_SRC_ALPHA);
     glGetIntegerv(GL_DEPTH_BITS, &v);
     EXPECT_GE(v, 24);
+    // An accumulation buffer where the off-screen back end has one (OSMesa; EGL has none).
     glGetIntegerv(GL_ACCUM_RED_BITS, &v);
-    EXPECT_GT(v, 0);
+    EXPECT_EQ(v > 0, P::Internal::OffscreenHasAccumulation());
     d.SelectContext(false);
     d.Dispose();
 }
@@ -214,18 +216,36 @@ TEST_F(FrameTest, FourJitteredPassesAccumulateQuarterWeights) {
     EXPECT_EQ(d.GetJitterOffsetY(), 0.0f);
 
     const auto accum = rec->Of("glAccum");
-    ASSERT_EQ(accum.size(), 5u);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(accum[i].args[0], GL_ACCUM);
-        EXPECT_FLOAT_EQ(float(accum[i].args[1]), 0.25f);
+    if (P::Internal::OffscreenHasAccumulation()) {
+        ASSERT_EQ(accum.size(), 5u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(accum[i].args[0], GL_ACCUM);
+            EXPECT_FLOAT_EQ(float(accum[i].args[1]), 0.25f);
+        }
+        EXPECT_EQ(accum[4].args[0], GL_RETURN);
+        EXPECT_EQ(accum[4].args[1], 1.0);
+        // The accumulation buffer is cleared before the first pass.
+        EXPECT_EQ(rec->Of("glClear").front().args[0], GL_ACCUM_BUFFER_BIT);
+    } else {
+        // Without an accumulation buffer each pass is read back whole and the mean is drawn
+        // into the colour buffer once, at the frame's corner.
+        EXPECT_TRUE(accum.empty());
+        const auto reads = rec->Of("glReadPixels");
+        ASSERT_EQ(reads.size(), 4u);
+        for (const auto& r : reads) {
+            EXPECT_EQ(r.args[0], 0);
+            EXPECT_EQ(r.args[1], 0);
+            EXPECT_EQ(r.args[2], d.Output().GetWidth());
+            EXPECT_EQ(r.args[3], d.Output().GetHeight());
+            EXPECT_EQ(r.args[4], GL_BGRA);
+        }
+        const auto draws = rec->Of("glDrawPixels");
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].args[0], d.Output().GetWidth());
+        EXPECT_EQ(draws[0].args[1], d.Output().GetHeight());
+        for (const auto& c : rec->Of("glClear")) EXPECT_EQ(unsigned(c.args[0]) & GL_ACCUM_BUFFER_BIT, 0u);
     }
-    EXPECT_EQ(accum[4].args[0], GL_RETURN);
-    EXPECT_EQ(accum[4].args[1], 1.0);
-    // The accumulation buffer is cleared before the first pass, and every pass ends finished.
-    const auto names = rec->Names();
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "glClear");
-    EXPECT_EQ(rec->Of("glClear").front().args[0], GL_ACCUM_BUFFER_BIT);
+    // Every pass ends finished.
     EXPECT_EQ(rec->Count("glFlush"), 1u);
     // Four passes, the frame's own, and the surface's deactivation.
     EXPECT_EQ(rec->Count("glFinish"), 6u);

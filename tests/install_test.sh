@@ -90,7 +90,11 @@ for f in bin/zarazi-render bin/zarazi-viewer bin/zarazi-serve libexec/zarazi/zar
   grep -q "usr/$f\$" <<<"$contents" || { echo "FAIL: the tools package lacks $f"; exit 1; }
 done
 depends=$(dpkg-deb -f "$tools" Depends)
-grep -q "libosmesa6" <<<"$depends" || { echo "FAIL: the tools package does not depend on libosmesa6: $depends"; exit 1; }
+# The default build draws off screen on EGL through glvnd: no OSMesa.
+for package in libegl1 libopengl0 libgl1; do
+  grep -q "$package" <<<"$depends" || { echo "FAIL: the tools package does not depend on $package: $depends"; exit 1; }
+done
+if grep -q "libosmesa6" <<<"$depends"; then echo "FAIL: the tools package depends on libosmesa6: $depends"; exit 1; fi
 if grep -q "libzarazi-dev" <<<"$depends"; then echo "FAIL: statically linked tools depend on libzarazi-dev"; exit 1; fi
 run dpkg-deb -x "$tools" "$dir/deb"
 

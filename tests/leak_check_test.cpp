@@ -4,8 +4,9 @@
 // does not.
 #include "TestSupport.h"
 
+#include "platform/OffscreenRenderer.h"
+
 #include <GL/gl.h>
-#include <GL/osmesa.h>
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,20 @@ std::unique_ptr<TestDevice> RenderedDevice() {
     return device;
 }
 
-// An off-screen context that has drawn into a buffer.
-OSMesaContext DrawnContext(uint32_t* pixels) {
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
-    OSMesaMakeCurrent(context, pixels, GL_UNSIGNED_BYTE, 4, 4);
+namespace I = Vevoror::Chart::ZARazi::Platform::Internal;
+
+// An off-screen context of the renderer's back end that has drawn into a buffer.
+I::OffscreenContext* DrawnContext(uint32_t* pixels) {
+    I::OffscreenContext* context = I::CreateOffscreenContext();
+    I::FrameMemory frame;
+    frame.pPixels = reinterpret_cast<uint8_t*>(pixels);
+    frame.nWidth = frame.nHeight = 4;
+    I::OffscreenDrawablePtr drawable;
+    I::BindOffscreen(context, drawable, frame, true);
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
-    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    I::ReleaseOffscreen(frame);
     return context;
 }
 
@@ -59,7 +66,7 @@ TEST(LeakCheck, ContextsAndDevicesLeftBehindFailTheCheck) {
         {"an off-screen context never destroyed", true, [] { DrawnContext(pixels); }},
         {"a device never disposed nor deleted", true, [] { static_cast<void>(RenderedDevice().release()); }},
         {"a device disposed and deleted", false, [] { RenderedDevice()->Dispose(); }},
-        {"an off-screen context destroyed", false, [] { OSMesaDestroyContext(DrawnContext(pixels)); }},
+        {"an off-screen context destroyed", false, [] { I::DestroyOffscreenContext(DrawnContext(pixels)); }},
     };
 #ifndef ZARAZI_LEAK_CHECKED
     GTEST_SKIP() << "the leak check runs in the sanitizer build";

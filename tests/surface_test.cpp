@@ -2,6 +2,8 @@
 // cached frame painted into a control, resizing and the control's events.
 #include "tests/TestSupport.h"
 
+#include "platform/OffscreenRenderer.h"
+
 #include <ZARazi/GLException.h>
 #include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/Platform/Control.h>
@@ -72,7 +74,7 @@ TEST(Surface, ColorDepths) {
         EXPECT_EQ(pfd.cColorBits, c.bits);
         EXPECT_EQ(pfd.dwFlags, 0x78u);
         EXPECT_EQ(pfd.cDepthBits, 24);
-        EXPECT_GT(pfd.cAccumBits, 0);
+        EXPECT_EQ(pfd.cAccumBits > 0, P::Internal::OffscreenHasAccumulation());
         EXPECT_NE(s->GetPixelFormat(), 0);
 
         // Both depths hold what OpenGL drew, top row first in image terms.

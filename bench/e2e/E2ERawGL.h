@@ -4,6 +4,8 @@
 
 #include "E2EScene.h"
 
+#include <vector>
+
 namespace E2E {
 
 inline void BoxInto(const E2E::Bar& b, float* v, float* n) {
@@ -62,12 +64,29 @@ inline void DrawBars(const E2E::Options& o, float jx, float jy) {
     boxes.Flush();
 }
 
-// The whole frame on the current context, as e2e_rawgl draws it.
-inline void DrawFrame(const Options& o) {
+// The whole frame on the current context, as e2e_rawgl draws it. Without an accumulation
+// buffer (an EGL pbuffer) the jittered passes are read back and summed in integers, and their
+// rounded mean (B, G, R, A, bottom row first) goes into *pFrame instead: true when it did.
+inline bool DrawFrame(const Options& o, std::vector<unsigned char>* pFrame = nullptr) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glEnableClientState(GL_VERTEX_ARRAY);
+    GLint accumBits = 0;
+    glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
+    if (o.jitter > 1 && accumBits == 0 && pFrame) {
+        const size_t n = size_t(o.width) * size_t(o.height) * 4;
+        std::vector<unsigned short> sums(n, 0);
+        pFrame->resize(n);
+        for (int i = 0; i < o.jitter; ++i) {
+            DrawBars(o, cJitter4[i][0], cJitter4[i][1]);
+            glReadPixels(0, 0, o.width, o.height, GL_BGRA, GL_UNSIGNED_BYTE, pFrame->data());
+            for (size_t k = 0; k < n; ++k) sums[k] = (unsigned short)(sums[k] + (*pFrame)[k]);
+        }
+        const unsigned d = unsigned(o.jitter);
+        for (size_t k = 0; k < n; ++k) (*pFrame)[k] = (unsigned char)((sums[k] + d / 2) / d);
+        return true;
+    }
     if (o.jitter > 1) {
         glClear(GL_ACCUM_BUFFER_BIT);
         for (int i = 0; i < o.jitter; ++i) {
@@ -79,6 +98,7 @@ inline void DrawFrame(const Options& o) {
         DrawBars(o, 0, 0);
     }
     glFinish();
+    return false;
 }
 
 }  // namespace E2E

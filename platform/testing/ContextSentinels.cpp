@@ -1,5 +1,5 @@
 // A test aid linked into the test programs, not part of the library: every OpenGL context the
-// process makes (off-screen or GLX) holds a small block that only the context's destruction
+// process makes (off-screen, EGL or OSMesa, or GLX) holds a small block that only the context's destruction
 // frees. The block's address is kept disguised, so the leak checker sees nothing pointing at it:
 // a context never destroyed leaves a leak allocated from the code that made the context.
 //
@@ -10,8 +10,11 @@
 //
 // The functions below take the place of the renderer's for the whole program (a definition in
 // the program comes before a shared library's) and hand each call on to the real one.
+#include <EGL/egl.h>
 #include <GL/glx.h>
+#ifdef ZARAZI_OSMESA
 #include <GL/osmesa.h>
+#endif
 
 #include <dlfcn.h>
 
@@ -67,6 +70,20 @@ F Real(const char* name) {
 
 extern "C" {
 
+EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext shareContext, const EGLint* attributes) {
+    static const auto real = Real<decltype(&eglCreateContext)>("eglCreateContext");
+    EGLContext context = real(display, config, shareContext, attributes);
+    if (context != EGL_NO_CONTEXT) Watch(context);
+    return context;
+}
+
+EGLBoolean eglDestroyContext(EGLDisplay display, EGLContext context) {
+    static const auto real = Real<decltype(&eglDestroyContext)>("eglDestroyContext");
+    Forget(context);
+    return real(display, context);
+}
+
+#ifdef ZARAZI_OSMESA
 OSMesaContext OSMesaCreateContextExt(GLenum format, GLint depthBits, GLint stencilBits, GLint accumBits,
                                      OSMesaContext sharelist) {
     static const auto real = Real<decltype(&OSMesaCreateContextExt)>("OSMesaCreateContextExt");
@@ -80,6 +97,7 @@ void OSMesaDestroyContext(OSMesaContext context) {
     Forget(context);
     real(context);
 }
+#endif
 
 GLXContext glXCreateContext(Display* display, XVisualInfo* visual, GLXContext shareList, Bool direct) {
     static const auto real = Real<decltype(&glXCreateContext)>("glXCreateContext");

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -182,6 +183,9 @@ int GetPooledContextCount();
 GLContext* GetCurrentContext();
 // The largest bitmap the renderer can draw into, per side.
 Size GetMaxDrawableSize();
+// The off-screen renderer's GL_RENDERER and GL_VERSION (which names a Mesa's version), read
+// once on a context of their own; empty when no context can be had.
+void GetRendererStrings(std::string& renderer, std::string& version);
 
 // ---- palettes ----
 struct PaletteEntry {
