@@ -124,12 +124,27 @@ TEST(CancelledFrame, JitteredPassesStopBetweenPasses) {
     EXPECT_THROW(d.Render(), Z::GLRenderCancelled);
     EXPECT_EQ(d.renders, 3);
     EXPECT_EQ(P::GetCurrentContext(), nullptr);
-    // Without a check a frame makes exactly its own calls, none to record or restore state.
+    // Without a check a frame makes exactly the calls of a device that never had one: none to
+    // record or restore state.
     d.SetCancelCheck(nullptr);
-    gl::ScopedRecording rec;
-    d.Render();
+    TestDevice plain;
+    plain.Init(true, nullptr, P::Size(32, 32), -1);
+    plain.SetEnableJittering(true);
+    plain.SetJitteringSteps(8);
+    plain.scene = d.scene;
+    std::vector<std::string> cleared, never;
+    {
+        gl::ScopedRecording rec;
+        d.Render();
+        cleared = rec->Names();
+    }
+    {
+        gl::ScopedRecording rec;
+        plain.Render();
+        never = rec->Names();
+    }
     EXPECT_EQ(d.renders, 11);
-    for (const std::string& name : rec->Names()) EXPECT_NE(name, "glGetIntegerv");
+    EXPECT_EQ(cleared, never);
 }
 
 TEST(CancelledFrame, BitmapOutputKeepsTheDevicesSurface) {
