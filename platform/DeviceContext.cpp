@@ -673,6 +673,30 @@ Size GetMaxDrawableSize() {
     return s_szMax;
 }
 
+const RendererInfo& GetRendererInfo() {
+    static const RendererInfo s_Info = [] {
+        RendererInfo info;
+        // On a thread of its own, so that no context of the caller's thread is disturbed.
+        std::thread([&info] {
+            OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr);
+            if (!probe) return;
+            uint32_t pixel = 0;
+            if (OSMesaMakeCurrent(probe, &pixel, GL_UNSIGNED_BYTE, 1, 1)) {
+                const auto text = [](GLenum name) {
+                    const auto* t = reinterpret_cast<const char*>(glGetString(name));
+                    return std::string(t ? t : "");
+                };
+                info.renderer = text(GL_RENDERER);
+                info.version = text(GL_VERSION);
+                OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+            }
+            OSMesaDestroyContext(probe);
+        }).join();
+        return info;
+    }();
+    return s_Info;
+}
+
 }  // namespace Vevoror::Chart::ZARazi::Platform
 
 namespace Vevoror::Chart::ZARazi::Platform {

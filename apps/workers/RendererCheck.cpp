@@ -1,10 +1,8 @@
 #include "RendererCheck.h"
 
-#include <GL/gl.h>
-#include <GL/osmesa.h>
+#include <ZARazi/Platform/DeviceContext.h>
 
 #include <cstdio>
-#include <cstdint>
 #include <tuple>
 
 namespace ZARaziWorkers {
@@ -24,20 +22,8 @@ bool CrashesWithThreads(const std::string& glRenderer, const std::string& glVers
 }
 
 std::string ThreadedRendererWarning() {
-    OSMesaContext probe = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr);
-    if (!probe) return {};
-    uint32_t pixel = 0;
-    std::string renderer, version;
-    if (OSMesaMakeCurrent(probe, &pixel, GL_UNSIGNED_BYTE, 1, 1)) {
-        const auto text = [](GLenum name) {
-            const auto* s = reinterpret_cast<const char*>(glGetString(name));
-            return std::string(s ? s : "");
-        };
-        renderer = text(GL_RENDERER);
-        version = text(GL_VERSION);
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-    }
-    OSMesaDestroyContext(probe);
+    const auto& info = Vevoror::Chart::ZARazi::Platform::GetRendererInfo();
+    const std::string &renderer = info.renderer, &version = info.version;
     if (!CrashesWithThreads(renderer, version)) return {};
     int major = 0, minor = 0, patch = 0;
     MesaVersion(version, major, minor, patch);

@@ -8,6 +8,7 @@
 #include <ZARazi/Platform/Types.h>
 
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -182,6 +183,14 @@ int GetPooledContextCount();
 GLContext* GetCurrentContext();
 // The largest bitmap the renderer can draw into, per side.
 Size GetMaxDrawableSize();
+// What the renderer says it is: GL_RENDERER ("llvmpipe (LLVM 15.0.6, 256 bits)") and
+// GL_VERSION ("4.5 (Compatibility Profile) Mesa 22.3.6"), read once from a context of the
+// platform's own on a thread of its own; empty when no context can be made.
+struct RendererInfo {
+    std::string renderer;
+    std::string version;
+};
+const RendererInfo& GetRendererInfo();
 
 // ---- palettes ----
 struct PaletteEntry {
