@@ -62,26 +62,8 @@ public:
 
     GLVector GetSceneDimensions() override { return GLVector(100.0f, 45.0f, 100.0f); }
     GLVector GetSceneOffset() override { return GLVector(0.0f, -22.0f, 0.0f); }
-    P::Size GetScene2DXMargin() override { return P::Size(); }
-    P::Size GetScene2DYMargin() override { return P::Size(); }
 
-    void OnMouseDownFCC(const P::MouseEventArgs*) override {}
-    void OnMouseMoveFCC(const P::MouseEventArgs*) override {}
-    void OnMouseUpFCC(const P::MouseEventArgs*) override {}
-    void OnMouseWheelFCC(const P::MouseEventArgs*) override {}
-    void OnMouseHoverFCC(const P::EventArgs*) override {}
-    void OnMouseEnterFCC(const P::EventArgs*) override {}
-    void OnMouseLeaveFCC(const P::EventArgs*) override {}
-    bool RequiresMouseDown() override { return false; }
-    bool RequiresMouseMove() override { return false; }
-    bool RequiresMouseUp() override { return false; }
-    bool RequiresMouseWheel() override { return false; }
-    bool RequiresMouseHover() override { return false; }
-    bool RequiresMouseEnter() override { return false; }
-    bool RequiresMouseLeave() override { return false; }
     GLCamera* GetCamera() override { return &m_Camera; }
-    void OnViewChange() override {}
-    void OnRenderToBitmapChanged() override {}
 
 private:
     GLMaterial m_Material;

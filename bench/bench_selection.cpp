@@ -108,18 +108,6 @@ void BM_Baseline_HitUncached(benchmark::State& state) {
 // Every bar of the grid is element i of one object.
 class GridSink : public IObjectEventSink {
 public:
-    void OnMouseDown(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    void OnMouseMove(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    void OnMouseUp(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    void OnMouseWheel(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    bool GetChangeCursor(int32_t) override { return false; }
-    int32_t GetCursorType(int32_t) override { return 0; }
-    bool GetOpenInNewWindow(int32_t) override { return false; }
-    std::string GetTooltipText(int32_t) override { return {}; }
-    std::string GetURL(int32_t) override { return {}; }
-    const Platform::Cursor* GetCursor(int32_t) override { return nullptr; }
-    std::string GetServerEventDescription(int32_t) override { return {}; }
-    std::string GetCustomMapAreaAttributes(int32_t) override { return {}; }
     int32_t GetUniqueNumber() override { return 1; }
 };
 

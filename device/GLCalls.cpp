@@ -3,7 +3,7 @@
 
 namespace Vevoror::Chart::ZARazi::gl {
 
-thread_local constinit CallLog* g_pRecording = nullptr;
+thread_local constinit CallLog* t_pRecording = nullptr;
 
 std::size_t CallLog::Count(const std::string& name) const {
     std::size_t n = 0;
@@ -83,7 +83,7 @@ RecordedBatch OpenBatch(CallLog& log, GLenum mode) {
 }  // namespace
 
 void RecordArrays(GLenum mode, GLint first, GLsizei count) {
-    CallLog& log = *g_pRecording;
+    CallLog& log = *t_pRecording;
     RecordedArrays arrays{log.m_arrCalls.size() - 1, {}, {}};
     if (::glIsEnabled(GL_VERTEX_ARRAY)) {
         GLint size = 0;
@@ -122,7 +122,7 @@ void RecordArrays(GLenum mode, GLint first, GLsizei count) {
 namespace immediate {
 
 void Begin(GLenum mode) {
-    CallLog& log = *g_pRecording;
+    CallLog& log = *t_pRecording;
     if (log.m_bInBegin) return;  // GL reports the nested glBegin; the open batch goes on
     log.m_arrBatches.push_back(OpenBatch(log, mode));
     ::glGetFloatv(GL_CURRENT_NORMAL, log.m_arrNormal);
@@ -133,10 +133,10 @@ void Begin(GLenum mode) {
     log.m_bInBegin = true;
 }
 
-void End() { g_pRecording->m_bInBegin = false; }
+void End() { t_pRecording->m_bInBegin = false; }
 
 void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
-    CallLog& log = *g_pRecording;
+    CallLog& log = *t_pRecording;
     // A vertex outside glBegin/glEnd draws nothing.
     if (!log.m_bInBegin) return;
     RecordedBatch& b = log.m_arrBatches.back();
@@ -149,7 +149,7 @@ void Vertex2f(GLfloat x, GLfloat y) { Vertex3f(x, y, 0.0f); }
 void Vertex3fv(const GLfloat* v) { Vertex3f(v[0], v[1], v[2]); }
 
 void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
-    GLfloat* n = g_pRecording->m_arrNormal;
+    GLfloat* n = t_pRecording->m_arrNormal;
     n[0] = x;
     n[1] = y;
     n[2] = z;
@@ -157,13 +157,13 @@ void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
 void Normal3fv(const GLfloat* v) { Normal3f(v[0], v[1], v[2]); }
 
 void TexCoord2f(GLfloat s, GLfloat t) {
-    g_pRecording->m_arrTexCoord[0] = s;
-    g_pRecording->m_arrTexCoord[1] = t;
+    t_pRecording->m_arrTexCoord[0] = s;
+    t_pRecording->m_arrTexCoord[1] = t;
 }
 
 // Outside glBegin/glEnd the colour is read from GL when the next batch opens.
 void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
-    CallLog& log = *g_pRecording;
+    CallLog& log = *t_pRecording;
     if (!log.m_bInBegin || log.m_bBatchColorFixed) return;
     log.m_arrColor[0] = r;
     log.m_arrColor[1] = g;
@@ -182,7 +182,7 @@ void Color4fv(const GLfloat* v) { Color4f(v[0], v[1], v[2], v[3]); }
 
 }  // namespace detail
 
-ScopedRecording::ScopedRecording() : m_pPrevious(g_pRecording) { g_pRecording = &m_Log; }
-ScopedRecording::~ScopedRecording() { g_pRecording = m_pPrevious; }
+ScopedRecording::ScopedRecording() : m_pPrevious(t_pRecording) { t_pRecording = &m_Log; }
+ScopedRecording::~ScopedRecording() { t_pRecording = m_pPrevious; }
 
 }  // namespace Vevoror::Chart::ZARazi::gl

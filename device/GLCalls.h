@@ -86,7 +86,7 @@ public:
 
 // The log that receives this thread's calls, or null when recording is off (the normal state).
 // Per thread, so that a test recording one device does not see another thread's calls.
-extern thread_local constinit CallLog* g_pRecording;
+extern thread_local constinit CallLog* t_pRecording;
 
 // Starts recording this thread's calls into a fresh log for the lifetime of the object.
 class ScopedRecording {
@@ -117,7 +117,7 @@ inline void Record(const char* name, A... a) {
     RecordedCall call{name, {}};
     call.args.reserve(sizeof...(A));
     (Append(call.args, a), ...);
-    g_pRecording->m_arrCalls.push_back(std::move(call));
+    t_pRecording->m_arrCalls.push_back(std::move(call));
 }
 
 // Copies the vertices and normals that a draw of count entries from first reads into the
@@ -147,7 +147,7 @@ void Color4fv(const GLfloat* v);
 
 #define ZGL_FN(ret, name, glname, params, args)                       \
     inline ret name params {                                          \
-        if (__builtin_expect(g_pRecording != nullptr, 0))            \
+        if (__builtin_expect(t_pRecording != nullptr, 0))            \
             detail::Record(#glname ZGL_EXPAND_ARGS args);             \
         return ::glname args;                                         \
     }
@@ -155,7 +155,7 @@ void Color4fv(const GLfloat* v);
 // coordinates and colours) the recording gathers into batches.
 #define ZGL_IMMEDIATE_FN(ret, name, glname, params, args)            \
     inline ret name params {                                          \
-        if (__builtin_expect(g_pRecording != nullptr, 0)) {          \
+        if (__builtin_expect(t_pRecording != nullptr, 0)) {          \
             detail::Record(#glname ZGL_EXPAND_ARGS args);             \
             detail::immediate::name args;                             \
         }                                                             \
@@ -168,7 +168,7 @@ void Color4fv(const GLfloat* v);
 #undef ZGL_EXPAND_ARGS
 
 inline void DrawArrays(GLenum mode, GLint first, GLsizei count) {
-    if (__builtin_expect(g_pRecording != nullptr, 0)) {
+    if (__builtin_expect(t_pRecording != nullptr, 0)) {
         detail::Record("glDrawArrays", mode, first, count);
         detail::RecordArrays(mode, first, count);
     }
@@ -179,7 +179,7 @@ inline void DrawArrays(GLenum mode, GLint first, GLsizei count) {
 // glFlush or glFinish; reading one pixel back first brings the buffer up to date. The read is
 // the driver's business and is not recorded.
 inline void Accum(GLenum op, GLfloat value) {
-    if (__builtin_expect(g_pRecording != nullptr, 0)) detail::Record("glAccum", op, value);
+    if (__builtin_expect(t_pRecording != nullptr, 0)) detail::Record("glAccum", op, value);
     if (op == GL_ACCUM || op == GL_LOAD) {
         GLubyte pixel[4];
         ::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

@@ -286,6 +286,22 @@ void GLDevice::DisableTwoSidedRendering(bool bEnableCulling) {
 
 void GLDevice::EnableColorMaterial() { gl::Enable(GL_COLOR_MATERIAL); }
 void GLDevice::DisableColorMaterial() { gl::Disable(GL_COLOR_MATERIAL); }
+void GLDevice::EnableNormalizing() { gl::Enable(GL_NORMALIZE); }
+void GLDevice::DisableNormalizing() { gl::Disable(GL_NORMALIZE); }
+
+void GLDevice::UsePixelRowsDown() {
+    // The surface shifts the viewport to the portion (and corrects it where OpenGL's viewport
+    // limits need it).
+    GLRenderSurface* surface = GetRenderSurface();
+    const Platform::Size s = surface->GetSurfaceDimensions();
+    surface->SetViewport(0, 0, s.Width, s.Height);
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadIdentity();
+    surface->ApplyViewportCorrection();
+    gl::Ortho(0, s.Width, s.Height, 0, -1, 1);
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadIdentity();
+}
 
 void GLDevice::EnableClipPlane(int32_t nClipPlane, const GLVector& vecPoint, const GLVector& vecNormal) {
     const GLenum plane = GLenum(GL_CLIP_PLANE0 + nClipPlane);

@@ -217,7 +217,8 @@ void ResetClientArrays(const Entry& e, GLint nUnits) {
 }  // namespace
 
 void ResetToNewContextState(int32_t nWidth, int32_t nHeight, ContextNames& names) {
-    static thread_local const Entry e;
+    static thread_local const Entry t_Entry;
+    const Entry& e = t_Entry;
     // A frame left inside glBegin, in feedback or selection: back to plain rendering.
     glEnd();
     glRenderMode(GL_RENDER);

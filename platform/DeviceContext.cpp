@@ -697,20 +697,20 @@ Size GetMaxDrawableSize() {
     return s_szMax;
 }
 
-void GetRendererStrings(std::string& renderer, std::string& version) {
-    static const std::pair<std::string, std::string> s_Names = [] {
-        std::pair<std::string, std::string> names;
-        Internal::OnProbeContext([&names] {
+const RendererInfo& GetRendererInfo() {
+    static const RendererInfo s_Info = [] {
+        RendererInfo info;
+        Internal::OnProbeContext([&info] {
             const auto text = [](GLenum name) {
                 const auto* s = reinterpret_cast<const char*>(glGetString(name));
                 return std::string(s ? s : "");
             };
-            names = {text(GL_RENDERER), text(GL_VERSION)};
+            info.renderer = text(GL_RENDERER);
+            info.version = text(GL_VERSION);
         });
-        return names;
+        return info;
     }();
-    renderer = s_Names.first;
-    version = s_Names.second;
+    return s_Info;
 }
 
 Size Internal::CurrentDrawableSize() { return t_Current.pContext ? t_Current.szDrawable : Size(0, 0); }

@@ -417,14 +417,14 @@ private:
 
 // Set when the thread's pool is gone, for fonts that outlive it (those of objects destroyed
 // after the thread's own at its end): they release their faces themselves.
-thread_local bool g_bFacePoolGone = false;
+thread_local bool t_bFacePoolGone = false;
 
-FacePool::~FacePool() { g_bFacePoolGone = true; }
+FacePool::~FacePool() { t_bFacePoolGone = true; }
 
 FacePool* ThreadFacePool() {
-    if (g_bFacePoolGone) return nullptr;
-    thread_local FacePool pool;
-    return &pool;
+    if (t_bFacePoolGone) return nullptr;
+    thread_local FacePool t_Pool;
+    return &t_Pool;
 }
 
 }  // namespace

@@ -1553,8 +1553,6 @@ TEST(CameraJitter, FittedSceneKeepsItsScaleInEveryPass) {
     struct Dims : Z::ISceneDimensionsCallback {
         Z::GLVector GetSceneDimensions() override { return Z::GLVector(6.6f, 3.6f, 3.4f); }
         Z::GLVector GetSceneOffset() override { return Z::GLVector(0.0f, -1.7f, 0.0f); }
-        P::Size GetScene2DXMargin() override { return P::Size(); }
-        P::Size GetScene2DYMargin() override { return P::Size(); }
     } dims;
     for (auto projection : {Z::GLProjectionType::Perspective, Z::GLProjectionType::Orthogonal}) {
         TestDevice d;

@@ -2,7 +2,7 @@
 // file gets one message with its line, column and key.
 #include "tests/TestSupport.h"
 
-#include "charts/plots/ChartDevice.h"
+#include "charts/frame/ChartDevice.h"
 #include "charts/spec/ChartFile.h"
 #include "charts/frame/ChartScene.h"
 
@@ -26,7 +26,7 @@ class ExampleChart : public ::testing::TestWithParam<std::string> {};
 // Each example renders a picture of more than a few colours, and a hit test somewhere on it
 // finds an element whose tooltip starts with one of the chart's series names.
 TEST_P(ExampleChart, RendersAndNamesItsData) {
-    const C::ChartSpec spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json");
+    const auto spec = std::make_shared<const C::ChartSpec>(C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json"));
     auto device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());
     device->Init(true, nullptr, P::Size(240, 160), -1);
     device->Render();
@@ -47,7 +47,7 @@ TEST_P(ExampleChart, RendersAndNamesItsData) {
             if (o && !o->IsBackground()) tooltip = o->GetTooltipText(d.ID);
         }
     bool named = false;
-    for (const C::ChartSeries& s : spec.series) named = named || (!s.name.empty() && tooltip.rfind(s.name + ", ", 0) == 0);
+    for (const C::ChartSeries& s : spec->series) named = named || (!s.name.empty() && tooltip.rfind(s.name + ", ", 0) == 0);
     EXPECT_TRUE(named) << "tooltip: '" << tooltip << "'";
     ZARaziTest::ExpectNoGLError(*device);
     device->Dispose();
@@ -80,7 +80,7 @@ TEST(ChartFile, ExtremeValuesRender) {
                              "{\"kind\": \"bubble\", \"series\": [{\"points\": [[-1e15, -1e15, 1e-300], [1e15, 1e15, 1e15]]}]}",
                              "{\"kind\": \"surface\", \"series\": [{\"grid\": [[-1e15, 1e15], [0, 0]]}]}"}) {
         SCOPED_TRACE(text);
-        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
         device->Init(true, nullptr, P::Size(64, 48), -1);
         device->Render();
         ZARaziTest::ExpectNoGLError(*device);
@@ -104,7 +104,7 @@ TEST(ChartFile, CameraTurnsOnATurntableUnlessTheFileAsksForTheTrackball) {
             std::string("{\"kind\": \"bar\", \"series\": [{\"values\": [1, 2]}], \"camera\": {\"rotation\": 35, "
                         "\"elevation\": 30, \"projection\": \"perspective\"") +
             c.mode + "}}";
-        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
         device->Init(true, nullptr, P::Size(200, 150), -1);
         device->Render();
         auto& scene = dynamic_cast<ZARaziRender::ChartScene&>(*device);
@@ -142,7 +142,7 @@ TEST(ChartFile, LabelsTakeTheColourThatStandsOutFromTheBackground) {
         SCOPED_TRACE(c.extra);
         const std::string text = std::string("{\"kind\": \"bar\", \"title\": \"MMMM\", \"legend\": false, "
                                              "\"series\": [{\"values\": [1, 2]}], ") + c.extra + "}";
-        auto device = C::MakeChartDevice(C::ParseChart(text, "x.json", "."), ZARaziRender::CameraOptions());
+        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
         device->Init(true, nullptr, P::Size(320, 240), -1);
         device->Render();
         const P::Bitmap& bmp = *dynamic_cast<Z::GLBitmapRenderSurface&>(*device->GetRenderSurface()).GetOutputBitmap();
@@ -291,26 +291,38 @@ TEST(ChartFile, CsvReadsEveryLineEndAndAByteOrderMark) {
     }
 }
 
-// CSV faults name the CSV file, its line and column and the series' column.
+// CSV faults name the CSV file, its line and column and the series' column, in the message and
+// as fields of their own.
 TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "chart-csv";
     std::filesystem::create_directories(dir);
-    const std::pair<const char*, const char*> cases[] = {
-        {"month,North\nJan,1\nFeb,x\n", ":3:5: \"North\" must be a number from -1e15 to 1e15, not 'x'"},
-        {"month,North,South\nJan,1\n", ":2:1: a row must have 3 fields, not 2"},
-        {"month\nJan\n", ":1:1: the header must name the category column and at least one series"},
-        {"month,\"North\nJan,1\n", ":1:12: unterminated quote"},
-        // Lines end at a lone CR too; columns count from after a byte-order mark.
-        {"month,North\rJan,1\rFeb,x\r", ":3:5: \"North\" must be a number from -1e15 to 1e15, not 'x'"},
-        {"\xEF\xBB\xBFmonth,\"North\r\nJan,1\r\n", ":1:12: unterminated quote"},
+    struct Case {
+        const char* csv;
+        const char* message;
+        int line, column;
+        const char* key;
     };
-    for (const auto& [csv, message] : cases) {
-        std::ofstream(dir / "data.csv", std::ios::binary) << csv;
+    const Case cases[] = {
+        {"month,North\nJan,1\nFeb,x\n", ":3:5: \"North\" must be a number from -1e15 to 1e15, not 'x'", 3, 5, "North"},
+        {"month,North,South\nJan,1\n", ":2:1: a row must have 3 fields, not 2", 2, 1, ""},
+        {"month\nJan\n", ":1:1: the header must name the category column and at least one series", 1, 1, ""},
+        {"month,\"North\nJan,1\n", ":1:12: unterminated quote", 1, 12, ""},
+        // Lines end at a lone CR too; columns count from after a byte-order mark.
+        {"month,North\rJan,1\rFeb,x\r", ":3:5: \"North\" must be a number from -1e15 to 1e15, not 'x'", 3, 5, "North"},
+        {"\xEF\xBB\xBFmonth,\"North\r\nJan,1\r\n", ":1:12: unterminated quote", 1, 12, ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "data.csv", std::ios::binary) << c.csv;
         try {
             C::ParseChart("{\"kind\": \"bar\", \"data\": \"data.csv\"}", "c.json", dir.string());
-            ADD_FAILURE() << csv << " accepted";
+            ADD_FAILURE() << c.csv << " accepted";
         } catch (const C::ChartFileError& e) {
-            EXPECT_EQ(std::string(e.what()), (dir / "data.csv").string() + message) << csv;
+            EXPECT_EQ(std::string(e.what()), (dir / "data.csv").string() + c.message) << c.csv;
+            EXPECT_EQ(std::pair(e.line, e.column), std::pair(c.line, c.column)) << c.csv;
+            EXPECT_EQ(e.key, c.key) << c.csv;
+            EXPECT_EQ(e.file, (dir / "data.csv").string()) << c.csv;
+            EXPECT_EQ(e.path, "") << c.csv;
+            EXPECT_EQ(e.detail, std::string(c.message).substr(std::string(c.message).find(": ") + 2)) << c.csv;
         }
     }
 }

@@ -3,7 +3,7 @@
 // still answer hit tests.
 #include "tests/TestSupport.h"
 
-#include "charts/plots/ChartDevice.h"
+#include "charts/frame/ChartDevice.h"
 #include "charts/spec/ChartFile.h"
 #include "charts/frame/ChartScene.h"
 #include "charts/layout/ChartThinning.h"
@@ -168,7 +168,7 @@ struct Rendered {
 
 Rendered Render(const C::ChartSpec& spec, int width, int height) {
     Rendered r;
-    r.device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());
+    r.device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(spec), ZARaziRender::CameraOptions());
     r.device->Init(true, nullptr, P::Size(width, height), -1);
     r.device->Render();
     r.bitmap = dynamic_cast<Z::GLBitmapRenderSurface*>(r.device->GetRenderSurface())->GetOutputBitmap();

@@ -3,8 +3,8 @@
 // each series draws.
 #include "tests/TestSupport.h"
 
-#include "charts/scales/ChartAxis.h"
-#include "charts/plots/ChartDevice.h"
+#include "charts/scales/Scale.h"
+#include "charts/frame/ChartDevice.h"
 #include "charts/spec/ChartFile.h"
 #include "charts/scales/ChartFormat.h"
 #include "charts/layout/ChartLayout.h"
@@ -29,9 +29,16 @@ struct Picture {
     std::vector<C::Corners> categoryBoxes;
 };
 
+C::PictureRequest Sized(int w, int h) {
+    C::PictureRequest r;
+    r.width = w;
+    r.height = h;
+    r.antialias = 1;
+    return r;
+}
+
 Picture Render(const std::string& text, int w, int h) {
-    const C::ChartSpec spec = C::ParseChart(text, "t.json", ".");
-    C::ChartCanvas canvas(spec, {w, h, 1});
+    C::ChartPicture canvas(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "t.json", ".")), Sized(w, h));
     Picture p;
     p.bitmap = canvas.Render();
     return p;
@@ -157,11 +164,13 @@ TEST(ChartAxes, NiceTicksForAnyRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.low) + " .. " + std::to_string(c.high));
         C::AxisSpec axis;
-        axis.log = c.log;
-        const C::AxisScale s = C::MakeAxisScale(c.low, c.high, axis, c.includeZero);
-        EXPECT_LE(s.low, c.low);
-        EXPECT_GE(s.high, c.high);
-        EXPECT_EQ(C::FormatTicks(s.ticks, s.step, s.log, std::nullopt), c.ticks);
+        axis.kind = c.log ? C::ScaleKind::Log : C::ScaleKind::Linear;
+        C::ScaleRequest request;
+        request.includeZero = c.includeZero;
+        const auto s = C::MakeScale(c.low, c.high, axis, request);
+        EXPECT_LE(s->Low(), c.low);
+        EXPECT_GE(s->High(), c.high);
+        EXPECT_EQ(s->TickLabels(std::nullopt), c.ticks);
     }
 }
 
@@ -171,11 +180,13 @@ TEST(ChartAxes, GivenRangeWins) {
     C::AxisSpec axis;
     axis.min = 10;
     axis.max = 60;
-    const C::AxisScale s = C::MakeAxisScale(0, 200, axis, true);
-    EXPECT_EQ(s.low, 10);
-    EXPECT_EQ(s.high, 60);
-    EXPECT_EQ(s.ticks, (std::vector<double>{10, 20, 30, 40, 50, 60}));
-    EXPECT_DOUBLE_EQ(s.Base(), 10);
+    C::ScaleRequest request;
+    request.includeZero = true;
+    const auto s = C::MakeScale(0, 200, axis, request);
+    EXPECT_EQ(s->Low(), 10);
+    EXPECT_EQ(s->High(), 60);
+    EXPECT_EQ(s->Ticks(), (std::vector<double>{10, 20, 30, 40, 50, 60}));
+    EXPECT_DOUBLE_EQ(s->Base(), 10);
 }
 
 TEST(ChartFormats, WriteNumbers) {
@@ -217,8 +228,9 @@ TEST(ChartFormats, WriteNumbers) {
 TEST(ChartFormats, TooltipsUseTheFormat) {
     for (const auto& [series, tooltip] : {std::pair("{\"name\": \"A\", \"values\": [1234567.891]}", "A, 1: 1,234,567.891"),
                                           std::pair("{\"name\": \"A\", \"values\": [1234567.891], \"format\": \".2s\"}", "A, 1: 1.2M")}) {
-        const C::ChartSpec spec = C::ParseChart(std::string("{\"kind\": \"bar\", \"series\": [") + series + "]}", "t.json", ".");
-        C::ChartCanvas canvas(spec, {160, 120, 1});
+        C::ChartPicture canvas(
+            std::make_shared<const C::ChartSpec>(C::ParseChart(std::string("{\"kind\": \"bar\", \"series\": [") + series + "]}", "t.json", ".")),
+            Sized(160, 120));
         std::string found;
         for (int y = 0; y < 120 && found.empty(); y += 4)
             for (int x = 0; x < 160 && found.empty(); x += 4)
@@ -237,7 +249,7 @@ TEST(ChartLayout, CategoryLabelsNeverOverlap) {
             values += std::string(i ? ", " : "") + std::to_string(i % 17 + 1);
         }
         const std::string text = "{\"kind\": \"bar\", \"categories\": [" + categories + "], \"series\": [{\"values\": [" + values + "]}]}";
-        const C::ChartSpec spec = C::ParseChart(text, "t.json", ".");
+        const auto spec = std::make_shared<const C::ChartSpec>(C::ParseChart(text, "t.json", "."));
         for (const auto& [w, h] : {std::pair(480, 320), std::pair(800, 600), std::pair(1920, 1080)}) {
             SCOPED_TRACE(std::to_string(n) + " categories at " + std::to_string(w) + "x" + std::to_string(h));
             auto device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());

@@ -32,13 +32,8 @@ public:
     void OnMouseUp(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t id) override { events.emplace_back(Z::maMouseUp, id); }
     void OnMouseWheel(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t id) override { events.emplace_back(Z::maMouseWheel, id); }
     bool GetChangeCursor(int32_t) override { return m_pCursor != nullptr; }
-    int32_t GetCursorType(int32_t) override { return 0; }
-    bool GetOpenInNewWindow(int32_t) override { return false; }
     std::string GetTooltipText(int32_t) override { return m_sTooltip; }
-    std::string GetURL(int32_t) override { return {}; }
     const P::Cursor* GetCursor(int32_t) override { return m_pCursor; }
-    std::string GetServerEventDescription(int32_t) override { return {}; }
-    std::string GetCustomMapAreaAttributes(int32_t) override { return {}; }
     int32_t GetUniqueNumber() override { return m_nUniqueNumber; }
 
 private:
@@ -51,10 +46,6 @@ class Callback : public Z::IFormControlCallback {
 public:
     bool bWanted = true;
     std::vector<Z::MouseAction> hostEvents;
-    void OnMouseDownFCC(const P::MouseEventArgs*) override {}
-    void OnMouseMoveFCC(const P::MouseEventArgs*) override {}
-    void OnMouseUpFCC(const P::MouseEventArgs*) override {}
-    void OnMouseWheelFCC(const P::MouseEventArgs*) override {}
     void OnMouseHoverFCC(const P::EventArgs* e) override { Note(Z::maMouseHover, e); }
     void OnMouseEnterFCC(const P::EventArgs* e) override { Note(Z::maMouseEnter, e); }
     void OnMouseLeaveFCC(const P::EventArgs* e) override { Note(Z::maMouseLeave, e); }
@@ -66,8 +57,6 @@ public:
     bool RequiresMouseEnter() override { return bWanted; }
     bool RequiresMouseLeave() override { return bWanted; }
     Z::GLCamera* GetCamera() override { return pCamera; }
-    void OnViewChange() override {}
-    void OnRenderToBitmapChanged() override {}
     Z::GLCamera* pCamera = nullptr;
 
 private:

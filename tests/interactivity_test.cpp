@@ -16,13 +16,6 @@ class TestCallback : public Z::IFormControlCallback {
 public:
     Z::GLCamera* pCamera = nullptr;
     int viewChanges = 0;
-    void OnMouseDownFCC(const P::MouseEventArgs*) override {}
-    void OnMouseMoveFCC(const P::MouseEventArgs*) override {}
-    void OnMouseUpFCC(const P::MouseEventArgs*) override {}
-    void OnMouseWheelFCC(const P::MouseEventArgs*) override {}
-    void OnMouseHoverFCC(const P::EventArgs*) override {}
-    void OnMouseEnterFCC(const P::EventArgs*) override {}
-    void OnMouseLeaveFCC(const P::EventArgs*) override {}
     bool RequiresMouseDown() override { return true; }
     bool RequiresMouseMove() override { return true; }
     bool RequiresMouseUp() override { return true; }
@@ -32,7 +25,6 @@ public:
     bool RequiresMouseLeave() override { return true; }
     Z::GLCamera* GetCamera() override { return pCamera; }
     void OnViewChange() override { ++viewChanges; }
-    void OnRenderToBitmapChanged() override {}
 };
 
 P::MouseEventArgs Left(int x, int y) { return P::MouseEventArgs(P::MouseButtons::Left, 1, x, y, 0); }
@@ -178,8 +170,6 @@ TEST_F(InteractivityTest, TrackballDragAndButtons) {
 struct CentredScene : Z::ISceneDimensionsCallback {
     Z::GLVector GetSceneDimensions() override { return Z::GLVector(100.0f, 100.0f, 100.0f); }
     Z::GLVector GetSceneOffset() override { return Z::GLVector(0.0f, 0.0f, 0.0f); }
-    P::Size GetScene2DXMargin() override { return P::Size(); }
-    P::Size GetScene2DYMargin() override { return P::Size(); }
 };
 
 // After drags that turn and tilt, a vertical edge of the scene projects to a vertical line on a

@@ -39,9 +39,6 @@ private:
 class Scene : public Z::ISceneDimensionsCallback {
 public:
     Z::GLVector GetSceneDimensions() override { return Z::GLVector(40, 40, 40); }
-    Z::GLVector GetSceneOffset() override { return Z::GLVector(); }
-    P::Size GetScene2DXMargin() override { return P::Size(); }
-    P::Size GetScene2DYMargin() override { return P::Size(); }
 };
 
 // A 40-unit cube at the origin, faces counter-clockwise from outside.

@@ -3,7 +3,7 @@
 // sample scene (also on each kind of background) and every example chart.
 #include "tests/TestSupport.h"
 
-#include "charts/plots/ChartDevice.h"
+#include "charts/frame/ChartDevice.h"
 #include "charts/spec/ChartFile.h"
 #include "scenes/SamplePicture.h"
 #include "scenes/Scenes.h"
@@ -95,7 +95,7 @@ TEST(SceneFramesOnBackgrounds, AreIdentical) {
 }
 
 TEST_P(ChartFrames, AreIdentical) {
-    const auto spec = ZARaziCharts::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json");
+    const auto spec = std::make_shared<const ZARaziCharts::ChartSpec>(ZARaziCharts::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json"));
     ExpectSameFrames([&spec] { return ZARaziCharts::MakeChartDevice(spec, ZARaziRender::CameraOptions()); });
 }
 

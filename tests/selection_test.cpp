@@ -21,18 +21,6 @@ namespace gl = Vevoror::Chart::ZARazi::gl;
 class Sink : public Z::IObjectEventSink {
 public:
     explicit Sink(int32_t un) : m_nUniqueNumber(un) {}
-    void OnMouseDown(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
-    void OnMouseMove(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
-    void OnMouseUp(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
-    void OnMouseWheel(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
-    bool GetChangeCursor(int32_t) override { return false; }
-    int32_t GetCursorType(int32_t) override { return 0; }
-    bool GetOpenInNewWindow(int32_t) override { return false; }
-    std::string GetTooltipText(int32_t) override { return {}; }
-    std::string GetURL(int32_t) override { return {}; }
-    const P::Cursor* GetCursor(int32_t) override { return nullptr; }
-    std::string GetServerEventDescription(int32_t) override { return {}; }
-    std::string GetCustomMapAreaAttributes(int32_t) override { return {}; }
     int32_t GetUniqueNumber() override { return m_nUniqueNumber; }
 
 private:

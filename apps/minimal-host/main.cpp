@@ -3,8 +3,6 @@
 // hit test that names the bar under a pixel.
 #include <ZARazi/ZARazi.h>
 
-#include <GL/gl.h>
-
 #include <iostream>
 #include <string>
 
@@ -32,18 +30,7 @@ private:
 // The bars as hit tests and image maps see them: element i is bar i.
 class BarSeries : public IObjectEventSink {
 public:
-    void OnMouseDown(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    void OnMouseMove(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    void OnMouseUp(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    void OnMouseWheel(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) override {}
-    bool GetChangeCursor(int32_t) override { return false; }
-    int32_t GetCursorType(int32_t) override { return 0; }
-    bool GetOpenInNewWindow(int32_t) override { return false; }
     std::string GetTooltipText(int32_t nID) override { return "Sales, Q" + std::to_string(nID + 1); }
-    std::string GetURL(int32_t) override { return {}; }
-    const Platform::Cursor* GetCursor(int32_t) override { return nullptr; }
-    std::string GetServerEventDescription(int32_t) override { return {}; }
-    std::string GetCustomMapAreaAttributes(int32_t) override { return {}; }
     int32_t GetUniqueNumber() override { return 1; }
 };
 
@@ -62,13 +49,10 @@ public:
     // The scene's extent, for the camera: about 100 units across are in view.
     GLVector GetSceneDimensions() override { return GLVector(60, 40, 20); }
     GLVector GetSceneOffset() override { return GLVector(0, -20, 0); }
-    Platform::Size GetScene2DXMargin() override { return {}; }
-    Platform::Size GetScene2DYMargin() override { return {}; }
 
     // Runs with the context current, once per jittered pass.
     void OnRender() override {
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_Background.Render();              // the white the picture starts from
         m_Camera.Activate();
         m_Lights.Activate();
         ActivatePolygonRendering();
@@ -85,6 +69,7 @@ public:
 
 private:
     GLCamera m_Camera;
+    GLBackgroundColor m_Background{this, Platform::Color::FromArgb(255, 255, 255)};
     OneLight m_Lights;
     GLMaterial m_Material;
     BarSeries m_Series;

@@ -3,7 +3,6 @@
 #include <ZARazi/Platform/DeviceContext.h>
 
 #include <cstdio>
-#include <cstdint>
 #include <tuple>
 
 namespace ZARaziWorkers {
@@ -23,8 +22,8 @@ bool CrashesWithThreads(const std::string& glRenderer, const std::string& glVers
 }
 
 std::string ThreadedRendererWarning() {
-    std::string renderer, version;
-    Vevoror::Chart::ZARazi::Platform::GetRendererStrings(renderer, version);
+    const auto& info = Vevoror::Chart::ZARazi::Platform::GetRendererInfo();
+    const std::string &renderer = info.renderer, &version = info.version;
     if (!CrashesWithThreads(renderer, version)) return {};
     int major = 0, minor = 0, patch = 0;
     MesaVersion(version, major, minor, patch);

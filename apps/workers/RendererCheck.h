@@ -12,7 +12,7 @@ bool MesaVersion(const std::string& glVersion, int& major, int& minor, int& patc
 // at once: every version before 23.1.6, and 23.2.0.
 bool CrashesWithThreads(const std::string& glRenderer, const std::string& glVersion);
 // One line for a command about to draw on several threads, or empty when the renderer is safe;
-// reads the renderer's strings from a context made for the purpose.
+// asks the platform layer what the renderer is.
 std::string ThreadedRendererWarning();
 
 }  // namespace ZARaziWorkers

@@ -4,6 +4,7 @@
 //   zarazi-render [--scene NAME]... [--chart FILE.json]... [--size WxH] [--jitter N] [--gray]
 //                 [--jobs N | --threads N] [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
 #include "charts/picture/ChartCommand.h"
+#include "charts/picture/ChartPicture.h"
 #include "Help.h"
 #include "charts/frame/ChartScene.h"
 #include "charts/picture/ImageMap.h"
@@ -53,8 +54,8 @@ struct Options {
     int jobs = 0;
     // Where the chart files' "data" and "background": "image:" files must lie; empty for anywhere.
     std::string dataDir;
-    int width = 800;
-    int height = 600;
+    int width = 0;
+    int height = 0;
     int jitter = 1;
     bool gray = false;
     std::string out;
@@ -110,58 +111,34 @@ void ParseSize(const std::string& option, const std::string& text, int& w, int& 
     if (w <= 0 || h <= 0) throw UsageError(option + " " + text + ": width and height must be at least 1");
 }
 
-// Portions smaller than this on a side cost a frame of the whole scene for a few pixels each.
-constexpr int cSmallestPortion = 16;
-// What a picture may take while it is rendered, so that the command stays within a few hundred
-// megabytes at any size: a picture of more pixels than cLargestWholeFrame is rendered in
-// portions of cAutoPortionWidth x cAutoPortionHeight unless --portions says otherwise (a
-// frame takes some 24 bytes a pixel in the renderer), and one above cLargestHeldPicture bytes
-// at 3 bytes a pixel is streamed rather than held. A streamed band is as wide as the picture
-// and as tall as a portion: at most 16384 x 1024 pixels, 48 MiB.
-constexpr uint64_t cLargestHeldPicture = uint64_t(128) << 20;
-constexpr uint64_t cLargestWholeFrame = uint64_t(3840) * 2160;
-constexpr int cAutoPortionWidth = 2048, cAutoPortionHeight = 1024;
-
-bool Streams(const Options& o) {
-    return o.stream || (o.portionWidth > 0 && uint64_t(o.width) * uint64_t(o.height) * 3 > cLargestHeldPicture);
+// What the road to a picture is asked for a scene, or a chart (the file's own size and
+// anti-aliasing unless the command line gives them).
+ZARaziCharts::PictureRequest RequestOf(const Options& o) {
+    ZARaziCharts::PictureRequest r;
+    if (o.sizeGiven) r.width = o.width, r.height = o.height;
+    if (o.jitterGiven) r.antialias = o.jitter;
+    r.portionWidth = o.portionWidth;
+    r.portionHeight = o.portionHeight;
+    r.stream = o.stream;
+    r.camera = o.camera;
+    return r;
 }
 
-// The options with portions for a picture too large to render whole in the memory budget.
-Options WithinMemory(Options o) {
-    if (o.portionWidth == 0 && uint64_t(o.width) * uint64_t(o.height) > cLargestWholeFrame) {
-        o.portionWidth = cAutoPortionWidth;
-        o.portionHeight = cAutoPortionHeight;
-    }
-    return o;
-}
-
-void CheckSizes(const Options& o) {
-    const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    const Platform::Size max = Platform::GetMaxDrawableSize();
-    const int drawW = o.portionWidth > 0 ? o.portionWidth : o.width, drawH = o.portionWidth > 0 ? o.portionHeight : o.height;
-    if (drawW > max.Width || drawH > max.Height)
-        throw UsageError((o.portionWidth > 0 ? "--portions " : "--size ") + std::to_string(drawW) + "x" +
-                         std::to_string(drawH) + " is larger than the largest image the renderer can draw (" +
-                         std::to_string(max.Width) + "x" + std::to_string(max.Height) + ")");
+// The plan of a picture asked for, checked before any is drawn.
+void CheckPlan(const Options& o, const ZARaziCharts::ChartSpec* chart) {
     // Hit tests and masks come from a selection rendering of the whole picture, held as one
     // 24-bit bitmap (rendered in portions when the picture is).
-    const uint64_t nSelectionBytes = (uint64_t(o.width) * 3 + 3) / 4 * 4 * uint64_t(o.height);
+    const Platform::Size size = ZARaziCharts::PictureSize(chart, RequestOf(o));
+    const uint64_t nSelectionBytes = (uint64_t(size.Width) * 3 + 3) / 4 * 4 * uint64_t(size.Height);
     if ((!o.hits.empty() || !o.imagemap.empty() || !o.mask.empty()) && nSelectionBytes > Platform::Bitmap::cMaxPixelBytes)
-        throw UsageError("--hit, --imagemap and --mask need a selection rendering of the whole picture, which at --size " + size +
-                         " takes " + std::to_string(nSelectionBytes) + " bytes, more than the " +
-                         std::to_string(Platform::Bitmap::cMaxPixelBytes) + " a bitmap may hold");
-}
-
-// The options a scene or chart renders with: a chart file's size and anti-aliasing unless the
-// command line gives them, and portions when the picture is too large to render whole.
-Options ForJob(const Options& o, const ZARaziCharts::ChartSpec* chart) {
-    Options j = o;
-    if (chart && !o.sizeGiven && chart->width > 0) {
-        j.width = chart->width;
-        j.height = chart->height;
+        throw UsageError("--hit, --imagemap and --mask need a selection rendering of the whole picture, which at --size " +
+                         std::to_string(size.Width) + "x" + std::to_string(size.Height) + " takes " + std::to_string(nSelectionBytes) +
+                         " bytes, more than the " + std::to_string(Platform::Bitmap::cMaxPixelBytes) + " a bitmap may hold");
+    try {
+        ZARaziCharts::PlanPicture(chart, RequestOf(o));
+    } catch (const ZARaziCharts::PictureError& e) {
+        throw UsageError("--" + std::string(e.what()));
     }
-    if (chart && !o.jitterGiven && chart->antialias) j.jitter = *chart->antialias;
-    return WithinMemory(j);
 }
 
 void CheckCharts(const Options& o) {
@@ -169,7 +146,7 @@ void CheckCharts(const Options& o) {
         throw UsageError("--projection pixel is for the sample scenes: charts are drawn in perspective or orthogonal");
     for (const auto& c : o.charts) {
         try {
-            CheckSizes(ForJob(o, c.spec.get()));
+            CheckPlan(o, c.spec.get());
         } catch (const UsageError& e) {
             throw UsageError(c.spec->source + ": " + e.what());
         }
@@ -243,9 +220,9 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--portions") {
             const std::string& v = value();
             ParseSize(a, v, o.portionWidth, o.portionHeight);
-            if (o.portionWidth < cSmallestPortion || o.portionHeight < cSmallestPortion)
-                throw UsageError("--portions " + v + ": portions must be at least " + std::to_string(cSmallestPortion) + "x" +
-                                 std::to_string(cSmallestPortion));
+            if (o.portionWidth < ZARaziCharts::cSmallestPortion || o.portionHeight < ZARaziCharts::cSmallestPortion)
+                throw UsageError("--portions " + v + ": portions must be at least " + std::to_string(ZARaziCharts::cSmallestPortion) +
+                                 "x" + std::to_string(ZARaziCharts::cSmallestPortion));
         } else if (a == "--stream") {
             o.stream = true;
         } else if (a == "--hit") {
@@ -334,7 +311,7 @@ Options Parse(int argc, char** argv) {
     if (o.stream && o.portionWidth == 0) throw UsageError("--stream renders in portions: give --portions WxH");
     if ((!o.hits.empty() || !o.imagemap.empty() || !o.mask.empty()) && o.out.empty())
         throw UsageError("--hit, --imagemap and --mask work on one picture: give --scene NAME and --out FILE.png");
-    CheckSizes(o);
+    if (o.charts.empty()) CheckPlan(o, nullptr);
     CheckCharts(o);
     CheckInputFiles(o);
     CheckOutputsApart(o);
@@ -345,8 +322,8 @@ struct Job {
     const SceneInfo* scene;
     std::string path;
     std::string error;
-    // The chart file's own settings, for a chart.
-    const ZARaziCharts::ChartSpec* chart = nullptr;
+    // The chart, for a chart file.
+    std::shared_ptr<const ZARaziCharts::ChartSpec> chart;
 };
 
 // What --hit prints for a point: the object and element under it, the background, or none.
@@ -358,61 +335,26 @@ std::string HitText(GLDevice& device, int x, int y) {
     return text + d.ObjectEventSink->GetTooltipText(d.ID) + " (element " + std::to_string(d.ID) + ")";
 }
 
-void RenderScene(const SceneInfo& scene, const Options& o, const std::string& path) {
-    auto device = scene.create(o.camera);
-    device->SetEnableJittering(o.jitter > 1);
-    device->SetJitteringSteps(o.jitter);
-    if (o.portionWidth > 0) {
-        device->SetRenderLargeBitmapsOnPortions(true);
-        device->SetMaxBitmapWidth(o.portionWidth);
-        device->SetMaxBitmapHeight(o.portionHeight);
-    }
-    const Platform::Size size(o.width, o.height);
-    device->Init(true, nullptr, size, -1);
-    if (!device->GetRenderSurface()->GetGLContext())
-        throw std::runtime_error("no image was rendered for scene '" + scene.name + "'");
+void RenderScene(const Job& job, const Options& o) {
+    const ZARaziCharts::PictureRequest request = RequestOf(o);
+    const auto picture = job.chart ? std::make_unique<ZARaziCharts::ChartPicture>(job.chart, request)
+                                   : std::make_unique<ZARaziCharts::ChartPicture>(*job.scene, request);
+    const std::string& path = job.path;
     // A picture whose image map or mask cannot be written is not left behind either.
     WrittenFiles written;
-    if (Streams(o)) {
-        StreamedPng writer(path, o.png, o.gray);
-        device->RenderToRowSink(size, writer);
-    } else {
-        Platform::Bitmap bmp(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
-        if (o.gray)
-            device->RenderToGrayBitmap(&bmp);
-        else
-            device->RenderToBitmap(&bmp);
-        bmp.Save(path, o.png);
-    }
+    picture->Save(path, o.png, o.gray);
     written.Add(path);
-    for (auto [x, y] : o.hits) std::cout << HitText(*device, x, y) << "\n";
+    for (auto [x, y] : o.hits) std::cout << HitText(picture->GetDevice(), x, y) << "\n";
     if (!o.imagemap.empty()) {
-        GLImageMapState* state = device->GetCachedImageMapState();
-        if (!state) state = device->GetImageMapState();
         const std::filesystem::path html(o.imagemap), png(path);
         std::error_code ec;
         const auto rel = std::filesystem::relative(std::filesystem::absolute(png), std::filesystem::absolute(html).parent_path(), ec);
-        const std::string warning = WriteImageMap(*state, ec ? png.string() : rel.string(), o.imagemap).Warning();
+        const std::string warning = WriteImageMap(picture->Select(), ec ? png.string() : rel.string(), o.imagemap).Warning();
         if (!warning.empty()) std::cerr << "zarazi-render: " << warning << "\n";
         written.Add(o.imagemap);
     }
-    if (!o.mask.empty()) {
-        if (!device->GetCachedImageMapState()) device->GetImageMapState();
-        device->SetRenderMode(rmMask);
-        device->ResetSelectionState();
-        if (Streams(o)) {
-            // Streamed like the picture, so that only the selection rendering is held whole.
-            StreamedPng writer(o.mask, o.png, false);
-            device->RenderToRowSink(size, writer);
-        } else {
-            Platform::Bitmap mask(o.width, o.height, Platform::PixelFormat::Format24bppRgb);
-            device->RenderToBitmap(&mask);
-            mask.Save(o.mask, o.png);
-        }
-        device->SetRenderMode(rmImage);
-    }
+    if (!o.mask.empty()) picture->SaveMask(o.mask, o.png);
     written.Keep();
-    device->Dispose();
 }
 
 // Renders the jobs on the given number of threads, one device per scene; each thread takes the
@@ -422,7 +364,7 @@ void RenderJobs(std::vector<Job>& jobs, const Options& o) {
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
             try {
-                RenderScene(*jobs[i].scene, ForJob(o, jobs[i].chart), jobs[i].path);
+                RenderScene(jobs[i], o);
             } catch (const std::exception& e) {
                 jobs[i].error = e.what();
             }
@@ -448,9 +390,9 @@ std::vector<Job> BuildJobs(const Options& o) {
     if (!o.out.empty()) {
         // "-" is standard output, which then carries the picture alone.
         if (o.charts.empty())
-            jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}});
+            jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}, nullptr});
         else
-            jobs.push_back(Job{&o.charts.front().scene, o.out == "-" ? "/dev/stdout" : o.out, {}, o.charts.front().spec.get()});
+            jobs.push_back(Job{&o.charts.front().scene, o.out == "-" ? "/dev/stdout" : o.out, {}, o.charts.front().spec});
         return jobs;
     }
     const std::string dir = DirectoryFor(o.outdir);
@@ -458,10 +400,10 @@ std::vector<Job> BuildJobs(const Options& o) {
     for (const auto& name : o.scenes) scenes.push_back(FindScene(name));
     if (o.scenes.empty() && o.charts.empty())
         for (const auto& s : Scenes()) scenes.push_back(&s);
-    std::vector<const ZARaziCharts::ChartSpec*> charts(scenes.size(), nullptr);
+    std::vector<std::shared_ptr<const ZARaziCharts::ChartSpec>> charts(scenes.size());
     for (const auto& c : o.charts) {
         scenes.push_back(&c.scene);
-        charts.push_back(c.spec.get());
+        charts.push_back(c.spec);
     }
     // A scene named again is written again under a numbered name: NAME-2.png.
     std::map<std::string, int> seen;
@@ -490,7 +432,7 @@ int RunWorker(int fd, int argc, char** argv) {
         if (i >= jobs.size()) return "no picture " + request;
         if (crash && std::filesystem::path(jobs[i].path).filename() == crash) raise(SIGKILL);
         try {
-            RenderScene(*jobs[i].scene, ForJob(o, jobs[i].chart), jobs[i].path);
+            RenderScene(jobs[i], o);
             return {};
         } catch (const std::exception& e) {
             const std::string what = e.what();

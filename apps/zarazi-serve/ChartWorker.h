@@ -13,11 +13,6 @@ enum class Format : char { Png = 'p', Html = 'h' };
 // The first byte of a reply.
 enum class Reply : char { Ok = 'O', BadRequest = 'B', Failed = 'E' };
 
-// The size a chart is drawn at: its own, or 800 x 600.
-struct PictureSize {
-    int width = 800, height = 600;
-};
-
 std::string MakeRequest(Format format, const std::string& chart);
 
 // Renders one request: the reply's first byte is a Reply, the rest the PNG file or HTML page,

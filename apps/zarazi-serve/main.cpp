@@ -6,6 +6,7 @@
 //                [--max-pixels N] [--timeout SECONDS] [--read-timeout SECONDS] [--data-dir DIR]
 #include "charts/spec/ChartFile.h"
 #include "ChartWorker.h"
+#include "charts/picture/ChartPicture.h"
 #include "Help.h"
 #include "Workers.h"
 
@@ -315,8 +316,8 @@ int Serve(const Options& o) {
         } catch (const ZARaziCharts::ChartFileError& e) {
             return Fail(res, 400, e.what());
         }
-        const ZARaziServe::PictureSize fallback;
-        const uint64_t pixels = spec.width > 0 ? uint64_t(spec.width) * uint64_t(spec.height) : uint64_t(fallback.width) * fallback.height;
+        const uint64_t pixels = spec.width > 0 ? uint64_t(spec.width) * uint64_t(spec.height)
+                                               : uint64_t(ZARaziCharts::cDefaultWidth) * ZARaziCharts::cDefaultHeight;
         if (pixels > o.maxPixels)
             return Fail(res, 413, "request:" + SizePosition(body) + ": \"size\" asks for " + std::to_string(pixels) +
                                       " pixels, more than --max-pixels " + std::to_string(o.maxPixels));

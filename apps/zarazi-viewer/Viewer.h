@@ -7,6 +7,7 @@
 #include "Help.h"
 
 #include "charts/picture/ChartCommand.h"
+#include "charts/picture/ChartPicture.h"
 #include "scenes/Scenes.h"
 
 #include <ZARazi/GLDragOperation.h>
@@ -41,7 +42,7 @@ struct ViewerOptions {
     std::optional<ZARaziCharts::ChartJob> chart;
     // A bitmap surface painted into the window instead of an OpenGL window.
     bool bitmapSurface = false;
-    P::Size size{800, 600};
+    P::Size size{ZARaziCharts::cDefaultWidth, ZARaziCharts::cDefaultHeight};
     // Where `s` saves the view; the file is NAME-N.png in it.
     std::string saveDirectory = ".";
     // Tooltip delays in milliseconds.
@@ -83,24 +84,9 @@ public:
     Z::GLTooltipInteractivityOperation* GetTooltipOperation() const { return m_pTooltip; }
 
     // ---- IFormControlCallback ----
-    void OnMouseDownFCC(const P::MouseEventArgs*) override {}
-    void OnMouseMoveFCC(const P::MouseEventArgs*) override {}
-    void OnMouseUpFCC(const P::MouseEventArgs*) override {}
-    void OnMouseWheelFCC(const P::MouseEventArgs*) override {}
-    void OnMouseHoverFCC(const P::EventArgs*) override {}
-    void OnMouseEnterFCC(const P::EventArgs*) override {}
-    void OnMouseLeaveFCC(const P::EventArgs*) override {}
     // The chart objects of the samples only describe themselves: they need no events.
-    bool RequiresMouseDown() override { return false; }
-    bool RequiresMouseMove() override { return false; }
-    bool RequiresMouseUp() override { return false; }
-    bool RequiresMouseWheel() override { return false; }
-    bool RequiresMouseHover() override { return false; }
-    bool RequiresMouseEnter() override { return false; }
-    bool RequiresMouseLeave() override { return false; }
     Z::GLCamera* GetCamera() override;
     void OnViewChange() override { ++m_nViewChanges; }
-    void OnRenderToBitmapChanged() override {}
     int GetViewChangeCount() const { return m_nViewChanges; }
 
     // Makes the active drag the one of a press with these modifiers (MK_CONTROL, MK_SHIFT).

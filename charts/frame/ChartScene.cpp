@@ -107,7 +107,7 @@ void ChartScene::BeginFrame() {
     // In selection and mask renderings the background's code is the clear colour.
     if (!IsImageRendering()) SetEventSinkBackground(&m_Background);
     if (!m_pBackground) m_pBackground = MakeBackground(*this, m_BackgroundSpec, m_BackgroundMapper);
-    UsePixelRowsDown(*this);
+    UsePixelRowsDown();
     m_pBackground->Render();
     // A texture background leaves its texture current; the scene starts untextured.
     SetTexture(nullptr, nullptr);
@@ -133,7 +133,7 @@ void ChartOverlay::Begin() {
     // Labels grow and shrink with the picture (full size at 1024 × 768), within limits that
     // keep them readable; the device rebuilds its fonts when the scale changes.
     m_Device.SetScale2DObjects(std::clamp(std::min(float(s.Width) / 1024.0f, float(s.Height) / 768.0f), 0.5f, 2.0f));
-    UsePixelRowsDown(m_Device);
+    m_Device.UsePixelRowsDown();
     m_Device.Activate2DRendering();
 }
 

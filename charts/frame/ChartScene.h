@@ -132,17 +132,11 @@ public:
     ChartObject(int32_t nUniqueNumber, Describe tooltip, std::string url = {}, bool bNewWindow = false)
         : m_nUniqueNumber(nUniqueNumber), m_Tooltip(std::move(tooltip)), m_sURL(std::move(url)), m_bNewWindow(bNewWindow) {}
 
-    void OnMouseDown(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
-    void OnMouseMove(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
-    void OnMouseUp(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
-    void OnMouseWheel(Z::IFormControlCallback*, const P::MouseEventArgs&, int32_t) override {}
     bool GetChangeCursor(int32_t) override { return !m_sURL.empty(); }
-    int32_t GetCursorType(int32_t) override { return 0; }
     bool GetOpenInNewWindow(int32_t) override { return m_bNewWindow; }
     std::string GetTooltipText(int32_t nID) override { return m_Tooltip ? m_Tooltip(nID) : std::string(); }
     std::string GetURL(int32_t nID) override { return m_sURL.empty() ? m_sURL : m_sURL + "?element=" + std::to_string(nID); }
     const P::Cursor* GetCursor(int32_t) override { return m_sURL.empty() ? nullptr : P::Cursors::Hand(); }
-    std::string GetServerEventDescription(int32_t) override { return {}; }
     std::string GetCustomMapAreaAttributes(int32_t nID) override {
         return m_sURL.empty() ? std::string() : "data-element=\"" + std::to_string(nID) + "\"";
     }
@@ -162,8 +156,6 @@ public:
 
     Z::GLVector GetSceneDimensions() override { return m_vecDimensions; }
     Z::GLVector GetSceneOffset() override { return m_vecOffset; }
-    P::Size GetScene2DXMargin() override { return P::Size(); }
-    P::Size GetScene2DYMargin() override { return P::Size(); }
 
     // The scene's camera, for hosts that let the user move it (the viewer's drag operations).
     Z::GLCamera& GetSceneCamera() { return m_Camera; }

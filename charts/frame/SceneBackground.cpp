@@ -1,102 +1,15 @@
-// Backgrounds of the sample scenes: parsing the --background setting and making the library's
-// background objects from it.
+// The backgrounds of the sample scenes and charts: the library background object a scene
+// makes from a background description.
 #include "charts/frame/SceneBackground.h"
 
 #include <ZARazi/GLImageTexture.h>
 #include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/GLTextureCollection.h>
 
-#include <GL/gl.h>
-
-#include <array>
-#include <cctype>
-#include <stdexcept>
-#include <vector>
-
 namespace ZARaziRender {
 
 namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
-
-namespace {
-
-constexpr std::array<const char*, 6> c_Styles = {"Horizontal",  "Vertical",   "DiagonalUp",
-                                                 "DiagonalDown", "FromCorner", "FromCenter"};
-constexpr std::array<const char*, 4> c_Variants = {"Variant1", "Variant2", "Variant3", "Variant4"};
-constexpr std::array<const char*, Z::GLAdvancedGradientDescription::cSchemeCount> c_Schemes = {
-    "WhiteOnBlack", "WhiteOnRed", "WhiteOnGreen", "WhiteOnBlue", "Red",        "Green",      "Blue",   "Sunset",
-    "NightFall1",   "NightFall2", "Ocean1",       "Ocean2",      "Ocean3",     "Ocean4",     "CalmWater1",
-    "CalmWater2",   "Desert1",    "Desert2",      "Fire1",       "Fire2",      "Fog1",       "Fog2",
-    "Mahogany1",    "Mahogany2"};
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
-}
-
-template <size_t N>
-int IndexOf(const std::array<const char*, N>& names, const std::string& name, const char* what) {
-    for (size_t i = 0; i < N; ++i)
-        if (name == names[i]) return int(i);
-    std::string known;
-    for (size_t i = 0; i < N; ++i) known += std::string(i ? ", " : "") + names[i];
-    throw std::invalid_argument("unknown " + std::string(what) + " '" + name + "' (one of " + known + ")");
-}
-
-P::Color ParseColor(const std::string& text) {
-    const bool bShape = (text.size() == 7 || text.size() == 9) && text[0] == '#';
-    bool bHex = bShape;
-    for (size_t i = 1; bHex && i < text.size(); ++i) bHex = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
-    if (!bHex) throw std::invalid_argument("bad colour '" + text + "': expected #RRGGBB or #AARRGGBB");
-    const auto byteAt = [&](size_t i) { return uint8_t(std::stoul(text.substr(i, 2), nullptr, 16)); };
-    if (text.size() == 7) return P::Color(255, byteAt(1), byteAt(3), byteAt(5));
-    return P::Color(byteAt(1), byteAt(3), byteAt(5), byteAt(7));
-}
-
-}  // namespace
-
-const char* GradientStyleName(Z::GradientStyle style) { return c_Styles.at(size_t(style)); }
-const char* GradientVariantName(Z::GradientVariant variant) { return c_Variants.at(size_t(variant)); }
-const char* SchemeName(Z::AdvancedGradientScheme scheme) { return c_Schemes.at(size_t(scheme)); }
-
-BackgroundSpec ParseBackgroundSpec(const std::string& text) {
-    BackgroundSpec spec;
-    const std::vector<std::string> parts = Split(text, ':');
-    if (parts[0] == "gradient") {
-        if (parts.size() != 5)
-            throw std::invalid_argument("bad gradient background '" + text + "': expected gradient:STYLE:VARIANT:#C1:#C2");
-        spec.kind = BackgroundSpec::Kind::Gradient;
-        spec.gradient = Z::GLGradientDescription(Z::GradientStyle(IndexOf(c_Styles, parts[1], "gradient style")),
-                                                 Z::GradientVariant(IndexOf(c_Variants, parts[2], "gradient variant")),
-                                                 ParseColor(parts[3]), ParseColor(parts[4]));
-    } else if (parts[0] == "image") {
-        spec.kind = BackgroundSpec::Kind::Image;
-        spec.file = text.substr(6);
-        if (spec.file.empty()) throw std::invalid_argument("bad image background '" + text + "': expected image:FILE");
-    } else if (parts[0] == "scheme") {
-        if (parts.size() != 3)
-            throw std::invalid_argument("bad scheme background '" + text + "': expected scheme:NAME:VARIANT");
-        spec.kind = BackgroundSpec::Kind::Scheme;
-        spec.scheme = Z::AdvancedGradientScheme(IndexOf(c_Schemes, parts[1], "gradient scheme"));
-        const std::string& v = parts[2];
-        const bool bDigits = !v.empty() && v.size() <= 2 && std::isdigit(static_cast<unsigned char>(v[0])) &&
-                             (v.size() == 1 || std::isdigit(static_cast<unsigned char>(v[1])));
-        spec.variant = bDigits ? std::stoi(v) : -1;
-        if (spec.variant < 0 || spec.variant >= Z::GLAdvancedGradientDescription::cVariantCount)
-            throw std::invalid_argument("unknown scheme variant '" + v + "' (0 to 14)");
-    } else {
-        spec.kind = BackgroundSpec::Kind::Color;
-        spec.color = ParseColor(text);
-    }
-    return spec;
-}
 
 std::unique_ptr<Z::GLBackground> MakeBackground(Z::GLDevice& device, const BackgroundSpec& spec,
                                                 Z::GLTextureMapper& mapper) {
@@ -115,20 +28,6 @@ std::unique_ptr<Z::GLBackground> MakeBackground(Z::GLDevice& device, const Backg
     case BackgroundSpec::Kind::Color: break;
     }
     return std::make_unique<Z::GLBackgroundColor>(&device, spec.color);
-}
-
-void UsePixelRowsDown(Z::GLDevice& device) {
-    // The whole picture's pixels, also when it is rendered in portions: the surface shifts the
-    // viewport to the portion (and corrects it where OpenGL's viewport limits need it).
-    Z::GLRenderSurface* surface = device.GetRenderSurface();
-    const P::Size s = surface->GetSurfaceDimensions();
-    surface->SetViewport(0, 0, s.Width, s.Height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    surface->ApplyViewportCorrection();
-    glOrtho(0, s.Width, s.Height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 }  // namespace ZARaziRender

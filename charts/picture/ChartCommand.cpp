@@ -1,6 +1,6 @@
 #include "charts/picture/ChartCommand.h"
 
-#include "charts/plots/ChartDevice.h"
+#include "charts/frame/ChartDevice.h"
 
 #include <filesystem>
 

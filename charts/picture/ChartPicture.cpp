@@ -1,17 +1,18 @@
 #include "charts/picture/ChartPicture.h"
 
-#include "charts/plots/ChartDevice.h"
+#include "charts/frame/ChartDevice.h"
 #include "charts/frame/ChartScene.h"
 #include "charts/picture/ImageMap.h"
+#include "charts/picture/OutputFiles.h"
 
 #include <ZARazi/GLImageMapState.h>
 #include <ZARazi/GLRenderSurface.h>
 #include <ZARazi/Platform/DeviceContext.h>
 #include <ZARazi/Platform/Exceptions.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,73 +21,158 @@ namespace ZARaziCharts {
 
 namespace Z = Vevoror::Chart::ZARazi;
 
-ChartCanvas::ChartCanvas(const ChartSpec& spec, const PictureSettings& settings) : m_Spec(spec) {
-    const bool bChartSize = !settings.width && spec.width > 0;
-    m_nWidth = settings.width.value_or(bChartSize ? spec.width : 800);
-    m_nHeight = settings.height.value_or(bChartSize ? spec.height : 600);
+P::Size PictureSize(const ChartSpec* chart, const PictureRequest& r) {
+    const bool bChartSize = !r.width && !r.height && chart && chart->width > 0;
+    return P::Size(r.width.value_or(bChartSize ? chart->width : cDefaultWidth), r.height.value_or(bChartSize ? chart->height : cDefaultHeight));
+}
+
+PicturePlan PlanPicture(const ChartSpec* chart, const PictureRequest& r) {
+    PicturePlan plan;
+    const P::Size asked = PictureSize(chart, r);
+    plan.width = asked.Width;
+    plan.height = asked.Height;
+    plan.antialias = r.antialias.value_or(chart && chart->antialias ? *chart->antialias : 1);
+    const std::string size = std::to_string(plan.width) + "x" + std::to_string(plan.height);
+    if (plan.width < 1 || plan.height < 1 || plan.width > cMaxPictureSide || plan.height > cMaxPictureSide)
+        throw PictureError("size " + size + ": width and height must be from 1 to " + std::to_string(cMaxPictureSide));
+    if (plan.antialias < 1 || plan.antialias > 16)
+        throw PictureError("antialias " + std::to_string(plan.antialias) + ": the passes must be from 1 to 16");
+    if (r.portionWidth > 0) {
+        if (r.portionWidth < cSmallestPortion || r.portionHeight < cSmallestPortion)
+            throw PictureError("portions " + std::to_string(r.portionWidth) + "x" + std::to_string(r.portionHeight) +
+                               ": portions must be at least " + std::to_string(cSmallestPortion) + "x" + std::to_string(cSmallestPortion));
+        plan.portionWidth = r.portionWidth;
+        plan.portionHeight = r.portionHeight;
+    } else if (uint64_t(plan.width) * uint64_t(plan.height) > cLargestWholeFrame) {
+        plan.portionWidth = cAutoPortionWidth;
+        plan.portionHeight = cAutoPortionHeight;
+    }
+    if (r.stream && !plan.Portions()) throw PictureError("a streamed picture is drawn in portions: give the portions' size");
+    plan.stream = r.stream || (plan.Portions() && uint64_t(plan.width) * uint64_t(plan.height) * 3 > cLargestHeldPicture);
     const P::Size max = P::GetMaxDrawableSize();
-    const int most = std::min({cMaxPictureSide, max.Width, max.Height});
-    if (m_nWidth < 1 || m_nHeight < 1 || m_nWidth > most || m_nHeight > most)
-        throw std::invalid_argument("size " + std::to_string(m_nWidth) + "x" + std::to_string(m_nHeight) +
-                                    ": width and height must be from 1 to " + std::to_string(most));
-    const int jitter = settings.antialias.value_or(spec.antialias.value_or(1));
-    if (jitter < 1 || jitter > 16)
-        throw std::invalid_argument("antialias " + std::to_string(jitter) + ": the passes must be from 1 to 16");
-    m_pDevice = MakeChartDevice(spec, ZARaziRender::CameraOptions());
-    m_pDevice->SetEnableJittering(jitter > 1);
-    m_pDevice->SetJitteringSteps(jitter);
-    m_pDevice->Init(true, nullptr, P::Size(m_nWidth, m_nHeight), -1);
-    if (!m_pDevice->GetRenderSurface()->GetGLContext()) {
+    const int drawW = plan.Portions() ? plan.portionWidth : plan.width, drawH = plan.Portions() ? plan.portionHeight : plan.height;
+    if (drawW > max.Width || drawH > max.Height)
+        throw PictureError(std::string(plan.Portions() ? "portions " : "size ") + std::to_string(drawW) + "x" + std::to_string(drawH) +
+                           " is larger than the largest image the renderer can draw (" + std::to_string(max.Width) + "x" +
+                           std::to_string(max.Height) + ")");
+    return plan;
+}
+
+ChartPicture::ChartPicture(std::shared_ptr<const ChartSpec> chart, const PictureRequest& request)
+    : m_pChart(std::move(chart)), m_Plan(PlanPicture(m_pChart.get(), request)) {
+    Open(request.camera, [this](const ZARaziRender::CameraOptions& o) { return MakeChartDevice(m_pChart, o); });
+}
+
+ChartPicture::ChartPicture(const ZARaziRender::SceneInfo& scene, const PictureRequest& request)
+    : m_Plan(PlanPicture(nullptr, request)) {
+    Open(request.camera, scene.create);
+}
+
+void ChartPicture::Open(const ZARaziRender::CameraOptions& camera,
+                        const std::function<std::unique_ptr<Z::GLDevice>(const ZARaziRender::CameraOptions&)>& make) {
+    m_pDevice = make(camera);
+    try {
+        m_pDevice->SetEnableJittering(m_Plan.antialias > 1);
+        m_pDevice->SetJitteringSteps(m_Plan.antialias);
+        if (m_Plan.Portions()) {
+            m_pDevice->SetRenderLargeBitmapsOnPortions(true);
+            m_pDevice->SetMaxBitmapWidth(m_Plan.portionWidth);
+            m_pDevice->SetMaxBitmapHeight(m_Plan.portionHeight);
+        }
+        m_pDevice->Init(true, nullptr, P::Size(m_Plan.width, m_Plan.height), -1);
+        if (!m_pDevice->GetRenderSurface()->GetGLContext())
+            throw std::runtime_error("the renderer made no drawing context for a " + std::to_string(m_Plan.width) + "x" +
+                                     std::to_string(m_Plan.height) + " picture");
+    } catch (...) {
         m_pDevice->Dispose();
-        throw std::runtime_error("the renderer made no drawing context for a " + std::to_string(m_nWidth) + "x" +
-                                 std::to_string(m_nHeight) + " picture");
+        throw;
     }
 }
 
-ChartCanvas::~ChartCanvas() { m_pDevice->Dispose(); }
+ChartPicture::~ChartPicture() { m_pDevice->Dispose(); }
 
-std::unique_ptr<P::Bitmap> ChartCanvas::Render() {
-    auto bitmap = std::make_unique<P::Bitmap>(m_nWidth, m_nHeight, P::PixelFormat::Format24bppRgb);
-    m_pDevice->RenderToBitmap(bitmap.get());
+std::unique_ptr<P::Bitmap> ChartPicture::Render(bool gray) {
+    auto bitmap = std::make_unique<P::Bitmap>(m_Plan.width, m_Plan.height, P::PixelFormat::Format24bppRgb);
+    if (gray) m_pDevice->RenderToGrayBitmap(bitmap.get());
+    else m_pDevice->RenderToBitmap(bitmap.get());
     return bitmap;
 }
 
-void ChartCanvas::SetCancelCheck(std::function<bool()> check) { m_pDevice->SetCancelCheck(std::move(check)); }
+void ChartPicture::SetCancelCheck(std::function<bool()> check) { m_pDevice->SetCancelCheck(std::move(check)); }
 
-void ChartCanvas::Select() {
-    if (!m_pDevice->GetCachedImageMapState()) m_pDevice->GetImageMapState();
+std::string ChartPicture::Png() { return EncodePng(*Render()); }
+
+void ChartPicture::Stream(P::IBitmapRowSink& sink) { m_pDevice->RenderToRowSink(P::Size(m_Plan.width, m_Plan.height), sink); }
+
+namespace {
+
+// Mask rendering for the duration of one picture, normal rendering again after it.
+template <class F>
+auto InMaskMode(Z::GLDevice& device, F&& render) {
+    if (!device.GetCachedImageMapState()) device.GetImageMapState();
+    device.SetRenderMode(Z::rmMask);
+    device.ResetSelectionState();
+    struct Back {
+        Z::GLDevice& d;
+        ~Back() { d.SetRenderMode(Z::rmImage); }
+    } back{device};
+    return render();
 }
 
-std::optional<ChartHit> ChartCanvas::Hit(int x, int y) {
-    if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return std::nullopt;
+}  // namespace
+
+std::unique_ptr<P::Bitmap> ChartPicture::RenderMask() {
+    return InMaskMode(*m_pDevice, [&] { return Render(); });
+}
+
+void ChartPicture::StreamMask(P::IBitmapRowSink& sink) {
+    InMaskMode(*m_pDevice, [&] { Stream(sink); });
+}
+
+void ChartPicture::Save(const std::string& path, const P::PngSaveOptions& png, bool gray) {
+    if (m_Plan.stream) {
+        ZARaziRender::StreamedPng writer(path, png, gray);
+        Stream(writer);
+    } else {
+        Render(gray)->Save(path, png);
+    }
+}
+
+void ChartPicture::SaveMask(const std::string& path, const P::PngSaveOptions& png) {
+    if (m_Plan.stream) {
+        // Streamed like the picture, so that only the selection rendering is held whole.
+        ZARaziRender::StreamedPng writer(path, png, false);
+        StreamMask(writer);
+    } else {
+        RenderMask()->Save(path, png);
+    }
+}
+
+Z::GLImageMapState& ChartPicture::Select() {
+    if (!m_pDevice->GetCachedImageMapState()) m_pDevice->GetImageMapState();
+    return *m_pDevice->GetCachedImageMapState();
+}
+
+std::optional<ChartHit> ChartPicture::Hit(int x, int y) {
+    if (x < 0 || y < 0 || x >= m_Plan.width || y >= m_Plan.height) return std::nullopt;
+    const Plot* plot = PlotOf(*m_pDevice);
     Z::GLEventSinkDescription d;
-    if (!m_pDevice->GetSelectedObject(x, y, d) || !d.ObjectEventSink) return std::nullopt;
+    if (!plot || !m_pDevice->GetSelectedObject(x, y, d) || !d.ObjectEventSink) return std::nullopt;
     const auto* object = dynamic_cast<ZARaziRender::ChartObject*>(d.ObjectEventSink);
     if (!object || object->IsBackground()) return std::nullopt;
     ChartHit hit;
     hit.series = d.ObjectEventSink->GetUniqueNumber() - 1;
     hit.element = d.ID;
     hit.tooltip = d.ObjectEventSink->GetTooltipText(d.ID);
-    const ChartSeries& s = m_Spec.series.at(size_t(hit.series));
-    const size_t e = size_t(d.ID);
-    hit.seriesName = ChartSeriesName(m_Spec, size_t(hit.series));
-    if (!s.points.empty()) {
-        hit.value = s.points.at(e)[1];
-    } else if (!s.grid.empty()) {
-        const size_t columns = s.grid.front().size();
-        hit.value = s.grid.at(e / columns).at(e % columns);
-        hit.category = ChartColumnName(m_Spec, e % columns);
-    } else {
-        hit.value = e < s.values.size() ? s.values[e] : 0.0;
-        hit.category = ChartCategoryName(m_Spec, e);
-    }
+    hit.seriesName = ChartSeriesName(*m_pChart, size_t(hit.series));
+    const ElementName name = plot->Name(size_t(hit.series), d.ID);
+    hit.category = name.category;
+    hit.value = name.value;
     return hit;
 }
 
-std::string ChartCanvas::ImageMapPage(const std::string& sPictureSource, const std::string& sTitle,
-                                      const std::string& sMapName) {
-    Select();
-    return ZARaziRender::ImageMapPage(*m_pDevice->GetCachedImageMapState(), sPictureSource, sTitle, sMapName);
+std::string ChartPicture::ImageMapPage(const std::string& sPictureSource, const std::string& sTitle, const std::string& sMapName) {
+    return ZARaziRender::ImageMapPage(Select(), sPictureSource, sTitle, sMapName);
 }
 
 std::string EncodePng(const P::Bitmap& bitmap) {

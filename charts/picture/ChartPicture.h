@@ -1,69 +1,136 @@
-// One chart rendered off screen for a host program that wants the picture in memory (the
-// Python module): the picture, what lies under a pixel of it, and its image-map page, all from
-// one device, as the render command makes them.
+// The one road from a chart (or a sample scene) to its picture. A picture request comes in; the
+// road alone resolves the size (the chart's own, else 800 x 600), checks it against the
+// renderer's limits, chooses whether the picture is drawn whole, in portions or streamed in
+// bands, owns the device and disposes it on every path; out come a bitmap, PNG bytes or a file,
+// an image map, a mask and hit answers. The render command, the service's workers and the
+// Python module are each a few lines over it, so that the same chart gives the same bytes from
+// all of them at every size.
 #pragma once
 
+#include "charts/frame/SceneOptions.h"
 #include "charts/spec/ChartFile.h"
 
 #include <ZARazi/GLDevice.h>
+#include <ZARazi/GLImageMapState.h>
 #include <ZARazi/Platform/Bitmap.h>
+#include <ZARazi/Platform/PngRowWriter.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace ZARaziCharts {
 
-// The picture's size and anti-aliasing; unset ones are the chart's own, else 800 x 600 and one
-// pass.
-struct PictureSettings {
+// What a front end asks of a picture; unset settings are the chart's own, else the defaults.
+struct PictureRequest {
     std::optional<int> width, height;
+    // Passes of anti-aliasing, 1 to 16.
     std::optional<int> antialias;
+    // Portions of at most portionWidth x portionHeight; 0 leaves them to the size rule.
+    int portionWidth = 0, portionHeight = 0;
+    // Streamed in bands rather than held whole (portions must be given).
+    bool stream = false;
+    ZARaziRender::CameraOptions camera;
 };
 
+// The default size of a picture, and the size rule: a picture of more pixels than
+// cLargestWholeFrame is drawn in portions of cAutoPortionWidth x cAutoPortionHeight (a frame
+// takes some 24 bytes a pixel in the renderer), and one above cLargestHeldPicture bytes at 3
+// bytes a pixel is streamed rather than held. A streamed band is as wide as the picture and as
+// tall as a portion.
+constexpr int cDefaultWidth = 800, cDefaultHeight = 600;
+constexpr uint64_t cLargestWholeFrame = uint64_t(3840) * 2160;
+constexpr uint64_t cLargestHeldPicture = uint64_t(128) << 20;
+constexpr int cAutoPortionWidth = 2048, cAutoPortionHeight = 1024;
+// Portions smaller than this on a side cost a frame of the whole scene for a few pixels each.
+constexpr int cSmallestPortion = 16;
+
+// A request the road refuses (a size, a portion or passes out of range): one line naming the
+// setting.
+struct PictureError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// How a picture is drawn, as the road resolved it.
+struct PicturePlan {
+    int width = cDefaultWidth, height = cDefaultHeight, antialias = 1;
+    // 0 when drawn whole.
+    int portionWidth = 0, portionHeight = 0;
+    bool stream = false;
+    bool Portions() const { return portionWidth > 0; }
+};
+
+// The size of a request for a chart (null for a sample scene), unchecked.
+Vevoror::Chart::ZARazi::Platform::Size PictureSize(const ChartSpec* chart, const PictureRequest& request);
+// The plan of a request: throws PictureError.
+PicturePlan PlanPicture(const ChartSpec* chart, const PictureRequest& request);
+
 // The element under a pixel: the series (by index and name), the element's number (a
-// category, a point, or a surface's cell counted row by row), the category it stands in (empty
+// category, a point, or a surface's cell counted row by row), the category it stands in (none
 // for points), the value it shows (a point's y) and its tooltip.
 struct ChartHit {
     int series = 0;
     std::string seriesName;
     int element = 0;
-    std::string category;
+    std::optional<std::string> category;
     double value = 0.0;
     std::string tooltip;
 };
 
-// A chart's device, initialised off screen at the picture's size; the device is disposed with
-// it. Settings out of range (a side outside 1..cMaxPictureSide or beyond what the renderer can
-// draw, anti-aliasing outside 1..16) throw std::invalid_argument naming them.
-class ChartCanvas {
+// A picture's device, initialised off screen at the plan's size, disposed with the picture
+// whatever happens between.
+class ChartPicture {
 public:
-    ChartCanvas(const ChartSpec& spec, const PictureSettings& settings);
-    ~ChartCanvas();
-    ChartCanvas(const ChartCanvas&) = delete;
-    ChartCanvas& operator=(const ChartCanvas&) = delete;
+    // A chart's picture; the chart is shared, not copied.
+    ChartPicture(std::shared_ptr<const ChartSpec> chart, const PictureRequest& request);
+    // A sample scene's (or any device maker's) picture.
+    ChartPicture(const ZARaziRender::SceneInfo& scene, const PictureRequest& request);
+    ~ChartPicture();
+    ChartPicture(const ChartPicture&) = delete;
+    ChartPicture& operator=(const ChartPicture&) = delete;
 
-    int GetWidth() const { return m_nWidth; }
-    int GetHeight() const { return m_nHeight; }
-    // The picture, 24-bit RGB, top row first.
-    std::unique_ptr<Vevoror::Chart::ZARazi::Platform::Bitmap> Render();
-    // Makes the selection rendering that hit tests and the image-map page read (they make it
-    // themselves when it is not there); the page's tracing then needs no context.
-    void Select();
-    // The element under the pixel (x, y) from the top left; none over the background or off
-    // the picture.
+    const PicturePlan& GetPlan() const { return m_Plan; }
+    int GetWidth() const { return m_Plan.width; }
+    int GetHeight() const { return m_Plan.height; }
+    Vevoror::Chart::ZARazi::GLDevice& GetDevice() { return *m_pDevice; }
+
+    // The picture, 24-bit RGB, top row first (in portions when the plan says so); gray turns it
+    // gray.
+    std::unique_ptr<Vevoror::Chart::ZARazi::Platform::Bitmap> Render(bool gray = false);
+    // The picture's PNG file in memory.
+    std::string Png();
+    // The picture's PNG file, streamed or held as the plan says, written whole or not at all.
+    void Save(const std::string& path, const Vevoror::Chart::ZARazi::Platform::PngSaveOptions& png = {}, bool gray = false);
+    // The mask's PNG file, the same way.
+    void SaveMask(const std::string& path, const Vevoror::Chart::ZARazi::Platform::PngSaveOptions& png = {});
+    // The picture handed band by band to the sink, never held whole.
+    void Stream(Vevoror::Chart::ZARazi::Platform::IBitmapRowSink& sink);
+    // The black-and-white mask of the chart's objects, held or streamed as the picture is.
+    std::unique_ptr<Vevoror::Chart::ZARazi::Platform::Bitmap> RenderMask();
+    void StreamMask(Vevoror::Chart::ZARazi::Platform::IBitmapRowSink& sink);
+
+    // The selection rendering that hit tests and image maps read, made when not there; its
+    // tracing into areas then needs no context.
+    Vevoror::Chart::ZARazi::GLImageMapState& Select();
+    // The chart's element under the pixel (x, y) from the top left; none over the background,
+    // off the picture, or in a scene that is not a chart.
     std::optional<ChartHit> Hit(int x, int y);
-    // A check consulted while the canvas renders (GLDevice::SetCancelCheck): when it returns
-    // true the render throws GLRenderCancelled, and the canvas can render again.
+    // A check consulted while the picture renders (GLDevice::SetCancelCheck): when it returns
+    // true the render throws GLRenderCancelled, and the picture can render again.
     void SetCancelCheck(std::function<bool()> check);
     // The image-map page of the picture, shown from sPictureSource.
-    std::string ImageMapPage(const std::string& sPictureSource, const std::string& sTitle, const std::string& sMapName);
+    std::string ImageMapPage(const std::string& sPictureSource, const std::string& sTitle, const std::string& sMapName = "chart");
 
 private:
-    const ChartSpec& m_Spec;
+    void Open(const ZARaziRender::CameraOptions& camera,
+              const std::function<std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice>(const ZARaziRender::CameraOptions&)>& make);
+
+    std::shared_ptr<const ChartSpec> m_pChart;
+    PicturePlan m_Plan;
     std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> m_pDevice;
-    int m_nWidth = 0, m_nHeight = 0;
 };
 
 // The PNG file of a picture, in memory: the bytes Bitmap::Save writes.

@@ -134,17 +134,20 @@ std::string FormatShort(double v) {
     return TrimZeros(Fixed(v, 2, true));
 }
 
-std::vector<std::string> FormatTicks(const std::vector<double>& ticks, double step, bool log,
-                                     const std::optional<NumberFormat>& format) {
+std::vector<std::string> FormatTicks(const std::vector<double>& ticks, const NumberFormat& format) {
     std::vector<std::string> out;
-    if (format) {
-        for (double t : ticks) out.push_back(FormatNumber(t, *format));
-        return out;
-    }
-    if (log) {
-        for (double t : ticks) out.push_back(t >= 1e6 || t < 1e-3 ? Si(t, 3) : General(t, 3, true));
-        return out;
-    }
+    for (double t : ticks) out.push_back(FormatNumber(t, format));
+    return out;
+}
+
+std::vector<std::string> FormatLogTicks(const std::vector<double>& ticks) {
+    std::vector<std::string> out;
+    for (double t : ticks) out.push_back(t >= 1e6 || t < 1e-3 ? Si(t, 3) : General(t, 3, true));
+    return out;
+}
+
+std::vector<std::string> FormatLinearTicks(const std::vector<double>& ticks, double step) {
+    std::vector<std::string> out;
     double top = 0.0;
     for (double t : ticks) top = std::max(top, std::fabs(t));
     const bool si = top >= 1e6 || (top > 0.0 && top < 1e-3);

@@ -35,10 +35,11 @@ std::string FormatExact(double v);
 // Value labels without a format: up to two decimals with thousands separators below a
 // million, SI suffixes above it and three significant digits below 0.01.
 std::string FormatShort(double v);
-// The labels of an axis' ticks: in the format when one is given; otherwise with as many
-// decimals as the step needs, in a common SI unit when the numbers are large or tiny, and each
-// in its own unit on a log axis.
-std::vector<std::string> FormatTicks(const std::vector<double>& ticks, double step, bool log,
-                                     const std::optional<NumberFormat>& format);
+// The labels of an axis' ticks: in the format; on a linear scale with as many decimals as the
+// step needs, in a common SI unit when the numbers are large or tiny; on a log scale each in
+// its own unit.
+std::vector<std::string> FormatTicks(const std::vector<double>& ticks, const NumberFormat& format);
+std::vector<std::string> FormatLinearTicks(const std::vector<double>& ticks, double step);
+std::vector<std::string> FormatLogTicks(const std::vector<double>& ticks);
 
 }  // namespace ZARaziCharts

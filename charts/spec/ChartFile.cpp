@@ -3,7 +3,7 @@
 // name its line and column.
 #include "charts/spec/ChartFile.h"
 
-#include "charts/layout/ChartText.h"
+#include "charts/spec/ChartText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -307,8 +307,14 @@ void ReadCsv(ChartSpec& spec, const std::string& path, const std::string& name, 
     if (!ec && size > cMaxFileBytes) throw ChartFileError(name + ": larger than " + std::to_string(cMaxFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ChartFileError(name + ": cannot read the data file");
-    const auto fail = [&name](int line, size_t column, const std::string& message) {
-        throw ChartFileError(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+    const auto fail = [&name](int line, size_t column, const std::string& message, const std::string& key = {}) {
+        ChartFileError e(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+        e.line = line;
+        e.column = int(column);
+        e.key = key;
+        e.detail = message;
+        e.file = name;
+        throw e;
     };
     std::vector<std::string> header, fields;
     std::string line;
@@ -349,8 +355,8 @@ void ReadCsv(ChartSpec& spec, const std::string& path, const std::string& name, 
             const double v = std::strtod(f.c_str(), &end);
             const double low = IsSliceKind(spec.kind) ? 0.0 : -cMaxValue;
             if (f.empty() || *end != '\0' || !std::isfinite(v) || v < low || v > cMaxValue)
-                fail(n, column, "\"" + header[s + 1] + "\" must be a number from " + (low < 0.0 ? "-1e15" : "0") +
-                                    " to 1e15, not '" + f + "'");
+                fail(n, column, "\"" + header[s + 1] + "\" must be a number from " + (low < 0.0 ? "-1e15" : "0") + " to 1e15, not '" + f + "'",
+                     header[s + 1]);
             spec.series[s].values.push_back(v);
             column += f.size() + 1;
         }
@@ -402,10 +408,12 @@ AxisSpec ReadAxis(const Reader& r, const json& j, const std::string& path, bool 
         if (j.contains(key) && !numeric) r.FailAt(path + "/" + key, "\"" + std::string(key) + "\" is for numeric axes");
     if (j.contains("min")) a.min = r.Number(j["min"], path + "/min", -cMaxValue, cMaxValue);
     if (j.contains("max")) a.max = r.Number(j["max"], path + "/max", -cMaxValue, cMaxValue);
-    if (j.contains("log")) a.log = r.Boolean(j["log"], path + "/log");
+    if (j.contains("log") && r.Boolean(j["log"], path + "/log")) a.kind = ScaleKind::Log;
     if (a.min && a.max && !(*a.max > *a.min)) r.FailAt(path + "/max", "\"max\" must be above \"min\"");
-    if (a.log && a.min && !(*a.min > 0.0)) r.FailAt(path + "/min", "\"min\" of a log axis must be above 0");
-    if (a.log && a.max && !(*a.max > 0.0)) r.FailAt(path + "/max", "\"max\" of a log axis must be above 0");
+    const ScaleType& type = TypeOf(a.kind);
+    for (const auto& [key, end] : {std::pair("min", a.min), std::pair("max", a.max)})
+        if (end && !type.Accepts(*end))
+            r.FailAt(path + "/" + key, "\"" + std::string(key) + "\" of a " + type.Name() + " axis must be " + type.Condition());
     if (j.contains("format")) a.format = r.Spec(j["format"], path + "/format", ParseNumberFormat);
     return a;
 }
@@ -419,16 +427,19 @@ void ReadAxes(const Reader& r, const json& a, ChartSpec& spec) {
         if (spec.kind != ChartKind::Surface) r.FailAt("/axes/depth", "\"depth\" is for surface charts");
         spec.depthAxis = ReadAxis(r, a["depth"], "/axes/depth", false);
     }
-    if (spec.valueAxis.log && spec.layout == BarLayout::Stacked && spec.kind == ChartKind::Bar)
-        r.FailAt("/axes/value/log", "a log axis is not for stacked bars");
+    if (!TypeOf(spec.valueAxis.kind).Stacks() && spec.layout == BarLayout::Stacked && spec.kind == ChartKind::Bar)
+        r.FailAt("/axes/value/log", "a " + std::string(TypeOf(spec.valueAxis.kind).Name()) + " axis is not for stacked bars");
 }
 
-// A log axis shows values above 0 only; a value at or below 0 is refused where it stands.
-void CheckLogAxes(const Reader& r, const json& root, const ChartSpec& spec) {
+// A value the axis' scale cannot show (at or below 0 on a log axis) is refused where it stands.
+void CheckScaleValues(const Reader& r, const json& root, const ChartSpec& spec) {
+    const ScaleType& value = TypeOf(spec.valueAxis.kind);
+    const ScaleType& category = TypeOf(spec.categoryAxis.kind);
     const auto fail = [&](size_t s, const std::string& rest, double v, const char* axis) {
         const bool inText = root.contains("series") && s < root["series"].size();
+        const ScaleType& type = std::string(axis) == "value" ? value : category;
         std::ostringstream m;
-        m << "a value on the log " << axis << " axis must be above 0, not " << v;
+        m << "a value on the " << type.Name() << " " << axis << " axis must be " << type.Condition() << ", not " << v;
         if (!inText) r.FailAt("/data", m.str() + " (series \"" + spec.series[s].name + "\")");
         const std::string at = "/series/" + std::to_string(s) + rest;
         // A point's coordinate is named by the point: "points"[1][0].
@@ -438,19 +449,16 @@ void CheckLogAxes(const Reader& r, const json& root, const ChartSpec& spec) {
     };
     for (size_t s = 0; s < spec.series.size(); ++s) {
         const ChartSeries& series = spec.series[s];
-        if (spec.valueAxis.log) {
-            for (size_t i = 0; i < series.values.size(); ++i)
-                if (!(series.values[i] > 0.0)) fail(s, "/values/" + std::to_string(i), series.values[i], "value");
-            for (size_t i = 0; i < series.points.size(); ++i)
-                if (!(series.points[i][1] > 0.0)) fail(s, "/points/" + std::to_string(i) + "/1", series.points[i][1], "value");
-            for (size_t g = 0; g < series.grid.size(); ++g)
-                for (size_t c = 0; c < series.grid[g].size(); ++c)
-                    if (!(series.grid[g][c] > 0.0))
-                        fail(s, "/grid/" + std::to_string(g) + "/" + std::to_string(c), series.grid[g][c], "value");
-        }
-        if (spec.categoryAxis.log)
-            for (size_t i = 0; i < series.points.size(); ++i)
-                if (!(series.points[i][0] > 0.0)) fail(s, "/points/" + std::to_string(i) + "/0", series.points[i][0], "category");
+        for (size_t i = 0; i < series.values.size(); ++i)
+            if (!value.Accepts(series.values[i])) fail(s, "/values/" + std::to_string(i), series.values[i], "value");
+        for (size_t i = 0; i < series.points.size(); ++i)
+            if (!value.Accepts(series.points[i][1])) fail(s, "/points/" + std::to_string(i) + "/1", series.points[i][1], "value");
+        for (size_t g = 0; g < series.grid.size(); ++g)
+            for (size_t c = 0; c < series.grid[g].size(); ++c)
+                if (!value.Accepts(series.grid[g][c]))
+                    fail(s, "/grid/" + std::to_string(g) + "/" + std::to_string(c), series.grid[g][c], "value");
+        for (size_t i = 0; i < series.points.size(); ++i)
+            if (!category.Accepts(series.points[i][0])) fail(s, "/points/" + std::to_string(i) + "/0", series.points[i][0], "category");
     }
 }
 
@@ -680,7 +688,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     if ((IsSliceKind(spec.kind) || spec.kind == ChartKind::Surface) && spec.series.size() != 1)
         r.FailAt(seriesAt, std::string("a ") + c_Kinds[size_t(kind)] + " chart shows one series, not " + std::to_string(spec.series.size()));
-    CheckLogAxes(r, root, spec);
+    CheckScaleValues(r, root, spec);
     if (IsSliceKind(spec.kind)) {
         double total = 0.0;
         for (double v : spec.series[0].values) total += v;

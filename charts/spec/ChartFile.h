@@ -4,9 +4,9 @@
 // value concerned, and the key.
 #pragma once
 
-#include "charts/scales/ChartAxis.h"
+#include "charts/scales/Scale.h"
+#include "charts/spec/BackgroundSpec.h"
 #include "charts/spec/DataAccess.h"
-#include "charts/frame/SceneBackground.h"
 
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/Platform/Types.h>
@@ -91,13 +91,16 @@ struct ChartSpec {
     std::optional<Vevoror::Chart::ZARazi::Platform::Color> textColor;
 };
 
-// A fault in a chart file or its data, as "FILE:LINE:COLUMN: message". Faults found in the
-// chart text also say where apart: the line and column (0 when unknown), the path of the value
-// concerned ("/series/0/values/3"), its key ("values") and the message without the place.
+// A fault in a chart file or its data, as "FILE:LINE:COLUMN: message". The fault also says
+// where apart: the line and column (0 when unknown), the path of the value concerned in the
+// chart text ("/series/0/values/3"; empty in a CSV file), its key ("values"; in a CSV file the
+// column's series name), the message without the place, and the data file it is in (empty
+// when it is in the chart text).
 struct ChartFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
     int line = 0, column = 0;
     std::string path, key, detail;
+    std::string file;
 };
 
 // Numbers a host program holds, given beside the chart text instead of written into it: the

@@ -58,7 +58,7 @@ enum class AdvancedGradientScheme : int32_t {
 class IAdvancedGradientCallback {
 public:
     virtual ~IAdvancedGradientCallback() = default;
-    virtual void OnReleaseAdvancedGradientTexture() = 0;
+    virtual void OnReleaseAdvancedGradientTexture() {}
 };
 
 class GLAdvancedGradientDescription;

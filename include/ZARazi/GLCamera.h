@@ -52,11 +52,12 @@ public:
     virtual ~ISceneDimensionsCallback() = default;
     // Full extent of the scene along x, y and z.
     virtual GLVector GetSceneDimensions() = 0;
-    // Translation applied to the scene after rotation; the scene's centre is at minus this.
-    virtual GLVector GetSceneOffset() = 0;
+    // Translation applied to the scene after rotation; the scene's centre is at minus this
+    // (none unless the host says).
+    virtual GLVector GetSceneOffset() { return GLVector(); }
     // For the host's own use; the library never calls these two.
-    virtual Platform::Size GetScene2DXMargin() = 0;
-    virtual Platform::Size GetScene2DYMargin() = 0;
+    virtual Platform::Size GetScene2DXMargin() { return Platform::Size(); }
+    virtual Platform::Size GetScene2DYMargin() { return Platform::Size(); }
 };
 
 class GLCamera : public Platform::IRebindable {

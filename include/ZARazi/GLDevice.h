@@ -252,6 +252,10 @@ public:
     void DisableTwoSidedRendering(bool bEnableCulling);
     void EnableColorMaterial();
     void DisableColorMaterial();
+    // Normals scaled by an uneven modelview (a scene squeezed into pixels) normalised again
+    // before lighting.
+    void EnableNormalizing();
+    void DisableNormalizing();
     // Keeps the side of the plane the normal points to, in the current modelview coordinates.
     void EnableClipPlane(int32_t nClipPlane, const GLVector& vecPoint, const GLVector& vecNormal);
     void DisableClipPlane(int32_t nClipPlane);
@@ -266,6 +270,10 @@ public:
     void SetScale(float x, float y, float z);
     // A local frame centred between the points whose +Y axis runs from v1 to v2.
     void TwoPointTransform(const GLVector& v1, const GLVector& v2);
+    // The whole picture's pixels with y down (one unit a pixel, the origin at the top left),
+    // also in a portion of it: the viewport and the projection of the surface's whole picture
+    // (with the surface's viewport correction), an identity modelview.
+    void UsePixelRowsDown();
 
     int32_t GetMaxLightsCount() const { return m_nMaxLightsCount; }
     int32_t GetMaxTextureSize() const { return m_nMaxTextureSize; }

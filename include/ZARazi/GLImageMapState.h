@@ -20,27 +20,28 @@ namespace Vevoror::Chart::ZARazi {
 class IFormControlCallback;
 
 // Implemented by the host's chart objects. nID numbers an element within the object (a bar of
-// a series, a slice of a pie); the object chooses the numbers.
+// a series, a slice of a pie); the object chooses the numbers. Every method has a body that
+// does nothing (no cursor, tooltip, link or attributes): a host writes the ones it means.
 class IObjectEventSink {
 public:
     virtual ~IObjectEventSink() = default;
-    virtual void OnMouseDown(IFormControlCallback* pFormControlCallback, const Platform::MouseEventArgs& e, int32_t nID) = 0;
-    virtual void OnMouseMove(IFormControlCallback* pFormControlCallback, const Platform::MouseEventArgs& e, int32_t nID) = 0;
-    virtual void OnMouseUp(IFormControlCallback* pFormControlCallback, const Platform::MouseEventArgs& e, int32_t nID) = 0;
-    virtual void OnMouseWheel(IFormControlCallback* pFormControlCallback, const Platform::MouseEventArgs& e, int32_t nID) = 0;
-    virtual bool GetChangeCursor(int32_t nID) = 0;
-    virtual int32_t GetCursorType(int32_t nID) = 0;
+    virtual void OnMouseDown(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) {}
+    virtual void OnMouseMove(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) {}
+    virtual void OnMouseUp(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) {}
+    virtual void OnMouseWheel(IFormControlCallback*, const Platform::MouseEventArgs&, int32_t) {}
+    virtual bool GetChangeCursor(int32_t) { return false; }
+    virtual int32_t GetCursorType(int32_t) { return 0; }
     // Image-map link attribute: the URL opens in a new window.
-    virtual bool GetOpenInNewWindow(int32_t nID) = 0;
+    virtual bool GetOpenInNewWindow(int32_t) { return false; }
     // Empty for no tooltip.
-    virtual std::string GetTooltipText(int32_t nID) = 0;
-    virtual std::string GetURL(int32_t nID) = 0;
-    virtual const Platform::Cursor* GetCursor(int32_t nID) = 0;
-    virtual std::string GetServerEventDescription(int32_t nID) = 0;
+    virtual std::string GetTooltipText(int32_t) { return {}; }
+    virtual std::string GetURL(int32_t) { return {}; }
+    virtual const Platform::Cursor* GetCursor(int32_t) { return nullptr; }
+    virtual std::string GetServerEventDescription(int32_t) { return {}; }
     // Extra attributes for the element's image-map area, as HTML attribute text.
-    virtual std::string GetCustomMapAreaAttributes(int32_t nID) = 0;
+    virtual std::string GetCustomMapAreaAttributes(int32_t) { return {}; }
     // Identifies the object among all objects of the scene and stays the same between renderings.
-    virtual int32_t GetUniqueNumber() = 0;
+    virtual int32_t GetUniqueNumber() { return 0; }
 };
 
 // The result of a hit test: the object and the element number.

@@ -34,29 +34,30 @@ enum MouseAction : int32_t {
     maMouseWheel = 6,
 };
 
-// Implemented by the host control.
+// Implemented by the host control. Every method has a body that does nothing (no event is
+// required, no camera): a host writes the ones it means.
 class IFormControlCallback {
 public:
     virtual ~IFormControlCallback() = default;
-    virtual void OnMouseDownFCC(const Platform::MouseEventArgs* pMouseEventArgs) = 0;
-    virtual void OnMouseMoveFCC(const Platform::MouseEventArgs* pMouseEventArgs) = 0;
-    virtual void OnMouseUpFCC(const Platform::MouseEventArgs* pMouseEventArgs) = 0;
-    virtual void OnMouseWheelFCC(const Platform::MouseEventArgs* pMouseEventArgs) = 0;
-    virtual void OnMouseHoverFCC(const Platform::EventArgs* pEventArgs) = 0;
-    virtual void OnMouseEnterFCC(const Platform::EventArgs* pEventArgs) = 0;
-    virtual void OnMouseLeaveFCC(const Platform::EventArgs* pEventArgs) = 0;
-    virtual bool RequiresMouseDown() = 0;
-    virtual bool RequiresMouseMove() = 0;
-    virtual bool RequiresMouseUp() = 0;
-    virtual bool RequiresMouseWheel() = 0;
-    virtual bool RequiresMouseHover() = 0;
-    virtual bool RequiresMouseEnter() = 0;
-    virtual bool RequiresMouseLeave() = 0;
+    virtual void OnMouseDownFCC(const Platform::MouseEventArgs*) {}
+    virtual void OnMouseMoveFCC(const Platform::MouseEventArgs*) {}
+    virtual void OnMouseUpFCC(const Platform::MouseEventArgs*) {}
+    virtual void OnMouseWheelFCC(const Platform::MouseEventArgs*) {}
+    virtual void OnMouseHoverFCC(const Platform::EventArgs*) {}
+    virtual void OnMouseEnterFCC(const Platform::EventArgs*) {}
+    virtual void OnMouseLeaveFCC(const Platform::EventArgs*) {}
+    virtual bool RequiresMouseDown() { return false; }
+    virtual bool RequiresMouseMove() { return false; }
+    virtual bool RequiresMouseUp() { return false; }
+    virtual bool RequiresMouseWheel() { return false; }
+    virtual bool RequiresMouseHover() { return false; }
+    virtual bool RequiresMouseEnter() { return false; }
+    virtual bool RequiresMouseLeave() { return false; }
     // The scene's camera, or null.
-    virtual GLCamera* GetCamera() = 0;
+    virtual GLCamera* GetCamera() { return nullptr; }
     // The user changed the camera.
-    virtual void OnViewChange() = 0;
-    virtual void OnRenderToBitmapChanged() = 0;
+    virtual void OnViewChange() {}
+    virtual void OnRenderToBitmapChanged() {}
 };
 
 // Base of every operation. A mouse handler returns true when it keeps the event for itself (no

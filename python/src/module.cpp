@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,9 +36,9 @@ struct Spec {
 // PNG encoding, the image map's tracing and the conversions run at once on many threads.
 class Canvas {
 public:
-    Canvas(std::mutex& drawing, const ChartSpec& spec, const PictureSettings& settings) : m_Drawing(drawing) {
+    Canvas(std::mutex& drawing, std::shared_ptr<const ChartSpec> spec, const PictureRequest& request) : m_Drawing(drawing) {
         const std::lock_guard<std::mutex> hold(m_Drawing);
-        m_pCanvas = std::make_unique<ChartCanvas>(spec, settings);
+        m_pCanvas = std::make_unique<ChartPicture>(std::move(spec), request);
     }
     ~Canvas() {
         const std::lock_guard<std::mutex> hold(m_Drawing);
@@ -58,15 +57,15 @@ public:
 
 private:
     std::mutex& m_Drawing;
-    std::unique_ptr<ChartCanvas> m_pCanvas;
+    std::unique_ptr<ChartPicture> m_pCanvas;
 };
 
-PictureSettings Settings(std::optional<int> width, std::optional<int> height, std::optional<int> antialias) {
-    PictureSettings s;
-    s.width = width;
-    s.height = height;
-    s.antialias = antialias;
-    return s;
+PictureRequest Request(std::optional<int> width, std::optional<int> height, std::optional<int> antialias) {
+    PictureRequest r;
+    r.width = width;
+    r.height = height;
+    r.antialias = antialias;
+    return r;
 }
 
 
@@ -75,16 +74,10 @@ void SetChartError(const ChartFileError& e) {
     const py::object type = py::module_::import("zarazi._zarazi").attr("ChartError");
     py::object error = type(e.what());
     const auto optional = [](auto v, bool bGiven) { return bGiven ? py::cast(v) : py::none(); };
-    // Faults of a CSV data file say where only in their message, "FILE:LINE:COLUMN: ...".
-    int line = e.line, column = e.column;
-    std::smatch place;
-    const std::string what = e.what();
-    if (line == 0 && std::regex_search(what, place, std::regex("^.*?:([0-9]{1,9}):([0-9]{1,9}): ")))
-        line = std::stoi(place[1]), column = std::stoi(place[2]);
-    error.attr("line") = optional(line, line > 0);
-    error.attr("column") = optional(column, column > 0);
+    error.attr("line") = optional(e.line, e.line > 0);
+    error.attr("column") = optional(e.column, e.column > 0);
     error.attr("key") = optional(e.key, !e.key.empty());
-    error.attr("path") = optional(e.path, !e.path.empty() || e.line > 0);
+    error.attr("path") = optional(e.path, !e.path.empty() || (e.line > 0 && e.file.empty()));
     error.attr("detail") = py::str(e.detail.empty() ? std::string(e.what()) : e.detail);
     PyErr_SetObject(type.ptr(), error.ptr());
 }
@@ -119,13 +112,13 @@ py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, 
     std::string bytes, page;
     {
         py::gil_scoped_release free;
-        Canvas canvas(drawing, *s.spec, Settings(width, height, antialias));
-        bitmap = canvas.Draw([](ChartCanvas& c) { return c.Render(); });
+        Canvas canvas(drawing, s.spec, Request(width, height, antialias));
+        bitmap = canvas.Draw([](ChartPicture& c) { return c.Render(); });
         // The selection rendering under the lock; its tracing into areas after it.
-        if (format == "html") canvas.Draw([](ChartCanvas& c) { c.Select(); });
+        if (format == "html") canvas.Draw([](ChartPicture& c) { c.Select(); });
         if (format != "rgba") bytes = EncodePng(*bitmap);
         if (format == "html")
-            page = canvas.Read([&](ChartCanvas& c) {
+            page = canvas.Read([&](ChartPicture& c) {
                 return c.ImageMapPage(ZARaziRender::PngDataUrl(bytes), title, mapName);
             });
     }
@@ -154,10 +147,14 @@ void Save(std::mutex& drawing, const Spec& s, const std::string& path, std::opti
     py::gil_scoped_release free;
     std::unique_ptr<P::Bitmap> bitmap;
     {
-        Canvas canvas(drawing, *s.spec, Settings(width, height, antialias));
-        bitmap = canvas.Draw([](ChartCanvas& c) { return c.Render(); });
+        Canvas canvas(drawing, s.spec, Request(width, height, antialias));
+        // A streamed picture is encoded band by band as it is drawn; a held one after the lock.
+        canvas.Draw([&](ChartPicture& c) {
+            if (c.GetPlan().stream) c.Save(path);
+            else bitmap = c.Render();
+        });
     }
-    bitmap->Save(path);
+    if (bitmap) bitmap->Save(path);
 }
 
 using HitTuple = std::tuple<int, std::string, int, std::optional<std::string>, double, std::string>;
@@ -165,8 +162,8 @@ using HitTuple = std::tuple<int, std::string, int, std::optional<std::string>, d
 std::vector<std::optional<HitTuple>> Hits(std::mutex& drawing, const Spec& s, std::optional<int> width, std::optional<int> height,
                                           std::optional<int> antialias, const std::vector<std::pair<int, int>>& points) {
     py::gil_scoped_release free;
-    Canvas canvas(drawing, *s.spec, Settings(width, height, antialias));
-    return canvas.Draw([&](ChartCanvas& c) {
+    Canvas canvas(drawing, s.spec, Request(width, height, antialias));
+    return canvas.Draw([&](ChartPicture& c) {
         std::vector<std::optional<HitTuple>> out;
         for (auto [x, y] : points) {
             const std::optional<ChartHit> h = c.Hit(x, y);
@@ -174,9 +171,7 @@ std::vector<std::optional<HitTuple>> Hits(std::mutex& drawing, const Spec& s, st
                 out.emplace_back();
                 continue;
             }
-            std::optional<std::string> category;
-            if (!h->category.empty() || s.spec->series[size_t(h->series)].points.empty()) category = h->category;
-            out.emplace_back(HitTuple{h->series, h->seriesName, h->element, category, h->value, h->tooltip});
+            out.emplace_back(HitTuple{h->series, h->seriesName, h->element, h->category, h->value, h->tooltip});
         }
         return out;
     });
@@ -204,6 +199,8 @@ PYBIND11_MODULE(_zarazi, m) {
     const py::object chartError = py::reinterpret_steal<py::object>(pChartError);
     for (const char* name : {"line", "column", "key", "path", "detail"}) chartError.attr(name) = py::none();
     m.add_object("ChartError", chartError);
+    // The size of a picture whose chart and call give none, as the chart layer has it.
+    m.attr("default_size") = py::make_tuple(cDefaultWidth, cDefaultHeight);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);

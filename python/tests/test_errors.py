@@ -47,4 +47,4 @@ def test_file_faults_name_the_file(tmp_path):
     (tmp_path / "sales.csv").write_text("month,North\nJan,n/a\n")
     with pytest.raises(zarazi.ChartError, match=r"sales\.csv:2:5: \"North\" must be a number") as e:
         zarazi.Chart(str(tmp_path / "c.json"))
-    assert (e.value.line, e.value.column) == (2, 5)
+    assert (e.value.line, e.value.column, e.value.key, e.value.path) == (2, 5, "North", None)

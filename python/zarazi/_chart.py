@@ -252,7 +252,7 @@ class Chart:
     @property
     def size(self):
         """The picture's size by default: the description's, else (800, 600)."""
-        return (self._spec.width, self._spec.height) if self._spec.width else (800, 600)
+        return (self._spec.width, self._spec.height) if self._spec.width else _zarazi.default_size
 
     def render(self, format="png", *, size=None, antialias=None):
         """The picture: PNG bytes ("png"), the HTML page of the picture with its image map,

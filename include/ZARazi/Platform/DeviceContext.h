@@ -183,9 +183,14 @@ int GetPooledContextCount();
 GLContext* GetCurrentContext();
 // The largest bitmap the renderer can draw into, per side.
 Size GetMaxDrawableSize();
-// The off-screen renderer's GL_RENDERER and GL_VERSION (which names a Mesa's version), read
-// once on a context of their own; empty when no context can be had.
-void GetRendererStrings(std::string& renderer, std::string& version);
+// What the renderer says it is: GL_RENDERER ("llvmpipe (LLVM 15.0.6, 256 bits)") and
+// GL_VERSION ("4.5 (Compatibility Profile) Mesa 22.3.6"), read once from a context of the
+// platform's own on a thread of its own; empty when no context can be made.
+struct RendererInfo {
+    std::string renderer;
+    std::string version;
+};
+const RendererInfo& GetRendererInfo();
 
 // ---- palettes ----
 struct PaletteEntry {

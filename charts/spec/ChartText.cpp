@@ -1,4 +1,4 @@
-#include "charts/layout/ChartText.h"
+#include "charts/spec/ChartText.h"
 
 #include <cmath>
 #include <limits>

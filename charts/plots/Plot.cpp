@@ -1,0 +1,73 @@
+#include "charts/plots/Plot.h"
+
+#include "charts/plots/Plots.h"
+
+#include <algorithm>
+
+namespace ZARaziCharts {
+
+std::unique_ptr<Plot> MakePlot(const ChartSpec& spec) {
+    switch (spec.kind) {
+        case ChartKind::Bar: return MakeBarPlot(spec);
+        case ChartKind::Line: return MakeLinePlot(spec);
+        case ChartKind::Pie:
+        case ChartKind::SmoothPie:
+        case ChartKind::Doughnut: return MakePiePlot(spec);
+        case ChartKind::Funnel:
+        case ChartKind::Pyramid: return MakeStagePlot(spec);
+        case ChartKind::Surface: return MakeSurfacePlot(spec);
+        case ChartKind::Scatter:
+        case ChartKind::Bubble: return MakePointPlot(spec);
+    }
+    return MakeBarPlot(spec);
+}
+
+size_t CategoryCount(const ChartSpec& spec) {
+    size_t n = spec.categories.size();
+    for (const ChartSeries& s : spec.series) n = std::max(n, s.values.size());
+    return n;
+}
+
+std::string ChartSeriesName(const ChartSpec& spec, size_t s) {
+    return spec.series[s].name.empty() ? "Series " + std::to_string(s + 1) : spec.series[s].name;
+}
+
+std::string ChartCategoryName(const ChartSpec& spec, size_t c) {
+    return c < spec.categories.size() ? spec.categories[c] : std::to_string(c + 1);
+}
+
+std::string ChartColumnName(const ChartSpec& spec, size_t c) {
+    return c < spec.categories.size() ? spec.categories[c] : "column " + std::to_string(c + 1);
+}
+
+const std::optional<NumberFormat>& TickFormat(const ChartSpec& spec) {
+    return spec.valueAxis.format ? spec.valueAxis.format : spec.format;
+}
+
+std::vector<LegendEntry> Plot::Legend(const std::vector<SeriesFill>& seriesFills, const std::vector<Z::GLTexture*>& textures,
+                                      const std::vector<SeriesFill>&, const Scale&) const {
+    std::vector<LegendEntry> e;
+    for (size_t s = 0; s < m_Spec.series.size(); ++s)
+        e.push_back({SeriesName(s), seriesFills[s], s < textures.size() ? textures[s] : nullptr,
+                     Symbol() == LegendSymbol::Swatch ? -1 : int(s)});
+    return e;
+}
+
+const std::optional<NumberFormat>& Plot::FormatOf(size_t s) const {
+    if (s < m_Spec.series.size() && m_Spec.series[s].format) return m_Spec.series[s].format;
+    return m_Spec.format ? m_Spec.format : m_Spec.valueAxis.format;
+}
+
+std::string Plot::Exact(size_t s, double v) const { return FormatOf(s) ? FormatNumber(v, *FormatOf(s)) : FormatExact(v); }
+std::string Plot::Short(size_t s, double v) const { return FormatOf(s) ? FormatNumber(v, *FormatOf(s)) : FormatShort(v); }
+
+std::string Plot::XText(double x) const {
+    const auto& f = m_Spec.categoryAxis.format ? m_Spec.categoryAxis.format : m_Spec.format;
+    return f ? FormatNumber(x, *f) : FormatExact(x);
+}
+
+bool Plot::LabelsOn(size_t s) const { return m_Spec.series[s].labels.value_or(m_Spec.labels); }
+std::string Plot::SeriesName(size_t s) const { return ChartSeriesName(m_Spec, s); }
+std::string Plot::CategoryName(size_t c) const { return ChartCategoryName(m_Spec, c); }
+
+}  // namespace ZARaziCharts
