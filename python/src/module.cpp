@@ -1,16 +1,23 @@
 // The compiled part of the zarazi package: chart descriptions read by the chart layer, and
 // pictures, hit tests and image-map pages rendered off screen, each call on a device of its own
-// on the calling thread, without the GIL.
+// on the calling thread, without the GIL. A render on the main thread stops for a signal whose
+// handler raises (Ctrl-C).
 #include "charts/spec/ChartFile.h"
 #include "charts/picture/ChartPicture.h"
 #include "charts/picture/ImageMap.h"
 
+#include <ZARazi/GLException.h>
 #include <ZARazi/Platform/Exceptions.h>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,6 +26,7 @@
 #include <vector>
 
 namespace py = pybind11;
+namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
 using namespace ZARaziCharts;
 
@@ -29,6 +37,61 @@ struct Spec {
     std::shared_ptr<const ChartSpec> spec;
 };
 
+// Mesa rasterises on threads of its own, made with its first context and shared by all the
+// contexts of the process, unless LP_NUM_THREADS=0 (which the package sets when it is
+// imported, unless given). A child forked from a process that drew with those threads has none
+// of them, and its first frame would wait for them for ever: it refuses to draw instead.
+std::atomic<bool> g_bDrewWithThreads{false};
+std::atomic<bool> g_bForkedFromThreads{false};
+
+void CheckDrawable() {
+    if (g_bForkedFromThreads)
+        throw std::runtime_error(
+            "this process was forked from one that rendered with Mesa's rasteriser threads "
+            "(LP_NUM_THREADS was not 0), which a forked process does not have: render in a process "
+            "started with \"spawn\" or \"forkserver\", or leave LP_NUM_THREADS to zarazi");
+    if (!g_bDrewWithThreads) {
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        if (!threads || std::strcmp(threads, "0") != 0) g_bDrewWithThreads = true;
+    }
+}
+
+// Looks for signals while a render on the main thread draws: Python runs a signal's handler
+// only on the main thread and only between its own instructions, so the render asks for the
+// handlers to run, every 20 ms, with the GIL taken for the moment. A handler that raises
+// (Ctrl-C's KeyboardInterrupt) abandons the frame; its exception stays set for the caller.
+class SignalCheck {
+public:
+    bool operator()() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_Next) return false;
+        m_Next = now + std::chrono::milliseconds(20);
+        const py::gil_scoped_acquire hold;
+        return PyErr_CheckSignals() != 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_Next = std::chrono::steady_clock::now();
+};
+
+bool OnMainThread() {
+    return py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+           PyThread_get_thread_ident();
+}
+
+// Runs work without the GIL; a frame cancelled by a signal's handler raises what the handler
+// raised.
+template <class F>
+auto Drawing(F&& work) {
+    try {
+        py::gil_scoped_release free;
+        return work();
+    } catch (const Z::GLRenderCancelled&) {
+        if (PyErr_Occurred()) throw py::error_already_set();
+        throw;
+    }
+}
+
 // A chart's canvas whose making, drawing and disposal each happen under the module's drawing
 // lock. Every drawing of the module goes through that one lock: Mesa 22.3's llvmpipe, which all
 // the contexts of a process share, crashes now and then when several contexts draw at once, so
@@ -36,9 +99,12 @@ struct Spec {
 // PNG encoding, the image map's tracing and the conversions run at once on many threads.
 class Canvas {
 public:
-    Canvas(std::mutex& drawing, std::shared_ptr<const ChartSpec> spec, const PictureRequest& request) : m_Drawing(drawing) {
+    Canvas(std::mutex& drawing, std::shared_ptr<const ChartSpec> spec, const PictureRequest& request, bool bWatchSignals)
+        : m_Drawing(drawing) {
+        CheckDrawable();
         const std::lock_guard<std::mutex> hold(m_Drawing);
         m_pCanvas = std::make_unique<ChartPicture>(std::move(spec), request);
+        if (bWatchSignals) m_pCanvas->SetCancelCheck(SignalCheck());
     }
     ~Canvas() {
         const std::lock_guard<std::mutex> hold(m_Drawing);
@@ -110,9 +176,9 @@ py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, 
         throw py::value_error("format must be \"png\", \"html\" or \"rgba\", not \"" + format + "\"");
     std::unique_ptr<P::Bitmap> bitmap;
     std::string bytes, page;
-    {
-        py::gil_scoped_release free;
-        Canvas canvas(drawing, s.spec, Request(width, height, antialias));
+    const bool bWatch = OnMainThread();
+    Drawing([&] {
+        Canvas canvas(drawing, s.spec, Request(width, height, antialias), bWatch);
         bitmap = canvas.Draw([](ChartPicture& c) { return c.Render(); });
         // The selection rendering under the lock; its tracing into areas after it.
         if (format == "html") canvas.Draw([](ChartPicture& c) { c.Select(); });
@@ -121,7 +187,7 @@ py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, 
             page = canvas.Read([&](ChartPicture& c) {
                 return c.ImageMapPage(ZARaziRender::PngDataUrl(bytes), title, mapName);
             });
-    }
+    });
     if (format == "png") return py::bytes(bytes);
     if (format == "html") return py::str(page);
     const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
@@ -144,36 +210,40 @@ py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, 
 
 void Save(std::mutex& drawing, const Spec& s, const std::string& path, std::optional<int> width, std::optional<int> height,
           std::optional<int> antialias) {
-    py::gil_scoped_release free;
-    std::unique_ptr<P::Bitmap> bitmap;
-    {
-        Canvas canvas(drawing, s.spec, Request(width, height, antialias));
-        // A streamed picture is encoded band by band as it is drawn; a held one after the lock.
-        canvas.Draw([&](ChartPicture& c) {
-            if (c.GetPlan().stream) c.Save(path);
-            else bitmap = c.Render();
-        });
-    }
-    if (bitmap) bitmap->Save(path);
+    const bool bWatch = OnMainThread();
+    Drawing([&] {
+        std::unique_ptr<P::Bitmap> bitmap;
+        {
+            Canvas canvas(drawing, s.spec, Request(width, height, antialias), bWatch);
+            // A streamed picture is encoded band by band as it is drawn; a held one after the lock.
+            canvas.Draw([&](ChartPicture& c) {
+                if (c.GetPlan().stream) c.Save(path);
+                else bitmap = c.Render();
+            });
+        }
+        if (bitmap) bitmap->Save(path);
+    });
 }
 
 using HitTuple = std::tuple<int, std::string, int, std::optional<std::string>, double, std::string>;
 
 std::vector<std::optional<HitTuple>> Hits(std::mutex& drawing, const Spec& s, std::optional<int> width, std::optional<int> height,
                                           std::optional<int> antialias, const std::vector<std::pair<int, int>>& points) {
-    py::gil_scoped_release free;
-    Canvas canvas(drawing, s.spec, Request(width, height, antialias));
-    return canvas.Draw([&](ChartPicture& c) {
-        std::vector<std::optional<HitTuple>> out;
-        for (auto [x, y] : points) {
-            const std::optional<ChartHit> h = c.Hit(x, y);
-            if (!h) {
-                out.emplace_back();
-                continue;
+    const bool bWatch = OnMainThread();
+    return Drawing([&] {
+        Canvas canvas(drawing, s.spec, Request(width, height, antialias), bWatch);
+        return canvas.Draw([&](ChartPicture& c) {
+            std::vector<std::optional<HitTuple>> out;
+            for (auto [x, y] : points) {
+                const std::optional<ChartHit> h = c.Hit(x, y);
+                if (!h) {
+                    out.emplace_back();
+                    continue;
+                }
+                out.emplace_back(HitTuple{h->series, h->seriesName, h->element, h->category, h->value, h->tooltip});
             }
-            out.emplace_back(HitTuple{h->series, h->seriesName, h->element, h->category, h->value, h->tooltip});
-        }
-        return out;
+            return out;
+        });
     });
 }
 
@@ -210,6 +280,9 @@ PYBIND11_MODULE(_zarazi, m) {
             PyErr_SetString(PyExc_OSError, e.what());
         }
     });
+
+    // Registered once per process (the module is not loaded twice).
+    pthread_atfork(nullptr, nullptr, [] { g_bForkedFromThreads = g_bDrewWithThreads.load(); });
 
     py::class_<Spec>(m, "Spec", "A chart description as the chart reader read it.")
         .def_property_readonly("kind", [](const Spec& s) { return KindName(s.spec->kind); })

@@ -12,6 +12,13 @@ The chart format is the one of zarazi-render's chart files (docs/chart-file.md);
 is docs/python.md.
 """
 
+import os as _os
+
+# Mesa rasterises on the drawing thread rather than on threads of its own, which a forked
+# process would not have (a child of a process that rendered could then never finish a frame);
+# pictures of chart size take no longer for it. Set before the first context is made.
+_os.environ.setdefault("LP_NUM_THREADS", "0")
+
 from ._zarazi import ChartError
 from ._chart import Chart, Hit, render
 from ._batch import BatchError, render_many
