@@ -42,6 +42,8 @@ void GLPrimitive::FlushLines() {
 }
 
 void GLPrimitive::DrawLinesFrom(uint32_t mode, const GLInternalVector* pVertices, int32_t nVertices) {
+    // A batch of the shape's own, checked like the vertex array's.
+    m_pDevice->CheckCancel();
     DrawInLinePasses([&] {
         gl::VertexPointer(3, GL_FLOAT, 0, pVertices);
         gl::DrawArrays(mode, 0, nVertices);

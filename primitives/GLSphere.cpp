@@ -128,6 +128,8 @@ void GLSphere::Subdivide(const GLInternalVector& v1, const GLInternalVector& v2,
 
 void GLSphere::Render() {
     if (!m_pArrVertex) return;
+    // The sphere draws from arrays of its own: a batch checked like the vertex array's.
+    m_pDevice->CheckCancel();
     if (GLTexture* pTexture = m_pDevice->GetCurrentTexture()) {
         // The planes would also apply to vertices another shape left pending.
         m_pDevice->FlushArrays();

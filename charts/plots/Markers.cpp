@@ -23,6 +23,8 @@ Z::GLAxisParallelPrimitive& MarkerOf(Z::GLDevice& d, MarkerShape m) {
     return *d.Sphere;
 }
 
+constexpr size_t cPointsPerRun = 4096;
+
 void RenderMarkerSprites(PlotContext& ctx, size_t s, Z::GLAxisParallelPrimitive& m, const std::vector<size_t>& indices,
                          const PlaceMarker& place) {
     Z::GLDevice& d = ctx.Device();
@@ -43,10 +45,16 @@ void RenderMarkerSprites(PlotContext& ctx, size_t s, Z::GLAxisParallelPrimitive&
     for (size_t k = 0; k < sized.size();) {
         const float size = sized[k].first;
         d.Point->BeginPoints(size);
-        for (; k < sized.size() && sized[k].first == size; ++k) {
+        for (size_t n = 1; k < sized.size() && sized[k].first == size; ++k, ++n) {
             d.SetEventSink(ctx.Object(s), int32_t(sized[k].second));
             place(m, sized[k].second);
             m.Center.RenderVertex();
+            // A frame of many points can be cancelled between runs of them.
+            if (n % cPointsPerRun == 0) {
+                d.Point->EndPoints();
+                d.CheckCancel();
+                d.Point->BeginPoints(size);
+            }
         }
         d.Point->EndPoints();
     }

@@ -67,14 +67,15 @@ public:
         ThrowAt(m_sName, m_Positions.NearestAt(path), message, path);
     }
     // The name of the value at path as messages give it: its key, or the key of its array and
-    // its index.
+    // its indices ("points"[2][0] for /series/0/points/2/0).
     static std::string Named(const std::string& path) {
-        const std::string last = LastKey(path);
-        if (!last.empty() && std::isdigit(static_cast<unsigned char>(last[0]))) {
-            const std::string parent = path.substr(0, path.rfind('/'));
-            return "\"" + LastKey(parent) + "\"[" + last + "]";
+        std::string rest = path, indices;
+        for (std::string last = LastKey(rest); !last.empty() && std::isdigit(static_cast<unsigned char>(last[0]));
+             last = LastKey(rest)) {
+            indices = "[" + last + "]" + indices;
+            rest = rest.substr(0, rest.rfind('/'));
         }
-        return "\"" + last + "\"";
+        return "\"" + LastKey(rest) + "\"" + indices;
     }
 
     // An object whose keys are all among the known ones.
@@ -165,7 +166,7 @@ public:
         for (size_t i = 0; i < j.size(); ++i) {
             const std::string at = path + "/" + std::to_string(i);
             if (!j[i].is_number() || !std::isfinite(j[i].get<double>()))
-                FailAt(at, "\"" + LastKey(path) + "\" must be an array of numbers");
+                FailAt(at, Named(path) + " must be an array of numbers");
             if (j[i].get<double>() < low) FailAt(at, Named(at) + " must not be negative");
             if (std::fabs(j[i].get<double>()) > cMaxValue) FailAt(at, Named(at) + " must be from -1e15 to 1e15");
             values.push_back(j[i].get<double>());
@@ -550,6 +551,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                     r.FailAt(at + "/values", std::string("\"values\" is not for ") + c_Kinds[size_t(kind)] + " charts (use \"" +
                                                  (bPoints ? "points" : "grid") + "\")");
                 s.values = r.Numbers(js["values"], at + "/values", spec.kind == ChartKind::Line ? cMaxValues : cMaxCategories, low);
+                if (s.values.empty()) r.FailAt(at + "/values", "\"values\" must hold at least one number");
             }
             if (js.contains("points")) {
                 if (!bPoints) r.FailAt(at + "/points", "\"points\" is for scatter and bubble charts");
@@ -576,6 +578,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                     s.points.push_back({v[0], v[1], n == 3 ? v[2] : 1.0});
                 }
             }
+            if (js.contains("points") && s.points.empty()) r.FailAt(at + "/points", "\"points\" must hold at least one point");
             if (js.contains("grid")) {
                 if (spec.kind != ChartKind::Surface) r.FailAt(at + "/grid", "\"grid\" is for surface charts");
                 const ChartArray* given = r.Given(js["grid"], at + "/grid");

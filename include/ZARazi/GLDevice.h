@@ -119,8 +119,9 @@ public:
     // One frame: a single pass, or with jittering one pass per step accumulated.
     void Render();
     // A check that every render of the device (Render, the bitmap outputs, selection
-    // renderings) consults before each pass and whenever the vertex array draws a batch (also
-    // an empty one), on the rendering thread. When it returns true the frame is abandoned:
+    // renderings) consults before each pass, whenever the vertex array draws a batch (also an
+    // empty one) and before each shape that draws from arrays of its own (spheres, line lists
+    // and strips, line markers), on the rendering thread. When it returns true the frame is abandoned:
     // the render throws GLRenderCancelled, having released the context, put the device's GL
     // state and matrix stacks back as they were when the frame began and dropped the pending
     // vertices, so the device renders the next frame as it would have. It is called

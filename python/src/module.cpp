@@ -292,6 +292,8 @@ PYBIND11_MODULE(_zarazi, m) {
         .def_property_readonly("antialias", [](const Spec& s) { return s.spec->antialias; })
         .def_property_readonly("title", [](const Spec& s) { return s.spec->title; });
 
+    m.attr("MAX_FILE_BYTES") = py::int_(cMaxFileBytes);
+    m.attr("MAX_PICTURE_SIDE") = py::int_(cMaxPictureSide);
     m.def("load", [](const std::string& path) {
         py::gil_scoped_release free;
         return Spec{std::make_shared<const ChartSpec>(LoadChartFile(path))};

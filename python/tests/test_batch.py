@@ -17,7 +17,7 @@ def test_a_failed_chart_is_reported_and_the_others_are_kept(batch, tmp_path):
     assert isinstance(e.value.errors[5], zarazi.ChartError) and e.value.errors[5].path == "/series/0/values/1"
     assert e.value.results[:5] == pictures[:5] and e.value.results[6:9] == pictures[5:8]
     returned = zarazi.render_many(some, processes=3, errors="return")
-    assert returned[:5] == pictures[:5] and isinstance(returned[9], zarazi.ChartError)
+    assert returned[:5] == pictures[:5] and isinstance(returned[9], FileNotFoundError)
 
 
 def test_outdir_gets_a_file_per_chart(batch, tmp_path):

@@ -54,7 +54,7 @@ def scatter(**series):
     (scatter(x=np.arange(3)), "/series/0", '"x" and "y"'),
     (scatter(x=["a", "b"], y=[1, 2]), "/series/0/x", "numbers"),
     ({"kind": "bubble", "series": [{"x": [1, 2], "y": [1, 2], "size": np.array([1.0, 0.0])}]},
-     "/series/0/points/1/2", "above 0"),
+     "/series/0/size/1", "above 0"),
     ({"kind": "surface", "series": [{"grid": np.arange(4.0)}]}, "/series/0/grid", "array of rows"),
     ({"kind": "surface", "series": [{"grid": np.ones((2, 1001))}]}, "/series/0/grid/0", "more than 1000"),
     ({"kind": "surface", "series": [{"grid": np.ones((1, 3))}]}, "/series/0/grid", "at least 2 rows"),

@@ -1,6 +1,8 @@
 """Charts: descriptions in, pictures, hit tests and image-map pages out."""
 
 import json
+import math
+import numbers
 import os
 import uuid
 from collections.abc import Mapping
@@ -44,8 +46,9 @@ def _error(message, path):
 
 
 def _as_array(value, columns_only=False):
-    """The numbers as a float64 array of one or two dimensions (one for a column); None leaves
-    them to the chart reader, whose message then names the fault."""
+    """A copy of the numbers as a float64 array of one or two dimensions (one for a column),
+    so that the chart keeps them whatever happens to value later; None leaves them to the
+    chart reader, whose message then names the fault."""
     if isinstance(value, (str, bytes, Mapping)) or value is None:
         return None
     if isinstance(value, (list, tuple)) and any(isinstance(v, bool) for v in value):
@@ -56,7 +59,7 @@ def _as_array(value, columns_only=False):
         return None
     if array.dtype.kind not in "iuf" or array.ndim not in (1, 2) or (columns_only and array.ndim != 1):
         return None
-    return np.ascontiguousarray(array, dtype=np.float64)
+    return np.array(array, dtype=np.float64, order="C")
 
 
 def _json_default(value):
@@ -70,8 +73,9 @@ def _json_default(value):
         return repr(value)
 
 
-def _series(index, series, arrays):
-    """A series with its arrays taken out (null in their place) into arrays by path."""
+def _series(index, series, source):
+    """A series with its arrays taken out (null in their place) into source.arrays by path;
+    points given as columns are remembered, so that a fault names the column."""
     if not isinstance(series, Mapping):
         return series
     at = f"/series/{index}"
@@ -94,12 +98,13 @@ def _series(index, series, arrays):
             if len(column) != len(columns[0][1]):
                 raise _error(f'"{key}" must have as many numbers as "x" ({len(columns[0][1])}), not {len(column)}',
                              f"{at}/{key}")
-        out["points"] = np.column_stack([c for _, c in columns])
+        out["points"] = np.column_stack([c for _, c in columns]) if len(columns[0][1]) else np.empty((0, len(columns)))
+        source.columns[index] = names
     for key in _ARRAY_KEYS:
         if key in out:
             array = _as_array(out[key])
             if array is not None:
-                arrays[f"{at}/{key}"] = array
+                source.arrays[f"{at}/{key}"] = array
                 out[key] = None
     return out
 
@@ -117,74 +122,181 @@ def _categories(categories):
             for c in items]
 
 
-def _from_dict(description):
-    """The JSON text of a description given as a dict, and the arrays that stand for its nulls."""
-    arrays = {}
-    chart = dict(description)
-    if "size" in chart and isinstance(chart["size"], (tuple, list)) and len(chart["size"]) == 2:
-        chart["size"] = {"width": chart["size"][0], "height": chart["size"][1]}
-    if "categories" in chart:
-        chart["categories"] = _categories(chart["categories"])
-    if "series" in chart and not isinstance(chart["series"], (str, bytes, Mapping)):
+def _value(key, value, source):
+    """A top-level value of a description as JSON has it, its arrays taken into source."""
+    if key == "size" and isinstance(value, (tuple, list)) and len(value) == 2:
+        return {"width": value[0], "height": value[1]}
+    if key == "categories":
+        return _categories(value)
+    if key == "series" and not isinstance(value, (str, bytes, Mapping)):
         try:
-            chart["series"] = [_series(i, s, arrays) for i, s in enumerate(chart["series"])]
+            items = list(value)
         except TypeError:
-            pass
-    return json.dumps(chart, default=_json_default, allow_nan=True), arrays
+            return value
+        return [_series(i, s, source) for i, s in enumerate(items)]
+    return value
 
 
-def _read(chart, overrides):
-    """The reader's Spec of a chart given as a dict, JSON text or a path, with overrides, and
-    what to keep to make it again in another process."""
+def _dumps(value):
+    return json.dumps(value, default=_json_default, allow_nan=True)
+
+
+class _Source:
+    """What a chart was read from, all of it held: the JSON text (as bytes), the name faults
+    give it, the folder its relative paths start from, the arrays that stand for nulls in the
+    text, the series given as columns, the top-level keys given as keywords, and whether the
+    text is the user's own (a file or a JSON string) rather than made from a dict."""
+
+    __slots__ = ("text", "name", "base", "arrays", "columns", "keywords", "from_text")
+
+    def __init__(self, text, name, base, from_text):
+        self.text, self.name, self.base, self.from_text = text, name, base, from_text
+        self.arrays, self.columns, self.keywords = {}, {}, frozenset()
+
+    def __getstate__(self):
+        return {k: getattr(self, k) for k in self.__slots__}
+
+    def __setstate__(self, state):
+        for k, v in state.items():
+            setattr(self, k, v)
+
+    def parse(self):
+        try:
+            return _zarazi.parse(self.text, self.name, self.base, self.arrays)
+        except ChartError as e:
+            raise self._as_given(e) from None
+
+    def _as_given(self, e):
+        """The reader's fault named as the user gave the value: a column's key and index for
+        points given as columns, the path alone where no text of the user's holds it."""
+        if e.path is None:
+            return e
+        parts = e.path.split("/")
+        detail, path = e.detail, e.path
+        if len(parts) >= 4 and parts[1] == "series" and parts[3] == "points" and parts[2].isdigit():
+            names = self.columns.get(int(parts[2]))
+            if names is not None and len(parts) >= 6 and parts[4].isdigit() and parts[5].isdigit() \
+                    and int(parts[5]) < len(names):
+                key, row = names[int(parts[5])], parts[4]
+                path = f"/series/{parts[2]}/{key}/{row}"
+                detail = detail.replace(f'"points"[{row}][{parts[5]}]', f'"{key}"[{row}]')
+                e.key = key
+            elif names is not None:
+                path = f"/series/{parts[2]}/{names[0]}"
+                detail = detail.replace('"points"', f'"{names[0]}"')
+                e.key = names[0]
+        if not self.from_text or (len(parts) > 1 and parts[1] in self.keywords) or path != e.path:
+            # A dict, a keyword or a column has no place in a text to point at.
+            e.line = e.column = None
+            e.path, e.detail = path, detail
+            e.args = (f"{detail} (at {path or '/'})",)
+        return e
+
+
+def _top_level(text):
+    """The spans of the top-level values of a JSON object's text, {key: (start, end)}, and the
+    index of its closing brace; None when the text is no JSON object (the reader names the
+    fault)."""
+    decoder = json.JSONDecoder()
+    whitespace = " \t\n\r"
+
+    def skip(i):
+        while i < len(text) and text[i] in whitespace:
+            i += 1
+        return i
+
+    try:
+        i = skip(1 if text.startswith("\ufeff") else 0)
+        if text[i] != "{":
+            return None
+        spans = {}
+        i = skip(i + 1)
+        if text[i] == "}":
+            return spans, i
+        while True:
+            key, i = decoder.raw_decode(text, i)
+            i = skip(i)
+            if text[i] != ":":
+                return None
+            start = skip(i + 1)
+            _, end = decoder.raw_decode(text, start)
+            spans[key] = (start, end)
+            i = skip(end)
+            if text[i] == "}":
+                return spans, i
+            if text[i] != ",":
+                return None
+            i = skip(i + 1)
+    except (ValueError, IndexError):
+        return None
+
+
+def _with_keys(source, keys):
+    """source with top-level keys replaced or added in its text, the rest of the text where it
+    was (a fault in it keeps its line and column)."""
+    text = source.text.decode("utf-8", "surrogateescape")
+    found = _top_level(text)
+    if found is None:
+        source.parse()  # the reader names what is wrong with the text
+        raise ChartError(f"{source.name}: not a JSON object")
+    spans, close = found
+    out = _Source(None, source.name, source.base, source.from_text)
+    out.arrays = {p: a for p, a in source.arrays.items() if p.split("/")[1] not in keys}
+    out.columns = {} if "series" in keys else dict(source.columns)
+    out.keywords = source.keywords | frozenset(keys)
+    pieces = {k: _dumps(_value(k, v, out)) for k, v in keys.items()}
+    # Replaced values, last first so that the earlier spans stay where they are; a replaced
+    # value keeps its lines, so that the lines after it keep their numbers.
+    for key, (start, end) in sorted(((k, spans[k]) for k in pieces if k in spans), key=lambda kv: -kv[1][0]):
+        text = text[:start] + pieces[key] + "\n" * text.count("\n", start, end) + text[end:]
+    added = [f"{_dumps(k)}: {pieces[k]}" for k in pieces if k not in spans]
+    if added:
+        close = _top_level(text)[1]
+        text = text[:close] + ("," if spans else "") + ", ".join(added) + text[close:]
+    out.text = text.encode("utf-8", "surrogateescape")
+    return out
+
+
+def _from_dict(description, base):
+    source = _Source(None, "<chart>", base, from_text=False)
+    converted = {k: _value(k, v, source) for k, v in dict(description).items()}
+    source.text = _dumps(converted).encode("utf-8")
+    return source
+
+
+def _read_file(path):
+    """The bytes of a chart file, read once."""
+    with open(path, "rb") as f:
+        data = f.read(_zarazi.MAX_FILE_BYTES + 1)
+    if len(data) > _zarazi.MAX_FILE_BYTES:
+        raise ChartError(f"{path}: larger than {_zarazi.MAX_FILE_BYTES >> 20} MiB")
+    return data
+
+
+def _source(chart, keys):
+    """The _Source of a chart given as a dict, JSON text, a path or a Chart, with keys replaced."""
     if isinstance(chart, Chart):
-        if not overrides:
-            return chart._spec, chart._origin
-        chart = chart._origin[1] if chart._origin[0] == "path" else chart._origin
-    if isinstance(chart, tuple) and len(chart) == 3 and chart[0] in ("dict", "text", "path"):
-        kind, payload, base = chart
+        source = chart._source
     elif isinstance(chart, Mapping):
-        kind, payload, base = "dict", dict(chart), os.getcwd()
+        return _from_dict({**chart, **keys}, os.getcwd())
     elif isinstance(chart, (bytes, bytearray)) or (isinstance(chart, str) and chart.lstrip().startswith("{")):
-        text = chart.decode("utf-8", "surrogateescape") if isinstance(chart, (bytes, bytearray)) else chart
-        kind, payload, base = "text", text, os.getcwd()
+        text = bytes(chart) if isinstance(chart, (bytes, bytearray)) else chart.encode("utf-8", "surrogateescape")
+        source = _Source(text, "<chart>", os.getcwd(), from_text=True)
     elif isinstance(chart, (str, os.PathLike)):
-        path = os.path.abspath(os.fspath(chart))
-        if overrides:
-            try:
-                with open(path, encoding="utf-8") as f:
-                    payload = json.load(f)
-            except (OSError, ValueError):
-                _zarazi.load(path)  # the reader names the fault
-                raise
-            kind, base = "dict", os.path.dirname(path)
-        else:
-            return _zarazi.load(path), ("path", path, None)
+        name = os.fspath(chart)
+        if isinstance(name, bytes):
+            name = os.fsdecode(name)
+        if not name.strip():
+            raise ValueError("a chart is a dict, JSON text or the path of a chart file, not an empty string")
+        path = os.path.abspath(name)
+        source = _Source(_read_file(path), path, os.path.dirname(path), from_text=True)
     else:
         raise TypeError(f"a chart is a dict, JSON text, a path or a Chart, not {type(chart).__name__}")
-    if overrides:
-        if kind == "text":
-            try:
-                payload = json.loads(payload)
-            except ValueError:
-                _zarazi.parse(payload, "<chart>", base, {})  # the reader names the fault
-                raise
-            kind = "dict"
-        payload = {**payload, **overrides}
-    if kind == "dict":
-        text, arrays = _from_dict(payload)
-        return _zarazi.parse(text, "<chart>", base, arrays), (kind, payload, base)
-    return _zarazi.parse(payload, "<chart>", base, {}), (kind, payload, base)
+    return _with_keys(source, keys) if keys else source
 
 
-def _parse_from_dict(spec_call):
-    try:
-        return spec_call()
-    except ChartError as e:
-        # A dict has no text to point into: the fault is named by its path.
-        if e.path is not None and e.line is not None:
-            e.line = e.column = None
-            e.args = (f"{e.detail} (at {e.path or '/'})",)
-        raise
+def _whole(value):
+    return not isinstance(value, bool) and isinstance(value, (int, np.integer))
 
 
 def _settings(size, antialias):
@@ -195,13 +307,33 @@ def _settings(size, antialias):
             width, height = size
         except (TypeError, ValueError):
             raise TypeError(f"size is (width, height), not {size!r}") from None
-        for side in (width, height):
-            if isinstance(side, bool) or not isinstance(side, (int, np.integer)):
-                raise TypeError(f"size is (width, height) in whole pixels, not {size!r}")
+        if not (_whole(width) and _whole(height)):
+            raise TypeError(f"size is (width, height) in whole pixels, not {size!r}")
         width, height = int(width), int(height)
-    if antialias is not None and (isinstance(antialias, bool) or not isinstance(antialias, (int, np.integer))):
-        raise TypeError(f"antialias is a whole number of passes, 1 to 16, not {antialias!r}")
+        if not (0 < width <= _zarazi.MAX_PICTURE_SIDE and 0 < height <= _zarazi.MAX_PICTURE_SIDE):
+            raise ValueError(f"size {width}x{height}: width and height must be from 1 to {_zarazi.MAX_PICTURE_SIDE}")
+    if antialias is not None:
+        if not _whole(antialias):
+            raise TypeError(f"antialias is a whole number of passes, 1 to 16, not {antialias!r}")
+        if not 1 <= antialias <= 16:
+            raise ValueError(f"antialias {antialias}: the passes must be from 1 to 16")
     return width, height, None if antialias is None else int(antialias)
+
+
+def _pixel(value, name):
+    """A pixel coordinate as a whole number; None for one no picture holds (NaN, infinite)."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} is a pixel coordinate (a number), not {value!r}")
+    value = float(value) if not isinstance(value, (int, np.integer)) else int(value)
+    if isinstance(value, float):
+        if not math.isfinite(value):
+            return None
+        value = math.floor(value)
+    return value
+
+
+# The suffixes save writes, and the format of each.
+_SAVE_FORMATS = {".png": "png", "": "png"}
 
 
 class Chart:
@@ -214,7 +346,15 @@ class Chart:
     scatter and bubble points may come as columns "x", "y" (and "size"). They reach the
     reader without being written out as JSON, and are held to the same limits.
 
-    A fault in the description raises ChartError (a ValueError) at once.
+    The chart keeps what it read when it was made: a copy of its arrays and the text of its
+    file, so that changing an array or the file afterwards changes neither its pictures nor
+    its pickled copies (render_many, Dask). A CSV file it names ("data") and pictures
+    ("image:...") are read again where it is unpickled.
+
+    A fault in the description raises ChartError (a ValueError) at once, named as it was
+    given: the line and column in a file's or a string's text, else the path of the value
+    (/series/0/x/2 for the third x of a series given as columns). A file that cannot be read
+    raises OSError; a value of the wrong type TypeError.
 
     Threads: every call renders on the calling thread with a device of its own, without the
     GIL, and calls from several threads at once are safe. Mesa 22.3's llvmpipe, which every
@@ -224,6 +364,9 @@ class Chart:
     the PNG encoding and the image map's tracing run on all threads at once. Threads thus
     render safely but no faster than one; to render on many cores, use render_many (worker
     processes) or zarazi.dask.render.
+
+    Ctrl-C (any signal whose handler raises) stops a render on the main thread within a few
+    hundredths of a second; the exception is raised from the render.
     """
 
     def __init__(self, description=None, /, **keys):
@@ -231,14 +374,11 @@ class Chart:
             raise TypeError("Chart() needs a description or keys (kind=..., series=...)")
         if description is None:
             description, keys = keys, {}
-        is_dict = isinstance(description, Mapping) or bool(keys)
-        if is_dict:
-            self._spec, self._origin = _parse_from_dict(lambda: _read(description, keys))
-        else:
-            self._spec, self._origin = _read(description, keys)
+        self._source = _source(description, keys)
+        self._spec = self._source.parse()
 
     def __reduce__(self):
-        return (_chart_from_origin, (self._origin,))
+        return (_chart_from_source, (self._source,))
 
     @property
     def kind(self):
@@ -261,26 +401,43 @@ class Chart:
         return _zarazi.render(self._spec, width, height, passes, format, self._spec.title or "chart", "chart")
 
     def save(self, path, *, size=None, antialias=None):
-        """Writes the picture as a PNG file, whole or not at all (no partial file is left when
-        rendering or writing fails); returns the path."""
+        """Writes the picture as a PNG file (a name ending in .png, or in no suffix), whole or
+        not at all (no partial file is left when rendering or writing fails); returns the path.
+        A name whose suffix says another format (.svg, .jpg, .pdf) is refused: ValueError."""
+        name = os.fspath(path)
+        if isinstance(name, bytes):
+            name = os.fsdecode(name)
+        suffix = os.path.splitext(name)[1].lower()
+        if suffix not in _SAVE_FORMATS:
+            raise ValueError(f"save writes PNG files (.png), not {suffix} files: {name}")
         width, height, passes = _settings(size, antialias)
-        _zarazi.save(self._spec, os.fspath(path), width, height, passes)
+        _zarazi.save(self._spec, name, width, height, passes)
         return path
 
     def hits(self, points, *, size=None, antialias=None):
         """hit() for each (x, y) of points, from one rendering."""
         width, height, passes = _settings(size, antialias)
-        found = _zarazi.hits(self._spec, width, height, passes, [(int(x), int(y)) for x, y in points])
-        return [None if h is None else Hit(series=h[1], series_index=h[0], index=h[2], category=h[3], value=h[4],
-                                           tooltip=h[5]) for h in found]
+        w, h = (width, height) if width is not None else self.size
+        pixels = []
+        for point in points:
+            try:
+                x, y = point
+            except (TypeError, ValueError):
+                raise TypeError(f"a point is (x, y), not {point!r}") from None
+            pixels.append((_pixel(x, "x"), _pixel(y, "y")))
+        inside = [(x, y) for x, y in pixels if x is not None and y is not None and 0 <= x < w and 0 <= y < h]
+        found = iter(_zarazi.hits(self._spec, width, height, passes, inside) if inside else ())
+        out = []
+        for x, y in pixels:
+            h_ = next(found) if x is not None and y is not None and 0 <= x < w and 0 <= y < h else None
+            out.append(None if h_ is None else Hit(series=h_[1], series_index=h_[0], index=h_[2], category=h_[3],
+                                                   value=h_[4], tooltip=h_[5]))
+        return out
 
     def hit(self, x, y, *, size=None, antialias=None):
         """The element under the pixel (x, y), counted from the top left of the picture, as a
         Hit; None over the background or outside the picture."""
         return self.hits([(x, y)], size=size, antialias=antialias)[0]
-
-    def _repr_png_(self):
-        return self.render("png")
 
     def _repr_html_(self):
         # A notebook shows many pages in one document: each map has a name of its own.
@@ -288,14 +445,22 @@ class Chart:
         return _zarazi.render(self._spec, width, height, passes, "html", self._spec.title or "chart",
                               "zarazi-" + uuid.uuid4().hex)
 
+    def _repr_mimebundle_(self, include=None, exclude=None):
+        # The page holds the picture: a notebook stores it once. A front end that asks for
+        # pictures only gets the PNG.
+        if include is not None and "text/html" not in include and "image/png" in include:
+            return {"image/png": self.render("png")}
+        return {"text/html": self._repr_html_()}
+
     def __repr__(self):
         width, height = self.size
         return f"<zarazi.Chart {self.kind} {width}x{height}{' ' + repr(self.title) if self.title else ''}>"
 
 
-def _chart_from_origin(origin):
+def _chart_from_source(source):
     chart = Chart.__new__(Chart)
-    chart._spec, chart._origin = _read(origin[1] if origin[0] == "path" else origin, {})
+    chart._source = source
+    chart._spec = source.parse()
     return chart
 
 
