@@ -292,6 +292,7 @@ PYBIND11_MODULE(_zarazi, m) {
         .def_property_readonly("antialias", [](const Spec& s) { return s.spec->antialias; })
         .def_property_readonly("title", [](const Spec& s) { return s.spec->title; });
 
+    m.attr("__version__") = ZARAZI_VERSION;
     m.attr("MAX_FILE_BYTES") = py::int_(cMaxFileBytes);
     m.attr("MAX_PICTURE_SIDE") = py::int_(cMaxPictureSide);
     m.def("load", [](const std::string& path) {

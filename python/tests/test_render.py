@@ -75,7 +75,10 @@ def test_save_leaves_no_partial_file(tmp_path):
 
 def test_notebook_representations():
     chart = zarazi.Chart(kind="pie", series=[{"values": [1, 2, 3]}], size=(100, 80))
-    assert chart._repr_png_() == chart.render()
+    # The page holds the picture, so a notebook gets it once; a front end that asks for
+    # pictures only gets the PNG.
+    assert list(chart._repr_mimebundle_()) == ["text/html"]
+    assert chart._repr_mimebundle_(include={"image/png"}) == {"image/png": chart.render()}
     first, second = chart._repr_html_(), chart._repr_html_()
     # Two pages in one notebook keep their maps apart.
     name = first.split('<map name="')[1].split('"')[0]

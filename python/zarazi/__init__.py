@@ -19,11 +19,12 @@ import os as _os
 # pictures of chart size take no longer for it. Set before the first context is made.
 _os.environ.setdefault("LP_NUM_THREADS", "0")
 
-from ._zarazi import ChartError
+from ._zarazi import ChartError, __version__
 from ._chart import Chart, Hit, render
 from ._batch import BatchError, render_many
+from ._kinds import KINDS, Kind
 
-__all__ = ["BatchError", "Chart", "ChartError", "Hit", "render", "render_many"]
+__all__ = ["BatchError", "Chart", "ChartError", "Hit", "KINDS", "Kind", "render", "render_many", "__version__"]
 
 
 def __getattr__(name):
