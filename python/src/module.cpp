@@ -79,10 +79,19 @@ bool OnMainThread() {
            PyThread_get_thread_ident();
 }
 
+// Whether this thread is inside a render: a signal's handler that the render runs may call
+// Python code that renders again, which would wait for the drawing lock its own thread holds.
+thread_local bool t_bDrawing = false;
+
 // Runs work without the GIL; a frame cancelled by a signal's handler raises what the handler
 // raised.
 template <class F>
 auto Drawing(F&& work) {
+    if (t_bDrawing) throw std::runtime_error("a render cannot start inside another (from a signal handler?)");
+    struct Inside {
+        Inside() { t_bDrawing = true; }
+        ~Inside() { t_bDrawing = false; }
+    } inside;
     try {
         py::gil_scoped_release free;
         return work();

@@ -90,8 +90,16 @@ def test_ctrl_c_stops_a_long_render_and_the_next_render_draws(tmp_path):
             except KeyboardInterrupt:
                 print(f"interrupted after {{time.monotonic() - sent[0]:.3f}}", small.render() == expected, flush=True)
             timer.join()
+        # A handler that renders would wait for the render it interrupts: it is refused.
+        signal.signal(signal.SIGINT, lambda *_: small.render())
+        threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+        try:
+            big.render()
+        except RuntimeError as e:
+            print(e)
     """)
-    lines = done.stdout.splitlines()
+    *lines, nested = done.stdout.splitlines()
+    assert nested == "a render cannot start inside another (from a signal handler?)", done.stdout + done.stderr
     assert len(lines) == 3 and all(line.startswith("interrupted after") for line in lines), done.stdout + done.stderr
     assert all(float(line.split()[2]) < 0.5 and line.endswith("True") for line in lines), lines
     assert not (tmp_path / "big.png").exists()
