@@ -71,18 +71,24 @@ def test_a_child_of_a_process_that_drew_on_mesas_threads_says_so(tmp_path):
 
 
 def test_ctrl_c_stops_a_long_render_and_the_next_render_draws(tmp_path):
-    # A million spheres at 16 passes, some seconds of drawing, rendered, saved and hit-tested,
-    # each stopped by a SIGINT half a second in.
+    # A million spheres at 16 passes, rendered, saved and hit-tested, each stopped by a SIGINT
+    # a quarter of a pass in. Each stops well within one pass (it looks for signals between runs of
+    # points, not only between passes); without looking it would end after all 16.
     done = run(tmp_path, f"""
         import os, signal, threading, time, numpy as np, zarazi
         rng = np.random.default_rng(1)
         big = zarazi.Chart(kind="scatter", series=[{{"x": rng.random(1_000_000), "y": rng.random(1_000_000)}}],
-                           size=(1600, 1200), antialias=16)
+                           size=(1200, 900), antialias=16)
         small = zarazi.Chart({SMALL!r})
         expected = small.render()
+        start = time.monotonic()
+        big.render(antialias=1)
+        one_pass = time.monotonic() - start
+        print(f"one pass {{one_pass:.3f}}", flush=True)
         for call in (big.render, lambda: big.save("big.png"), lambda: big.hit(5, 5)):
             sent = []
-            timer = threading.Timer(0.5, lambda: (sent.append(time.monotonic()), os.kill(os.getpid(), signal.SIGINT)))
+            timer = threading.Timer(one_pass / 4, lambda: (sent.append(time.monotonic()),
+                                                           os.kill(os.getpid(), signal.SIGINT)))
             timer.start()
             try:
                 call()
@@ -92,16 +98,17 @@ def test_ctrl_c_stops_a_long_render_and_the_next_render_draws(tmp_path):
             timer.join()
         # A handler that renders would wait for the render it interrupts: it is refused.
         signal.signal(signal.SIGINT, lambda *_: small.render())
-        threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+        threading.Timer(one_pass / 4, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
         try:
             big.render()
         except RuntimeError as e:
             print(e)
     """)
-    *lines, nested = done.stdout.splitlines()
+    first, *lines, nested = done.stdout.splitlines()
+    one_pass = float(first.split()[2])
     assert nested == "a render cannot start inside another (from a signal handler?)", done.stdout + done.stderr
     assert len(lines) == 3 and all(line.startswith("interrupted after") for line in lines), done.stdout + done.stderr
-    assert all(float(line.split()[2]) < 0.5 and line.endswith("True") for line in lines), lines
+    assert all(float(line.split()[2]) < one_pass / 2 and line.endswith("True") for line in lines), (one_pass, lines)
     assert not (tmp_path / "big.png").exists()
 
 
@@ -121,29 +128,36 @@ CHARTS = [{"kind": "bar", "categories": ["a", "b"], "series": [{"values": [i + 1
 def test_a_chart_that_kills_its_worker_fails_alone(tmp_path, batch):
     done = run(tmp_path, BATCH + """
 if __name__ == "__main__":
-    charts = CHARTS[:5] + [Fatal()] + CHARTS[5:]
+    charts = CHARTS[:5] + [Fatal()] + CHARTS[5:] + [lambda: None]
     try:
         zarazi.render_many(iter(charts), processes=3, start_method=sys.argv[1] if len(sys.argv) > 1 else "forkserver")
     except zarazi.BatchError as e:
         print(sorted(e.errors), e.errors[5])
-        assert [r is not None for r in e.results] == [i != 5 for i in range(13)]
+        # A chart that does not pickle fails alone too.
+        assert [r is not None for r in e.results] == [i not in (5, 13) for i in range(14)]
         assert e.results[:5] == [zarazi.render(c) for c in CHARTS[:5]]
 """)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.startswith("[5] the worker process rendering it died (exit status 3)"), done.stdout
+    assert done.stdout.startswith("[5, 13] the worker process rendering it died (exit status 3)"), done.stdout
 
 
 def test_ctrl_c_ends_a_batch_and_its_workers(tmp_path):
+    # A batch of some 8 charts a worker, stopped by a SIGINT once they draw: it ends before a
+    # worker could finish even one chart, and leaves no worker behind.
     args, env = script(tmp_path, BATCH + """
 import numpy as np
 if __name__ == "__main__":
     rng = np.random.default_rng(2)
     slow = [zarazi.Chart(kind="scatter", series=[{"x": rng.random(200_000), "y": rng.random(200_000)}],
                          size=(1200, 900), antialias=16) for _ in range(16)]
-    print("starting", os.getpid(), flush=True)
-    zarazi.render_many(slow, processes=2)
+    start = time.monotonic()
+    slow[0].render()
+    print(f"one chart {time.monotonic() - start:.3f}", flush=True)
+    try:
+        zarazi.render_many(slow, processes=2)
+    except KeyboardInterrupt:
+        print(f"ended at {time.monotonic()}", flush=True)
 """)
-    process_ids = []
 
     def descendants(pid):
         found = []
@@ -160,18 +174,27 @@ if __name__ == "__main__":
 
     process = subprocess.Popen(args, cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
-    assert line.startswith("starting"), process.communicate(timeout=30)[1]
-    time.sleep(2)
-    process_ids = descendants(process.pid)
-    assert len(process_ids) >= 2, "the workers run"
-    process.send_signal(signal.SIGINT)
+    assert line.startswith("one chart"), process.communicate(timeout=60)[1]
+    one_chart = float(line.split()[2])
+    time.sleep(1 + one_chart / 4)
+    workers = descendants(process.pid)
+    assert len(workers) >= 2, "the workers run"
     sent = time.monotonic()
-    _, err = process.communicate(timeout=30)
-    took = time.monotonic() - sent
-    assert took < 1.0 and "KeyboardInterrupt" in err, (took, err)
+    process.send_signal(signal.SIGINT)
+    out, err = process.communicate(timeout=60)
+    assert out.startswith("ended at"), out + err
+    assert float(out.split()[2]) - sent < one_chart / 2, (one_chart, out)
     time.sleep(0.5)
-    alive = [p for p in process_ids if os.path.exists(f"/proc/{p}") and "Z" not in open(f"/proc/{p}/stat").read().split()[2]]
-    assert alive == []
+
+    def running(pid):
+        # Ended processes whose parent has gone stay zombies where nothing reaps them.
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except OSError:
+            return False
+
+    assert [p for p in workers if running(p)] == []
 
 
 @pytest.mark.parametrize("start_method", ["forkserver", "spawn"])

@@ -170,8 +170,16 @@ class _Workers:
         while len(outcomes) < len(charts):
             for conn, worker in self._workers.items():
                 if worker[2] and worker[1] is None and pending:
-                    worker[1] = pending.popleft()
-                    conn.send((worker[1], *charts[worker[1]]))
+                    index = worker[1] = pending.popleft()
+                    try:
+                        conn.send((index, *charts[index]))
+                    except (OSError, EOFError):
+                        pass  # the worker has gone: its end is read below
+                    except Exception as e:  # a chart that does not pickle fails alone
+                        outcomes[index] = (False, e)
+                        worker[1] = None
+            if len(outcomes) == len(charts):
+                break
             for conn in multiprocessing.connection.wait(list(self._workers)):
                 process, index, ready = self._workers[conn]
                 try:
@@ -193,8 +201,9 @@ class _Workers:
                         else:
                             outcomes[index] = (False, RuntimeError(
                                 f"the worker process rendering it died ({_died(process)})"))
+                    # A new worker while charts wait that no worker is rendering.
                     busy = sum(1 for w in self._workers.values() if w[1] is not None)
-                    if len(self._workers) < min(wanted, len(charts) - len(outcomes) - busy + len(self._workers)):
+                    if len(self._workers) < wanted and len(charts) - len(outcomes) - busy > 0:
                         self._start()
                     continue
                 if message is None:
@@ -207,7 +216,7 @@ class _Workers:
         return outcomes
 
     def close(self):
-        """Ends every worker: at once when the batch was interrupted, else when it has been told."""
+        """Ends every worker at once, idle or (after an interruption) rendering."""
         for conn, (process, _, _) in self._workers.items():
             if process.is_alive():
                 process.terminate()
