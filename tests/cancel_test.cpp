@@ -3,6 +3,7 @@
 #include "tests/TestSupport.h"
 
 #include <ZARazi/GLException.h>
+#include <ZARazi/GLSphere.h>
 #include <ZARazi/GLVertexArray.h>
 #include <ZARazi/Platform/DeviceContext.h>
 
@@ -162,4 +163,28 @@ TEST(CancelledFrame, BitmapOutputKeepsTheDevicesSurface) {
     const P::Color corner = target.GetPixel(2, 88);
     EXPECT_GT(corner.R, 150) << "the first quad, at the bottom left";
     EXPECT_LT(corner.G, 50);
+}
+
+TEST(CancelledFrame, SpheresAskBeforeEachAsTheyDrawFromArraysOfTheirOwn) {
+    TestDevice d;
+    d.Init(true, nullptr, P::Size(32, 32), -1);
+    d.scene = [](TestDevice& t) {
+        ClearTo(0.0f, 0.0f, 0.0f);
+        PixelProjection(t);
+        for (int i = 0; i < 5; ++i) {
+            t.Sphere->Center = {4.0f + 5.0f * float(i), 16.0f, 0.0f};
+            t.Sphere->Dimensions = {4.0f, 4.0f, 4.0f};
+            t.Sphere->Render();
+        }
+    };
+    // The pass asks once, then each sphere: the fourth sphere is not drawn.
+    StopAt check{5};
+    d.SetCancelCheck(std::ref(check));
+    EXPECT_THROW(d.Render(), Z::GLRenderCancelled);
+    EXPECT_EQ(check.calls, 5);
+    Z::GLDevice::ContextSelection selection(d);
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));
 }
