@@ -64,7 +64,6 @@ void OnProbeContext(const std::function<void()>& f) {
         OSMesaDestroyContext(probe);
     }).join();
 }
-}  // namespace
 
 Size QueryOffscreenMaxSize() {
     // The renderer answers its size limits without a context, or else on one.
