@@ -34,9 +34,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace Vevoror::Chart::ZARazi::Platform {
 
@@ -711,6 +713,25 @@ const RendererInfo& GetRendererInfo() {
         return info;
     }();
     return s_Info;
+}
+
+bool ParseMesaVersion(const std::string& glVersion, int& major, int& minor, int& patch) {
+    const size_t at = glVersion.rfind("Mesa ");
+    if (at == std::string::npos) return false;
+    major = minor = patch = 0;
+    return std::sscanf(glVersion.c_str() + at + 5, "%d.%d.%d", &major, &minor, &patch) >= 2;
+}
+
+bool ConcurrentDrawingIsSafe(const std::string& glRenderer, const std::string& glVersion) {
+    int major = 0, minor = 0, patch = 0;
+    if (glRenderer.rfind("llvmpipe", 0) != 0 || !ParseMesaVersion(glVersion, major, minor, patch)) return true;
+    const auto v = std::make_tuple(major, minor, patch);
+    return !(v < std::make_tuple(23, 1, 6) || v == std::make_tuple(23, 2, 0));
+}
+
+bool ConcurrentDrawingIsSafe() {
+    const RendererInfo& info = GetRendererInfo();
+    return ConcurrentDrawingIsSafe(info.renderer, info.version);
 }
 
 Size Internal::CurrentDrawableSize() { return t_Current.pContext ? t_Current.szDrawable : Size(0, 0); }

@@ -68,11 +68,16 @@ set +e
 "$render" --jobs 2 --threads 2 --scene pie 2>/dev/null; [ $? = 2 ] || fail "--jobs with --threads"
 "$render" --jobs 0 --scene pie 2>/dev/null; [ $? = 2 ] || fail "--jobs 0"
 set -e
-# --threads on more than one picture: nothing on stderr, or the one line on a Mesa that crashes
-# with threads, which suggests --jobs.
+# --threads on more than one picture: nothing on stderr, or, on a Mesa that crashes with
+# threads, the one line that says it renders in worker processes instead; the pictures are
+# those of one thread either way.
 "$render" --threads 2 --scene pie --scene text --outdir "$work/threads" > /dev/null 2> "$work/threads.err"
 if [ -s "$work/threads.err" ]; then
-  [ "$(wc -l < "$work/threads.err")" = 1 ] && grep -q "crashes when several threads draw at once.*--jobs" "$work/threads.err" \
+  [ "$(wc -l < "$work/threads.err")" = 1 ] && grep -q "crashes when several threads draw at once.*worker processes instead" "$work/threads.err" \
     || fail "--threads printed: $(cat "$work/threads.err")"
 fi
+"$render" --threads 1 --scene pie --scene text --outdir "$work/thread1" > /dev/null
+for name in pie.png text.png; do
+  cmp "$work/threads/$name" "$work/thread1/$name" || fail "--threads 2 and --threads 1 give different $name"
+done
 echo "render jobs: ok"

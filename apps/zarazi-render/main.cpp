@@ -485,9 +485,14 @@ int main(int argc, char** argv) {
         }
         std::vector<Job> jobs = BuildJobs(o);
         if (o.jobs == 0) o.jobs = o.threadsGiven || jobs.size() < 2 ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
+        // On a Mesa whose contexts crash when they draw on several threads at once, the threads
+        // asked for become worker processes, which give the same pictures.
         if (o.threads > 1 && jobs.size() > 1)
-            if (const std::string warning = ZARaziWorkers::ThreadedRendererWarning(); !warning.empty())
+            if (const std::string warning = ZARaziWorkers::ThreadedRendererWarning(); !warning.empty()) {
                 std::cerr << "zarazi-render: " << warning << "\n";
+                o.jobs = o.threads;
+                o.threads = 1;
+            }
         RemovePartialFilesOnSignals();
         if (o.jobs > 1 && jobs.size() > 1)
             RenderInWorkers(jobs, o, sharedInput, argc, argv);

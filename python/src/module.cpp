@@ -7,6 +7,7 @@
 #include "charts/picture/ImageMap.h"
 
 #include <ZARazi/GLException.h>
+#include <ZARazi/Platform/DeviceContext.h>
 #include <ZARazi/Platform/Exceptions.h>
 
 #include <pybind11/numpy.h>
@@ -101,27 +102,46 @@ auto Drawing(F&& work) {
     }
 }
 
+// The module's drawing lock: Mesa's llvmpipe before 23.1.6 (Debian 12's 22.3), which all the
+// contexts of a process share, crashes now and then when several contexts draw at once, so there
+// two Python threads never draw at the same time. On a later Mesa the lock locks nothing.
+class DrawingLock {
+public:
+    void lock() {
+        if (Needed()) m_Mutex.lock();
+    }
+    void unlock() {
+        if (Needed()) m_Mutex.unlock();
+    }
+
+private:
+    // Asked of the renderer at the first drawing, not at import.
+    static bool Needed() {
+        static const bool s_bNeeded = !Vevoror::Chart::ZARazi::Platform::ConcurrentDrawingIsSafe();
+        return s_bNeeded;
+    }
+    std::mutex m_Mutex;
+};
+
 // A chart's canvas whose making, drawing and disposal each happen under the module's drawing
-// lock. Every drawing of the module goes through that one lock: Mesa 22.3's llvmpipe, which all
-// the contexts of a process share, crashes now and then when several contexts draw at once, so
-// two Python threads never draw at the same time. Only the work with a context is under it; the
-// PNG encoding, the image map's tracing and the conversions run at once on many threads.
+// lock. Only the work with a context is under it; the PNG encoding, the image map's tracing and
+// the conversions run at once on many threads.
 class Canvas {
 public:
-    Canvas(std::mutex& drawing, std::shared_ptr<const ChartSpec> spec, const PictureRequest& request, bool bWatchSignals)
+    Canvas(DrawingLock& drawing, std::shared_ptr<const ChartSpec> spec, const PictureRequest& request, bool bWatchSignals)
         : m_Drawing(drawing) {
         CheckDrawable();
-        const std::lock_guard<std::mutex> hold(m_Drawing);
+        const std::lock_guard<DrawingLock> hold(m_Drawing);
         m_pCanvas = std::make_unique<ChartPicture>(std::move(spec), request);
         if (bWatchSignals) m_pCanvas->SetCancelCheck(SignalCheck());
     }
     ~Canvas() {
-        const std::lock_guard<std::mutex> hold(m_Drawing);
+        const std::lock_guard<DrawingLock> hold(m_Drawing);
         m_pCanvas.reset();
     }
     template <class F>
     auto Draw(F&& work) {
-        const std::lock_guard<std::mutex> hold(m_Drawing);
+        const std::lock_guard<DrawingLock> hold(m_Drawing);
         return work(*m_pCanvas);
     }
     // Work on what the drawing left that needs no context.
@@ -131,7 +151,7 @@ public:
     }
 
 private:
-    std::mutex& m_Drawing;
+    DrawingLock& m_Drawing;
     std::unique_ptr<ChartPicture> m_pCanvas;
 };
 
@@ -179,7 +199,7 @@ Spec Parse(const std::string& text, const std::string& name, const std::string& 
 }
 
 // The picture and, for a page, the image map, drawn without the GIL.
-py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
+py::object Render(DrawingLock& drawing, const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
                   const std::string& format, const std::string& title, const std::string& mapName) {
     if (format != "png" && format != "rgba" && format != "html")
         throw py::value_error("format must be \"png\", \"html\" or \"rgba\", not \"" + format + "\"");
@@ -217,7 +237,7 @@ py::object Render(std::mutex& drawing, const Spec& s, std::optional<int> width, 
     return rgba;
 }
 
-void Save(std::mutex& drawing, const Spec& s, const std::string& path, std::optional<int> width, std::optional<int> height,
+void Save(DrawingLock& drawing, const Spec& s, const std::string& path, std::optional<int> width, std::optional<int> height,
           std::optional<int> antialias) {
     const bool bWatch = OnMainThread();
     Drawing([&] {
@@ -236,7 +256,7 @@ void Save(std::mutex& drawing, const Spec& s, const std::string& path, std::opti
 
 using HitTuple = std::tuple<int, std::string, int, std::optional<std::string>, double, std::string>;
 
-std::vector<std::optional<HitTuple>> Hits(std::mutex& drawing, const Spec& s, std::optional<int> width, std::optional<int> height,
+std::vector<std::optional<HitTuple>> Hits(DrawingLock& drawing, const Spec& s, std::optional<int> width, std::optional<int> height,
                                           std::optional<int> antialias, const std::vector<std::pair<int, int>>& points) {
     const bool bWatch = OnMainThread();
     return Drawing([&] {
@@ -311,7 +331,7 @@ PYBIND11_MODULE(_zarazi, m) {
     m.def("parse", &Parse, py::arg("text"), py::arg("name"), py::arg("base_dir"), py::arg("arrays"),
           "Reads a chart's JSON text; arrays maps paths of nulls in it to the numbers that stand there.");
     // The module's drawing lock, held by the functions that draw.
-    const auto drawing = std::make_shared<std::mutex>();
+    const auto drawing = std::make_shared<DrawingLock>();
     m.def("render", [drawing](const Spec& s, std::optional<int> width, std::optional<int> height, std::optional<int> antialias,
                               const std::string& format, const std::string& title, const std::string& mapName) {
         return Render(*drawing, s, width, height, antialias, format, title, mapName);

@@ -191,6 +191,15 @@ struct RendererInfo {
     std::string version;
 };
 const RendererInfo& GetRendererInfo();
+// Mesa's version from a GL_VERSION string ending in "Mesa X.Y.Z" (anything after the numbers,
+// such as "-devel", is dropped); false when the string names no Mesa version.
+bool ParseMesaVersion(const std::string& glVersion, int& major, int& minor, int& patch);
+// Whether devices on several threads of one process may draw at the same time: not on Mesa's
+// llvmpipe before 23.1.6, nor 23.2.0, which crash now and then when contexts of one process
+// draw at once; any other renderer is taken as safe. Without arguments, for the renderer this
+// process draws with.
+bool ConcurrentDrawingIsSafe(const std::string& glRenderer, const std::string& glVersion);
+bool ConcurrentDrawingIsSafe();
 
 // ---- palettes ----
 struct PaletteEntry {
