@@ -19,6 +19,8 @@ namespace Vevoror::Chart::ZARazi::Platform::Internal {
 
 namespace {
 
+constexpr GLuint cSweptListNames = 65536;
+
 template <class F>
 F Proc(const char* name) {
     return reinterpret_cast<F>(OffscreenProcAddress(name));
@@ -236,8 +238,12 @@ void ResetToNewContextState(int32_t nWidth, int32_t nHeight, ContextNames& names
     for (GLenum b : {GLenum(GL_PIXEL_PACK_BUFFER), GLenum(GL_PIXEL_UNPACK_BUFFER)}) e.BindBuffer(b, 0);
     DeleteNamesSince(names.nTextures, glGenTextures, glDeleteTextures);
     DeleteNamesSince(names.nBuffers, e.GenBuffers, e.DeleteBuffers);
+    // Mesa 22 hands out the list name after every one it handed out before; Mesa 25 the lowest
+    // free one, even for a block of names after a higher one. Every name up to the next one, and
+    // at least the first cSweptListNames, are deleted (a fraction of a millisecond).
     const GLuint nextList = glGenLists(1);
-    if (nextList > names.nLists) glDeleteLists(names.nLists + 1, GLsizei(nextList - names.nLists));
+    const GLuint upTo = std::max({nextList, GLuint(names.nLists), cSweptListNames});
+    glDeleteLists(1, GLsizei(upTo));
     if (nextList) names.nLists = nextList;
 
     GLint nUnits = 1, nCoords = 1;

@@ -1,6 +1,7 @@
 // Golden-image comparison.
 #include "tests/GoldenImage.h"
 
+#include <ZARazi/Platform/DeviceContext.h>
 #include <ZARazi/Platform/Exceptions.h>
 
 #include <algorithm>
@@ -13,10 +14,49 @@ namespace ZARaziTest {
 
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
+namespace {
+
+// Mesa 25 rasterises some edges otherwise than Mesa 22 (the rims of round markers, cones and
+// pies): pictures that differ beyond the tolerance there are kept for it in golden/mesa-25/.
+std::string AlternateFolder() {
+    static const std::string folder = [] {
+        std::string renderer, version;
+        P::GetRendererStrings(renderer, version);
+        int major = 0, minor = 0, patch = 0;
+        return P::ParseMesaVersion(version, major, minor, patch) && major >= 25 ? std::string("mesa-25") : std::string();
+    }();
+    return folder;
+}
+
+::testing::AssertionResult Compare(const P::Bitmap& actual, const P::Bitmap& expected, const std::string& name,
+                                   ImageTolerance tolerance, bool bReport);
+
+}  // namespace
+
 ::testing::AssertionResult MatchesGolden(const P::Bitmap& actual, const std::string& name, ImageTolerance tolerance) {
-    const std::string golden = std::string(ZARAZI_GOLDEN_DIR) + "/" + name + ".png";
+    const std::string main = std::string(ZARAZI_GOLDEN_DIR) + "/" + name + ".png";
+    const std::string alternate = AlternateFolder().empty()
+                                      ? std::string()
+                                      : std::string(ZARAZI_GOLDEN_DIR) + "/" + AlternateFolder() + "/" + name + ".png";
+    std::error_code ec;
+    const std::string golden = !alternate.empty() && std::filesystem::exists(alternate, ec) ? alternate : main;
     const char* update = std::getenv("ZARAZI_UPDATE_GOLDEN");
     if (update && std::strcmp(update, "1") == 0) {
+        // On the alternate Mesa only a picture beyond the tolerance of the main one is kept.
+        if (!alternate.empty()) {
+            std::unique_ptr<P::Bitmap> stored;
+            try {
+                stored = P::Bitmap::FromFile(main);
+            } catch (const P::IOException&) {
+            }
+            if (stored && Compare(actual, *stored, name, tolerance, false)) {
+                std::filesystem::remove(alternate, ec);
+                return ::testing::AssertionSuccess() << "golden picture " << main << " holds";
+            }
+            std::filesystem::create_directories(std::filesystem::path(alternate).parent_path(), ec);
+            actual.Save(alternate);
+            return ::testing::AssertionSuccess() << "golden picture " << alternate << " written";
+        }
         actual.Save(golden);
         return ::testing::AssertionSuccess() << "golden picture " << golden << " written";
     }
@@ -26,6 +66,14 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
     } catch (const P::IOException& e) {
         return ::testing::AssertionFailure() << e.what() << " (run scripts/update-golden.sh to create it)";
     }
+    return Compare(actual, *expected, name, tolerance, true);
+}
+
+namespace {
+
+::testing::AssertionResult Compare(const P::Bitmap& actual, const P::Bitmap& expectedPicture, const std::string& name,
+                                   ImageTolerance tolerance, bool bReport) {
+    const P::Bitmap* expected = &expectedPicture;
     if (expected->GetSize() != actual.GetSize())
         return ::testing::AssertionFailure() << name << ": size " << actual.GetWidth() << "x" << actual.GetHeight()
                                              << " differs from the golden " << expected->GetWidth() << "x"
@@ -49,6 +97,7 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
     const double share = double(aboveOne) / (double(w) * h);
     if (maxDelta <= tolerance.maxChannelDelta && mean <= tolerance.meanDelta && share <= tolerance.maxShareAboveOne)
         return ::testing::AssertionSuccess();
+    if (!bReport) return ::testing::AssertionFailure();
     actual.Save(name + "-actual.png");
     diff.Save(name + "-diff.png");
     std::ostringstream os;
@@ -58,5 +107,7 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
        << name << "-diff.png in " << std::filesystem::current_path().string();
     return ::testing::AssertionFailure() << os.str();
 }
+
+}  // namespace
 
 }  // namespace ZARaziTest

@@ -58,6 +58,8 @@ std::map<std::string, std::vector<float>> StateOf() {
         for (unsigned e = 0x0100; e < 0x9000; ++e) {
             // The active units themselves differ while this loop runs; the clock moves on.
             if (e == GL_ACTIVE_TEXTURE || e == GL_CLIENT_ACTIVE_TEXTURE || e == GL_TIMESTAMP) continue;
+            // Free memory (GL_ATI_meminfo, from Mesa 25) is no setting of the context.
+            if (e >= 0x87FB && e <= 0x87FD) continue;
             if (u > 0 && e < 0x0B00) continue;
             record(unit + "get " + hex(e), [e](float* v) { glGetFloatv(GLenum(e), v); });
             if (u == 0 || (e >= 0x0C60 && e <= 0x0DFF) || (e >= 0x8500 && e <= 0x8600))
