@@ -48,6 +48,19 @@ build_clean build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=ON
 echo "== Python module (/usr/bin/python3)"
 ZARAZI_BUILD="$(pwd)/build-test" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
 
+# The same tests once more on Debian's backported Mesa (25.0, Debian 13's), fetched into a cache
+# folder (scripts/with-backports-mesa.sh), with the window surface under the same Xvfb; and the
+# examples rendered on both Mesas, which differ at most at a few edge pixels.
+echo "== normal build on Mesa 25 (bookworm-backports)"
+(cd build-test && bash ../scripts/with-backports-mesa.sh ctest --output-on-failure -j"$jobs")
+examples=$(mktemp -d)
+charts=()
+for f in examples/*.json; do charts+=(--chart "$f"); done
+build-test/bin/zarazi-render "${charts[@]}" --outdir "$examples/22" >/dev/null
+bash scripts/with-backports-mesa.sh build-test/bin/zarazi-render "${charts[@]}" --outdir "$examples/25" >/dev/null
+python3 scripts/compare-pictures.py --edges "$examples/22" "$examples/25"
+rm -rf "$examples"
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
 build_clean build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -69,7 +82,7 @@ cmake --build build-tsan -j"$jobs" --target zarazi_tests zarazi-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp"
 # Runs a command under ThreadSanitizer. A race report always fails the run. Mesa 22's llvmpipe
 # now and then crashes inside itself when several contexts draw at once (it reads a scene's list
-# of resources that is being freed; every frame of the crash is in libOSMesa). The sanitizer's
+# of resources that is being freed; every frame of the crash is in Mesa's driver). The sanitizer's
 # slower threads make that more likely (several runs in ten with Mesa's rasterizer threads, about
 # one in thirty without them, as set above), so such a crash, and only such, is run again, up to
 # three times.
@@ -79,7 +92,7 @@ tsan_run() {
   for attempt in 1 2 3; do
     if "$@" >"$log" 2>&1; then rm -f "$log"; return 0; fi
     if grep -q "WARNING: ThreadSanitizer" "$log" || [ $attempt -eq 3 ] \
-      || ! grep -A3 "ERROR: ThreadSanitizer: SEGV" "$log" | grep -q "#0 .*(libOSMesa"; then
+      || ! grep -A3 "ERROR: ThreadSanitizer: SEGV" "$log" | grep -qE "#0 .*\((libOSMesa|libgallium|swrast_dri)"; then
       cat "$log"; rm -f "$log"; return 1
     fi
     echo "test: Mesa crashed inside itself under ThreadSanitizer; running once more"

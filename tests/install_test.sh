@@ -50,7 +50,7 @@ for kind in static shared; do
   # With CMake's find_package.
   run cmake -S "$host" -B "$dir/host-cmake-$kind" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release $compiler
   run cmake --build "$dir/host-cmake-$kind"
-  LD_LIBRARY_PATH="$prefix/lib" "$dir/host-cmake-$kind/installed-host" "$dir/cmake-$kind.png"
+  LD_LIBRARY_PATH="$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$dir/host-cmake-$kind/installed-host" "$dir/cmake-$kind.png"
   check_png "$dir/cmake-$kind.png"
 
   # With pkg-config, as a Makefile would.
@@ -62,7 +62,7 @@ for kind in static shared; do
   fi
   # shellcheck disable=SC2086
   run ${CMAKE_CXX_COMPILER:-c++} $flags "$host/main.cpp" -o "$dir/host-pc-$kind" $libs
-  LD_LIBRARY_PATH="$prefix/lib" "$dir/host-pc-$kind" "$dir/pc-$kind.png"
+  LD_LIBRARY_PATH="$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$dir/host-pc-$kind" "$dir/pc-$kind.png"
   check_png "$dir/pc-$kind.png"
 done
 
