@@ -131,6 +131,12 @@ for p in 1x1 15x16 16x2; do
   grep -q "at least 16x16" "$dir/err.txt" || { echo "FAIL: --portions $p names no limit:"; cat "$dir/err.txt"; fail=1; }
 done
 "$render" --scene "$first" --size 40x30 --portions 16x16 --out "$dir/tiny.png" >/dev/null || { echo "FAIL: --portions 16x16"; fail=1; }
+# Portions rise with the picture: at most 8 a side, as every portion draws the whole scene once
+# more (16x16 portions of 4096x4096 would be 65,536 frames).
+expect_exit 2 --scene "$first" --size 4096x2048 --portions 511x256 --out "$dir/many.png"
+grep -q "must be at least 512x256" "$dir/err.txt" || { echo "FAIL: --portions 511x256 of 4096x2048:"; cat "$dir/err.txt"; fail=1; }
+"$render" --scene "$first" --size 1024x512 --portions 128x64 --out "$dir/eighths.png" >/dev/null \
+  || { echo "FAIL: --portions 128x64 of 1024x512"; fail=1; }
 rm -f "$dir/tiny.png"
 
 # One file named for two outputs, also under another name for it, is refused before anything

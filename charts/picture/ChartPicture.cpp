@@ -41,6 +41,11 @@ PicturePlan PlanPicture(const ChartSpec* chart, const PictureRequest& r) {
         if (r.portionWidth < cSmallestPortion || r.portionHeight < cSmallestPortion)
             throw PictureError("portions " + std::to_string(r.portionWidth) + "x" + std::to_string(r.portionHeight) +
                                ": portions must be at least " + std::to_string(cSmallestPortion) + "x" + std::to_string(cSmallestPortion));
+        if (r.portionWidth < SmallestPortion(plan.width) || r.portionHeight < SmallestPortion(plan.height))
+            throw PictureError("portions " + std::to_string(r.portionWidth) + "x" + std::to_string(r.portionHeight) +
+                               ": portions of a " + size + " picture must be at least " +
+                               std::to_string(SmallestPortion(plan.width)) + "x" + std::to_string(SmallestPortion(plan.height)) +
+                               " (at most " + std::to_string(cMostPortionsPerSide) + " portions a side)");
         plan.portionWidth = r.portionWidth;
         plan.portionHeight = r.portionHeight;
     } else if (uint64_t(plan.width) * uint64_t(plan.height) > cLargestWholeFrame) {

@@ -15,6 +15,7 @@
 #include <ZARazi/Platform/Bitmap.h>
 #include <ZARazi/Platform/PngRowWriter.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,15 @@ constexpr uint64_t cLargestHeldPicture = uint64_t(128) << 20;
 constexpr int cAutoPortionWidth = 2048, cAutoPortionHeight = 1024;
 // Portions smaller than this on a side cost a frame of the whole scene for a few pixels each.
 constexpr int cSmallestPortion = 16;
+// Every portion draws the whole scene again (some 2 ms for an example chart, whatever the
+// portion's size), so asked-for portions are also at least 1 / cMostPortionsPerSide of the
+// picture's side: at most 64 portions make a picture, which then costs about what the whole
+// picture does (16 x 16 portions of 4096 x 4096 would be 65,536 frames). The portions chosen
+// for the memory budget are as large as it allows.
+constexpr int cMostPortionsPerSide = 8;
+constexpr int SmallestPortion(int side) {
+    return std::max(cSmallestPortion, (side + cMostPortionsPerSide - 1) / cMostPortionsPerSide);
+}
 
 // A request the road refuses (a size, a portion or passes out of range): one line naming the
 // setting.
