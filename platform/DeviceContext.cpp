@@ -582,7 +582,9 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     frame.nWidth = w;
     frame.nHeight = h;
     // Asked before the buffer or the bitmap is touched for this binding.
-    const bool holds = BitmapWorkingCopy::DrawableHolds(b, *bmp);
+    const Internal::TakeIn takeIn = BitmapWorkingCopy::DrawableHolds(b, *bmp) ? Internal::TakeIn::Nothing
+                                    : BitmapWorkingCopy::IsZero(*bmp)        ? Internal::TakeIn::Zeros
+                                                                             : Internal::TakeIn::Pixels;
     bool working = false;
     if (bmp->GetPixelFormat() == PixelFormat::Format32bppRgb || bmp->GetPixelFormat() == PixelFormat::Format32bppArgb) {
         frame.pPixels = bmp->GetBits();
@@ -609,7 +611,7 @@ bool MakeCurrent(DeviceContext* dc, GLContext* context) {
     // The drawable's frame is the renderer's until the release.
     b.m_pDrawableOf = nullptr;
     b.m_bDrawableZero = false;
-    if (!Internal::BindOffscreen(context->m_pOffscreen, b.m_pDrawable, frame, !holds)) return false;
+    if (!Internal::BindOffscreen(context->m_pOffscreen, b.m_pDrawable, frame, takeIn)) return false;
     if (context->m_Names.nDrawBuffer == 0) {
         GLint draw = 0, read = 0;
         glGetIntegerv(GL_DRAW_BUFFER, &draw);

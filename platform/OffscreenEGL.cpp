@@ -173,9 +173,21 @@ private:
     GLint m_nBound = 0;
 };
 
+// The colour buffer all zero, whatever the context's state, which is left as it was.
+void ClearToZero() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDrawBuffer(GL_BACK);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
 // The memory's pixels into the colour buffer, whatever the context's state, which is left as
 // it was.
-void TakeIn(const FrameMemory& f) {
+void DrawIn(const FrameMemory& f) {
     static const auto windowPos = Proc<PFNGLWINDOWPOS2IPROC>("glWindowPos2i");
     static const auto useProgram = Proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
     GLint program = 0;
@@ -255,17 +267,19 @@ void DestroyOffscreenContext(OffscreenContext* context) {
     delete context;
 }
 
-bool BindOffscreen(OffscreenContext* context, OffscreenDrawablePtr& drawable, const FrameMemory& frame, bool bTakeIn) {
+bool BindOffscreen(OffscreenContext* context, OffscreenDrawablePtr& drawable, const FrameMemory& frame, TakeIn takeIn) {
     if (!context || !BindApi()) return false;
     if (!drawable || drawable->nWidth != frame.nWidth || drawable->nHeight != frame.nHeight) {
         drawable.reset();
         EGLSurface s = MakePbuffer(frame.nWidth, frame.nHeight);
         if (s == EGL_NO_SURFACE) return false;
         drawable.reset(new OffscreenDrawable{s, frame.nWidth, frame.nHeight});
-        bTakeIn = true;
+        // A new pbuffer's pixels are undefined.
+        if (takeIn == TakeIn::Nothing) takeIn = TakeIn::Zeros;
     }
     if (!eglMakeCurrent(Egl().hDisplay, drawable->hSurface, drawable->hSurface, context->hContext)) return false;
-    if (bTakeIn) TakeIn(frame);
+    if (takeIn == TakeIn::Zeros) ClearToZero();
+    if (takeIn == TakeIn::Pixels) DrawIn(frame);
     return true;
 }
 

@@ -34,7 +34,7 @@ void DestroyOffscreenContext(OffscreenContext* context) {
     delete context;
 }
 
-bool BindOffscreen(OffscreenContext* context, OffscreenDrawablePtr&, const FrameMemory& frame, bool) {
+bool BindOffscreen(OffscreenContext* context, OffscreenDrawablePtr&, const FrameMemory& frame, TakeIn) {
     if (!context) return false;
     if (!OSMesaMakeCurrent(context->hContext, frame.pPixels, GL_UNSIGNED_BYTE, frame.nWidth, frame.nHeight))
         return false;

@@ -39,10 +39,16 @@ struct FrameMemory {
 // null when the renderer refuses.
 OffscreenContext* CreateOffscreenContext();
 void DestroyOffscreenContext(OffscreenContext* context);
+// What a binding must put into a drawable that does not hold the frame's pixels already.
+enum class TakeIn {
+    Nothing,  // the drawable holds them
+    Zeros,    // the memory is all zero
+    Pixels,   // the memory's pixels
+};
 // Makes the context current on this thread for the frame. The drawable is made or remade for
-// the frame's size; bTakeIn asks for the memory's pixels to be taken in first (a back end that
-// draws into the memory itself has them already).
-bool BindOffscreen(OffscreenContext* context, OffscreenDrawablePtr& drawable, const FrameMemory& frame, bool bTakeIn);
+// the frame's size; a new one takes in at least zeros. A back end that draws into the memory
+// itself has its pixels already.
+bool BindOffscreen(OffscreenContext* context, OffscreenDrawablePtr& drawable, const FrameMemory& frame, TakeIn takeIn);
 // Leaves the finished frame in its memory and releases the context current on this thread.
 void ReleaseOffscreen(const FrameMemory& frame);
 // Whether the drawable keeps its pixels between bindings (so that bTakeIn can be skipped when

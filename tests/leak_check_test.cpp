@@ -52,7 +52,7 @@ I::OffscreenContext* DrawnContext(uint32_t* pixels) {
     frame.pPixels = reinterpret_cast<uint8_t*>(pixels);
     frame.nWidth = frame.nHeight = 4;
     I::OffscreenDrawablePtr drawable;
-    I::BindOffscreen(context, drawable, frame, true);
+    I::BindOffscreen(context, drawable, frame, I::TakeIn::Zeros);
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
