@@ -20,10 +20,8 @@ namespace {
 // pies): pictures that differ beyond the tolerance there are kept for it in golden/mesa-25/.
 std::string AlternateFolder() {
     static const std::string folder = [] {
-        std::string renderer, version;
-        P::GetRendererStrings(renderer, version);
         int major = 0, minor = 0, patch = 0;
-        return P::ParseMesaVersion(version, major, minor, patch) && major >= 25 ? std::string("mesa-25") : std::string();
+        return P::ParseMesaVersion(P::GetRendererInfo().version, major, minor, patch) && major >= 25 ? std::string("mesa-25") : std::string();
     }();
     return folder;
 }
