@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(display, surface);
     eglDestroyContext(display, ctx);
-    eglTerminate(display);
+    // The display is left to the process's end, as the library leaves its own: terminating it
+    // unloads Mesa's driver, whose few blocks kept for the process the leak checker then can
+    // no longer name (and so no longer tell from a leak of ours).
 #endif
     return ok ? 0 : 1;
 }
