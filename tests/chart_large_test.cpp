@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -225,6 +226,28 @@ TEST(ChartFile, ManyMarkersAnswerHitTests) {
     EXPECT_GT(hits, 50);
     ZARaziTest::ExpectNoGLError(*r.device);
     r.device->Dispose();
+}
+
+// A category name of any length is cut to fit in time proportional to its length: the old
+// shortener, dropping one character and measuring again, took 0.6 s at 16 KiB, 8 s at 64 KiB
+// and hours at 1 MiB; fitted once, a 1 MiB name (Latin, and Arabic for the shaping road) takes
+// a fraction of a second more than a short one. The bound is far above that and far below the
+// old cost.
+TEST(ChartFile, AMebibyteCategoryNameIsFittedInLinearTime) {
+    const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ";  // "مرحبا "
+    for (const std::string& unit : {std::string("Category "), arabic}) {
+        std::string name;
+        while (name.size() < (1u << 20)) name += unit;
+        const C::ChartSpec spec = C::ParseChart("{\"kind\": \"bar\", \"categories\": [\"" + name +
+                                                    "\", \"b\"], \"series\": [{\"values\": [1, 2]}]}",
+                                                "x.json", ".");
+        const auto start = std::chrono::steady_clock::now();
+        Rendered r = Render(spec, 640, 480);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 20.0) << unit;
+        ZARaziTest::ExpectNoGLError(*r.device);
+        r.device->Dispose();
+    }
 }
 
 }  // namespace

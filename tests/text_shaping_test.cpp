@@ -228,5 +228,67 @@ TEST(Shaping, EveryScriptDrawsAsAnIndependentShaperDrawsIt) {
     }
 }
 
+// The old shortener, one character dropped and the whole measured again: what the fitted
+// cut must still give for text of the face alone.
+std::string ShortenedOneByOne(Z::GL2DFont* pFont, std::string t, float width) {
+    if (pFont->MeasureString(t).Width <= width) return t;
+    while (!t.empty() && pFont->MeasureString(t + "\xE2\x80\xA6").Width > width) {
+        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+        if (!t.empty()) t.pop_back();
+    }
+    return t + "\xE2\x80\xA6";
+}
+
+bool IsMarkOrJoiner(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0900 && c <= 0x0903) || (c >= 0x093A && c <= 0x094F) ||
+           c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E) || c == 0x200D ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x064B && c <= 0x065F);
+}
+bool IsArabicLetter(char32_t c) { return c >= 0x0620 && c <= 0x064A; }
+
+// A label cut to a width fits it, keeps whole grapheme clusters (no mark, joiner or selector
+// parted from what it belongs to) and whole words of a joining script; text of the face alone
+// is cut where the old shortener cut it.
+TEST(Shaping, FittedLabelsFitAndKeepClustersAndJoinedWords) {
+    TextDevice d;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const char* const texts[] = {
+        "Visitors by city and year, AVATAR Tokyo",
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 "
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7",  // مرحبا بالعالم مرحبا
+        "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"
+        "\xE0\xA4\xBF\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82",  // हिंदीक्षिहिं
+        "\xE0\xB8\x97\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x99\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x97\xE0\xB8\xB5"
+        "\xE0\xB9\x88",  // ที่นี่ที่
+        "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+        " e\xCC\x81e\xCC\x81e\xCC\x81",  // 👩‍👩‍👧 👍🏽 éée (with combining accents)
+    };
+    for (bool bTextured : {true, false}) {
+        Z::GL2DFont* pFont = d.Font(!bTextured);
+        for (const char* text : texts) {
+            const std::u32string codes = P::DecodeCharacterCodes(text);
+            const float full = pFont->MeasureString(text).Width;
+            for (float width = 0.0f; width < full + 10.0f; width += 7.0f) {
+                const std::string fitted = pFont->FitString(text, width, ellipsis);
+                if (fitted == text) {
+                    EXPECT_LE(full, width);
+                    continue;
+                }
+                ASSERT_GE(fitted.size(), ellipsis.size());
+                ASSERT_EQ(fitted.substr(fitted.size() - ellipsis.size()), ellipsis);
+                const std::u32string kept = P::DecodeCharacterCodes(fitted.substr(0, fitted.size() - ellipsis.size()));
+                ASSERT_EQ(codes.substr(0, kept.size()), kept) << text;
+                const size_t k = kept.size();
+                if (k == 0) continue;
+                EXPECT_LE(pFont->MeasureString(fitted).Width, width) << text << " at " << width;
+                EXPECT_FALSE(IsMarkOrJoiner(codes[k]) || codes[k - 1] == 0x200D) << text << " cut inside a cluster at " << k;
+                EXPECT_FALSE(IsArabicLetter(codes[k - 1]) && IsArabicLetter(codes[k])) << text << " cut inside a word at " << k;
+                if (!P::Internal::NeedsShaping(*pFont->GetScaledFont(), codes))
+                    EXPECT_EQ(fitted, ShortenedOneByOne(pFont, text, width)) << text << " at " << width;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ZARaziTest
