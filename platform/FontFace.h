@@ -88,8 +88,16 @@ CutPoints FindCutPoints(const Font& font, const std::u32string& codes);
 struct ShapingCacheSize {
     size_t nFaces = 0;
     size_t nGlyphs = 0;
+    size_t nCoverageBytes = 0;
     size_t nFontMapFonts = 0;
 };
+// The budgets of the thread's caches, and what ordinary text stays within (TrimTextCaches).
+constexpr size_t cShapingFaceBudget = 64;
+constexpr size_t cShapingCoverageBudget = size_t(32) << 20;
+constexpr size_t cShapingFontMapBudget = 256;
+constexpr ShapingCacheSize cUsualShapingCaches{16, 0, size_t(8) << 20, 48};
 ShapingCacheSize GetShapingCacheSize();
+// Empties the thread's caches when they hold more than cUsualShapingCaches (TrimTextCaches).
+void TrimShapingCaches();
 
 }  // namespace Vevoror::Chart::ZARazi::Platform::Internal

@@ -9,7 +9,8 @@
 // Everything the road keeps is per thread (Pango's font map and FreeType faces are not shared
 // between threads) and bounded: at most cMaxFaces open faces, least recently used first to go;
 // at most cMaxCoverageBytes of rendered glyphs over all faces, emptied as a whole when full; and
-// Pango's font map is replaced, with its caches, once it has matched cMaxFontMapFonts fonts.
+// Pango's font map is replaced, with its caches, before a line once it has matched more than
+// cMaxFontMapFonts fonts.
 #include "platform/FontFace.h"
 
 #include <ZARazi/Platform/Exceptions.h>
@@ -21,6 +22,8 @@
 #include <pango/pangofc-font.h>
 #include <pango/pangoft2.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -31,9 +34,9 @@ namespace Vevoror::Chart::ZARazi::Platform::Internal {
 
 namespace {
 
-constexpr size_t cMaxFaces = 32;
-constexpr size_t cMaxCoverageBytes = size_t(32) << 20;
-constexpr size_t cMaxFontMapFonts = 96;
+constexpr size_t cMaxFaces = cShapingFaceBudget;
+constexpr size_t cMaxCoverageBytes = cShapingCoverageBudget;
+constexpr size_t cMaxFontMapFonts = cShapingFontMapBudget;
 
 // Characters a face draws side by side with nothing to shape: Latin, Greek, Cyrillic and
 // Armenian letters without combining marks, punctuation and symbols, CJK ideographs, kana and
@@ -177,7 +180,13 @@ public:
         ShapingCacheSize s;
         s.nFaces = m_lstFaces.size();
         for (const auto& p : m_lstFaces) s.nGlyphs += p->GlyphCount();
+        s.nCoverageBytes = m_nCoverageBytes;
         return s;
+    }
+    void Clear() {
+        m_mapIndex.clear();
+        m_lstFaces.clear();
+        m_nCoverageBytes = 0;
     }
 
 private:
@@ -203,8 +212,6 @@ public:
     }
     void Saw(PangoFont* pFont) { m_setFonts.insert(pFont); }
     size_t FontCount() const { return m_setFonts.size(); }
-
-private:
     void Reset() {
         if (m_pContext) g_object_unref(m_pContext);
         if (m_pMap) g_object_unref(m_pMap);
@@ -212,6 +219,8 @@ private:
         m_pMap = nullptr;
         m_setFonts.clear();
     }
+
+private:
     PangoFontMap* m_pMap = nullptr;
     PangoContext* m_pContext = nullptr;
     std::unordered_set<const void*> m_setFonts;
@@ -443,6 +452,16 @@ CutPoints FindCutPoints(const Font& font, const std::u32string& codes) {
     return cuts;
 }
 
+void TrimShapingCaches() {
+    const ShapingCacheSize s = GetShapingCacheSize();
+    const ShapingCacheSize& usual = cUsualShapingCaches;
+    if (s.nFaces > usual.nFaces || s.nCoverageBytes > usual.nCoverageBytes || s.nFontMapFonts > usual.nFontMapFonts) {
+        Shaping().faces.Clear();
+        Shaping().pango.Reset();
+    }
+    malloc_trim(0);
+}
+
 ShapingCacheSize GetShapingCacheSize() {
     ShapingCacheSize s = Shaping().faces.Size();
     s.nFontMapFonts = Shaping().pango.FontCount();
@@ -450,3 +469,7 @@ ShapingCacheSize GetShapingCacheSize() {
 }
 
 }  // namespace Vevoror::Chart::ZARazi::Platform::Internal
+
+namespace Vevoror::Chart::ZARazi::Platform {
+void TrimTextCaches() { Internal::TrimShapingCaches(); }
+}  // namespace Vevoror::Chart::ZARazi::Platform

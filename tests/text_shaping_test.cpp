@@ -261,7 +261,7 @@ TEST(Shaping, FittedLabelsFitAndKeepClustersAndJoinedWords) {
         "\xE0\xB8\x97\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x99\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x97\xE0\xB8\xB5"
         "\xE0\xB9\x88",  // ที่นี่ที่
         "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
-        " e\xCC\x81e\xCC\x81e\xCC\x81",  // 👩‍👩‍👧 👍🏽 éée (with combining accents)
+        " e\xCC\x81" "e\xCC\x81" "e\xCC\x81",  // 👩‍👩‍👧 👍🏽 éée (with combining accents)
     };
     for (bool bTextured : {true, false}) {
         Z::GL2DFont* pFont = d.Font(!bTextured);
@@ -283,11 +283,54 @@ TEST(Shaping, FittedLabelsFitAndKeepClustersAndJoinedWords) {
                 EXPECT_LE(pFont->MeasureString(fitted).Width, width) << text << " at " << width;
                 EXPECT_FALSE(IsMarkOrJoiner(codes[k]) || codes[k - 1] == 0x200D) << text << " cut inside a cluster at " << k;
                 EXPECT_FALSE(IsArabicLetter(codes[k - 1]) && IsArabicLetter(codes[k])) << text << " cut inside a word at " << k;
-                if (!P::Internal::NeedsShaping(*pFont->GetScaledFont(), codes))
+                if (!P::Internal::NeedsShaping(*pFont->GetScaledFont(), codes)) {
                     EXPECT_EQ(fitted, ShortenedOneByOne(pFont, text, width)) << text << " at " << width;
+                }
             }
         }
     }
+}
+
+// Every 96th code of planes 0 to 2: some two thousand characters of every script, most from a
+// font of their own.
+std::string EveryNinetySixthCode() {
+    std::string s;
+    for (char32_t c = 0x20; c < 0x30000; c += 96)
+        if (c < 0xD800 || c > 0xDFFF) s += Utf8(c);
+    return s;
+}
+
+// Text of every script keeps the shaping caches within their budget, and draws the same
+// however often it is drawn, the caches emptied and filled again in between.
+TEST(Shaping, TextOfEveryScriptStaysWithinTheCachesBudget) {
+    const std::string text = EveryNinetySixthCode();
+    const P::Font font(cFamily, 20.0f);
+    P::Bitmap first(400, 60, P::PixelFormat::Format24bppRgb), again(400, 60, P::PixelFormat::Format24bppRgb);
+    P::Graphics::FromImage(first)->Clear(P::Color::FromArgb(255, 255, 255));
+    const P::SolidBrush black(P::Color::FromArgb(0, 0, 0));
+    P::Graphics::FromImage(first)->DrawString(text, font, black, 0, 0, P::StringFormat::GenericTypographic());
+    const auto withinBudget = [] {
+        const P::Internal::ShapingCacheSize size = P::Internal::GetShapingCacheSize();
+        EXPECT_LE(size.nFaces, P::Internal::cShapingFaceBudget);
+        EXPECT_LE(size.nCoverageBytes, P::Internal::cShapingCoverageBudget + (size_t(1) << 20));
+        // Pango's font map is replaced before a line once it holds more than its budget.
+        EXPECT_LE(size.nFontMapFonts, 2 * P::Internal::cShapingFontMapBudget);
+    };
+    withinBudget();
+    // Other sizes open other faces: the least recently used go.
+    for (float em : {11.0f, 13.0f, 20.0f}) {
+        P::Graphics::FromImage(again)->DrawString(text, P::Font(cFamily, em), black, 0, 0, P::StringFormat::GenericTypographic());
+        withinBudget();
+    }
+    P::Graphics::FromImage(again)->Clear(P::Color::FromArgb(255, 255, 255));
+    P::Graphics::FromImage(again)->DrawString(text, font, black, 0, 0, P::StringFormat::GenericTypographic());
+    EXPECT_EQ(InkOf(again).on, InkOf(first).on);
+    // Trimmed, the caches are empty; what is drawn next is drawn alike.
+    P::TrimTextCaches();
+    EXPECT_EQ(P::Internal::GetShapingCacheSize().nFaces, 0u);
+    P::Graphics::FromImage(again)->Clear(P::Color::FromArgb(255, 255, 255));
+    P::Graphics::FromImage(again)->DrawString(text, font, black, 0, 0, P::StringFormat::GenericTypographic());
+    EXPECT_EQ(InkOf(again).on, InkOf(first).on);
 }
 
 }  // namespace
