@@ -1,9 +1,9 @@
 // Text in every script: strings of right-to-left, joining, Indic, Thai, CJK and emoji text,
-// drawn through the platform drawing, the textured 2D font and the platform-drawn 2D font, are
-// checked against the same string drawn by pango-view at the same font and size (glyph order,
+// drawn through the platform drawing, the textured 2D font, the platform-drawn 2D font and a
+// chart's title, are checked against the same string drawn by pango-view at the same font and size (glyph order,
 // positions within a pixel, joined forms), and the old drawing (each character alone, left to
-// right in logical order) is shown to fail the same check. Then the bounds: cut points, the
-// budget of the shaping caches and the glyph sheets.
+// right in logical order) is shown to fail the same check. Then labels cut to fit, glyph sheets
+// refilled, and the budget of the shaping caches.
 #include "tests/TestSupport.h"
 
 #include <ZARazi/GL2DFont.h>
@@ -12,6 +12,7 @@
 #include <ZARazi/Platform/Font.h>
 #include <ZARazi/Platform/Graphics.h>
 
+#include "charts/plots/ChartDevice.h"
 #include "device/GLCalls.h"
 #include "platform/FontFace.h"
 
@@ -108,15 +109,17 @@ double Distance(const P::Bitmap& a, const P::Bitmap& b) {
     return best;
 }
 
-// The text as pango-view draws it, black on white.
-std::unique_ptr<P::Bitmap> PangoView(const std::string& text) {
+// The text as pango-view draws it in the font described ("Family [Bold] SIZEpx"), black on
+// white.
+std::unique_ptr<P::Bitmap> PangoView(const std::string& text,
+                                     const std::string& description = std::string(cFamily) + " " + std::to_string(int(cEm)) + "px") {
     char path[] = "/tmp/zarazi-pango-XXXXXX.png";
     const int fd = mkstemps(path, 4);
     if (fd < 0) return nullptr;
     close(fd);
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string font = std::string("--font=") + cFamily + " " + std::to_string(int(cEm)) + "px";
+        const std::string font = "--font=" + description;
         const std::string output = std::string("--output=") + path;
         const std::string textArg = "--text=" + text;
         execlp("pango-view", "pango-view", "-q", "--pixels", "--hinting=slight", "--margin=10", font.c_str(),
@@ -172,14 +175,14 @@ std::unique_ptr<P::Bitmap> DrawnCharacterByCharacter(const std::string& text) {
 // A bitmap device drawing black 2D text on white.
 class TextDevice : public TestDevice {
 public:
-    TextDevice() {
-        Init(true, nullptr, P::Size(480, 80), -1);
+    explicit TextDevice(int w = 480, int h = 80) {
+        Init(true, nullptr, P::Size(w, h), -1);
         SetTextBrush(std::make_unique<P::SolidBrush>(P::Color::FromArgb(0, 0, 0)));
     }
     ~TextDevice() override { Dispose(); }
 
-    Z::GL2DFont* Font(bool bTextOverlapsImage) {
-        Z::GL2DFont* pFont = GetFontCollection()->Request2DFont(P::Font(cFamily, cEm), bTextOverlapsImage);
+    Z::GL2DFont* Font(bool bTextOverlapsImage, float em = cEm) {
+        Z::GL2DFont* pFont = GetFontCollection()->Request2DFont(P::Font(cFamily, em), bTextOverlapsImage);
         pFont->AddRef();
         return pFont;
     }
@@ -206,6 +209,23 @@ public:
     }
 };
 
+// The chart's title, drawn black in the font above (bold at 14 pt, 28 px at a text scale of
+// 1.5), and the band of the picture it takes.
+std::unique_ptr<P::Bitmap> ChartTitle(const std::string& title) {
+    const std::string json = std::string("{\"kind\": \"bar\", \"title\": \"") + title + "\", \"font\": \"" + cFamily +
+                             "\", \"scale\": 1.5, \"textColor\": \"#000000\", \"legend\": false, \"antialias\": 1, "
+                             "\"size\": {\"width\": 640, \"height\": 360}, \"series\": [{\"values\": [1]}]}";
+    auto pDevice = ZARaziCharts::MakeChartDevice(ZARaziCharts::ParseChart(json, "title.json", "."), ZARaziRender::CameraOptions());
+    pDevice->Init(true, nullptr, P::Size(640, 360), -1);
+    pDevice->Render();
+    const P::Bitmap& picture = *dynamic_cast<Z::GLBitmapRenderSurface*>(pDevice->GetRenderSurface())->GetOutputBitmap();
+    auto pBand = std::make_unique<P::Bitmap>(640, 56, P::PixelFormat::Format24bppRgb);
+    for (int y = 0; y < pBand->GetHeight(); ++y)
+        for (int x = 0; x < pBand->GetWidth(); ++x) pBand->SetPixel(x, y, picture.GetPixel(x, y));
+    pDevice->Dispose();
+    return pBand;
+}
+
 // Within a pixel of pango-view: everything but a sliver of the antialiased edge.
 constexpr double cSameDrawing = 0.03;
 
@@ -221,11 +241,34 @@ TEST(Shaping, EveryScriptDrawsAsAnIndependentShaperDrawsIt) {
         EXPECT_LT(Distance(*DrawnByGraphics(s.text), *pReference), cSameDrawing) << s.name << ", platform drawing";
         EXPECT_LT(Distance(d.Render(pTextured, s.text), *pReference), cSameDrawing) << s.name << ", textured 2D font";
         EXPECT_LT(Distance(d.Render(pDrawn, s.text), *pReference), cSameDrawing) << s.name << ", platform-drawn 2D font";
+        const std::unique_ptr<P::Bitmap> pBoldReference = PangoView(s.text, std::string(cFamily) + " Bold 28px");
+        ASSERT_TRUE(pBoldReference);
+        const std::unique_ptr<P::Bitmap> pTitle = ChartTitle(s.text);
+        EXPECT_LT(Distance(*pTitle, *pBoldReference), cSameDrawing) << s.name << ", chart title";
         const double dOld = Distance(*DrawnCharacterByCharacter(s.text), *pReference);
         if (s.bOldDrawingDiffers) {
             EXPECT_GT(dOld, 4 * cSameDrawing) << s.name << ", drawn character by character";
         }
     }
+}
+
+// More glyphs than a font's sheets hold: the least recently used sheet is emptied for the
+// glyphs still to come, after what was drawn from it is flushed, and the text draws as the
+// platform draws it; drawn again, the same.
+TEST(Shaping, GlyphSheetsRefillAsTextNeedsThem) {
+    std::string text;
+    for (int line = 0; line < 16; ++line) {
+        for (int i = 0; i < 12; ++i) text += Utf8(char32_t(0x4E00 + 37 * (12 * line + i)));
+        text += "\n";
+    }
+    TextDevice d(560, 940);
+    Z::GL2DFont* pTextured = d.Font(false, 40.0f);
+    Z::GL2DFont* pDrawn = d.Font(true, 40.0f);
+    const std::unique_ptr<P::Bitmap> pWanted = d.Render(pDrawn, text).Clone(P::PixelFormat::Format24bppRgb, P::RowOrder::TopDown);
+    const Ink wanted = InkOf(*pWanted);
+    EXPECT_GT(wanted.count, 10000);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(InkOf(d.Render(pTextured, text)).on, wanted.on) << i;
+    EXPECT_EQ(gl::GetError(), GLenum(GL_NO_ERROR));
 }
 
 // The old shortener, one character dropped and the whole measured again: what the fitted
