@@ -1,8 +1,8 @@
 // Text in every script: strings of right-to-left, joining, Indic, Thai, CJK and emoji text,
 // drawn through the platform drawing, the textured 2D font, the platform-drawn 2D font and a
-// chart's title, are checked against the same string drawn by pango-view at the same font and size (glyph order,
-// positions within a pixel, joined forms), and the old drawing (each character alone, left to
-// right in logical order) is shown to fail the same check. Then labels cut to fit, glyph sheets
+// chart's title, are checked against the same string drawn by pango-view at the same font and
+// size (glyph order, positions within a pixel, joined forms), and the old drawing (each
+// character alone, left to right in logical order) is shown to fail the same check. Then labels cut to fit, glyph sheets
 // refilled, and the budget of the shaping caches.
 #include "tests/TestSupport.h"
 
