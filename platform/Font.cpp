@@ -270,14 +270,17 @@ struct Font::Impl {
     }
 
     // The slot of a fallback font, opened at the font's size; -1 for the face itself, a face
-    // that cannot be read or drawn at any size (fixed-size pictures), or one slot too many.
+    // that cannot be read or drawn at any size (fixed-size pictures), or one slot too many. Text
+    // that needs fallback fonts is drawn by the shaping road (TextShaping.cpp), within its own
+    // budget; these slots only answer what a character measures alone, so a font opens few.
+    static constexpr size_t cMaxFallbackFaces = 16;
     int OpenFallback(FcPattern* pFont) {
         FcChar8* pFile = nullptr;
         int nIndex = 0;
         if (FcPatternGetString(pFont, FC_FILE, 0, &pFile) != FcResultMatch) return -1;
         FcPatternGetInteger(pFont, FC_INDEX, 0, &nIndex);
         const std::string file = reinterpret_cast<const char*>(pFile);
-        if ((file == m_sPrimaryFile && nIndex == m_nPrimaryIndex) || m_arrFaces.size() >= 0xFF) return -1;
+        if ((file == m_sPrimaryFile && nIndex == m_nPrimaryIndex) || m_arrFaces.size() > cMaxFallbackFaces) return -1;
         PatternPtr pPrepared(FcFontRenderPrepare(nullptr, m_pRequest.get(), pFont));
         m_arrFaces.reserve(m_arrFaces.size() + 1);
         FT_Face hFace = nullptr;

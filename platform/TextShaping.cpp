@@ -51,7 +51,7 @@ bool LaysOutAlone(char32_t c) {
     if (c < 0x0590) return true;
     if (c < 0x1E00) return false;
     if (c < 0x2000) return true;
-    if (c <= 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F)) return false;
+    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F)) return false;
     if (c < 0x20D0) return true;
     if (c < 0x2100) return false;
     if (c < 0x2C00) return true;
@@ -274,16 +274,17 @@ LayoutPtr ShapeLine(const Font& font, const std::string& line) {
     return pLayout;
 }
 
-float Pixels(int nUnits) { return float(std::floor(double(nUnits) / PANGO_SCALE + 0.5)); }
+float Pixels(int64_t nUnits) { return float(std::floor(double(nUnits) / PANGO_SCALE + 0.5)); }
 
 // Calls visit(face, glyph info, pen, byte of the glyph's cluster) for every glyph of the
 // line, left to right; a glyph no installed font has is passed with a null face. visit returns
-// the glyph's advance; the line's width in Pango units is returned.
+// the glyph's advance; the line's width in Pango units is returned (wider than an int holds for
+// a line of a million characters).
 template <class Visit>
-int ForEachGlyph(PangoLayout* pLayout, Visit&& visit) {
+int64_t ForEachGlyph(PangoLayout* pLayout, Visit&& visit) {
     PangoLayoutLine* pLine = pango_layout_get_line_readonly(pLayout, 0);
     if (!pLine) return 0;
-    int nPen = 0;
+    int64_t nPen = 0;
     for (GSList* pRun = pLine->runs; pRun; pRun = pRun->next) {
         const auto* run = static_cast<const PangoLayoutRun*>(pRun->data);
         const std::shared_ptr<ShapingFace> pFace = FaceOfFont(run->item->analysis.font);
@@ -346,7 +347,7 @@ LaidOutLine LayOutShapedLine(const Font& font, const std::string& utf8) {
     if (utf8.empty()) return line;
     const LayoutPtr pLayout = ShapeLine(font, utf8);
     const int32_t nMissingAdvance = GetGlyphAdvance(font, 0);
-    const int nWidth = ForEachGlyph(pLayout.get(), [&](std::shared_ptr<ShapingFace> pFace, const PangoGlyphInfo& gi, int nPen, int) {
+    const int64_t nWidth = ForEachGlyph(pLayout.get(), [&](std::shared_ptr<ShapingFace> pFace, const PangoGlyphInfo& gi, int64_t nPen, int) {
         if (gi.glyph == PANGO_GLYPH_EMPTY) return gi.geometry.width;
         const float fX = Pixels(nPen + gi.geometry.x_offset);
         if (!pFace) {
@@ -428,7 +429,7 @@ CutPoints FindCutPoints(const Font& font, const std::u32string& codes) {
     std::vector<bool> arrClusterStart(n + 1, false);
     arrClusterStart[n] = true;
     const int32_t nMissingAdvance = GetGlyphAdvance(font, 0);
-    ForEachGlyph(pLayout.get(), [&](const std::shared_ptr<ShapingFace>& pFace, const PangoGlyphInfo& gi, int, int nByte) {
+    ForEachGlyph(pLayout.get(), [&](const std::shared_ptr<ShapingFace>& pFace, const PangoGlyphInfo& gi, int64_t, int nByte) {
         const int nWidth = gi.glyph != PANGO_GLYPH_EMPTY && !pFace ? nMissingAdvance * PANGO_SCALE : gi.geometry.width;
         if (nByte >= 0 && size_t(nByte) < arrCodeOfByte.size()) {
             const size_t code = arrCodeOfByte[size_t(nByte)];

@@ -16,6 +16,20 @@
 #include <filesystem>
 #include <fstream>
 
+// Sanitizer builds take more time and memory than any bound of ours: there the tests check the
+// answers only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool cSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool cSanitized = true;
+#else
+constexpr bool cSanitized = false;
+#endif
+#else
+constexpr bool cSanitized = false;
+#endif
+
 namespace {
 
 namespace Z = Vevoror::Chart::ZARazi;
@@ -244,7 +258,9 @@ TEST(ChartFile, AMebibyteCategoryNameIsFittedInLinearTime) {
         const auto start = std::chrono::steady_clock::now();
         Rendered r = Render(spec, 640, 480);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 20.0) << unit;
+        if (!cSanitized) {
+            EXPECT_LT(seconds, 20.0) << unit;
+        }
         ZARaziTest::ExpectNoGLError(*r.device);
         r.device->Dispose();
     }

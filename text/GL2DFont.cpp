@@ -322,8 +322,10 @@ std::unique_ptr<Bitmap> GL2DFontCharacterBlock::OutputTextToBitmap(const Font& f
             y += m_fMaxCharacterHeight + 2 * S;
         }
         const int32_t nCode = m_nStartCharacter + i;
-        // Surrogate codes never reach the drawing: decoding turns them into U+FFFD.
-        if (!IsSurrogate(nCode))
+        // Surrogate codes never reach the drawing: decoding turns them into U+FFFD. Text with a
+        // character that needs shaping (the face lacks it, or it is a mark) is drawn from the
+        // glyph sheets, never from a block.
+        if (!IsSurrogate(nCode) && !Internal::NeedsShaping(font, std::u32string(1, char32_t(nCode))))
             pGraphics->DrawString(EncodeUtf8(char32_t(nCode)), font, white, std::trunc(x), std::trunc(y),
                                   StringFormat::GenericTypographic());
         info.m_fXBegin = x / m_fTextureWidth;
@@ -790,7 +792,17 @@ std::string GL2DFont::FitString(const std::string& text, float fWidth, const std
         do --k;
         while (k > 0 && !arrCut[k]);
     }
-    return k == 0 ? ending : utf8Of(k) + ending;
+    // Widths that have misled eight times: the cut points are searched, each measured whole.
+    std::vector<size_t> arrCuts;
+    for (size_t i = 1; i <= k; ++i)
+        if (arrCut[i]) arrCuts.push_back(i);
+    size_t nLow = 0, nHigh = arrCuts.size();
+    while (nLow < nHigh) {
+        const size_t nMiddle = (nLow + nHigh) / 2;
+        if (MeasureString(utf8Of(arrCuts[nMiddle]) + ending).Width <= fWidth) nLow = nMiddle + 1;
+        else nHigh = nMiddle;
+    }
+    return nLow == 0 ? ending : utf8Of(arrCuts[nLow - 1]) + ending;
 }
 
 }  // namespace Vevoror::Chart::ZARazi

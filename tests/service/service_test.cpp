@@ -27,6 +27,20 @@
 #include <thread>
 #include <vector>
 
+// Sanitizer builds take more time and memory than any bound of ours: there the tests check the
+// answers only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool cSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool cSanitized = true;
+#else
+constexpr bool cSanitized = false;
+#endif
+#else
+constexpr bool cSanitized = false;
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -498,8 +512,10 @@ TEST(Service, TextOfEveryScriptStaysWithinBoundsInTheCommandAndAWarmWorker) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(fs::exists(out));
-    EXPECT_LT(usage.ru_maxrss, 600L * 1024) << "KiB at most";
-    EXPECT_LT(seconds, 10.0);
+    if (!cSanitized) {
+        EXPECT_LT(usage.ru_maxrss, 600L * 1024) << "KiB at most";
+        EXPECT_LT(seconds, 10.0);
+    }
     fs::remove(path);
     fs::remove(out);
 
@@ -520,10 +536,12 @@ TEST(Service, TextOfEveryScriptStaysWithinBoundsInTheCommandAndAWarmWorker) {
     EXPECT_EQ(r->status, 200) << r->body;
     warm();
     ASSERT_EQ(s.Workers(), std::vector<pid_t>{worker});
-    EXPECT_LT(ResidentKiB(worker, "VmHWM:"), 600L * 1024);
-    // Any picture at scale 8 leaves some ten megabytes with the renderer; the text's fonts and
-    // glyphs (150 MB here, gigabytes before they were bounded) are gone.
-    EXPECT_LT(ResidentKiB(worker), before + 48 * 1024) << "KiB before: " << before;
+    if (!cSanitized) {
+        EXPECT_LT(ResidentKiB(worker, "VmHWM:"), 600L * 1024);
+        // Any picture at scale 8 leaves some ten megabytes with the renderer; the text's fonts
+        // and glyphs (150 MB here, gigabytes before they were bounded) are gone.
+        EXPECT_LT(ResidentKiB(worker), before + 48 * 1024) << "KiB before: " << before;
+    }
     EXPECT_EQ(s.Stop(), 0);
 }
 
