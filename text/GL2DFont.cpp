@@ -745,13 +745,15 @@ void GL2DFont::DrawShapedTextured(float fStartX, float fStartY, float fZ, const 
 }
 
 std::string GL2DFont::FitString(const std::string& text, float fWidth, const std::string& ending) {
-    if (MeasureString(text).Width <= fWidth) return text;
     const Font* pFont = m_pScaledFont.get();
-    if (!pFont) return ending;
+    if (!pFont) return MeasureString(text).Width <= fWidth ? text : ending;
     std::u32string codes = DecodeCharacterCodes(text);
-    // No more codes fit than a few per pixel: those past that bound are never looked at.
+    // No more codes fit than a few per pixel: those past that bound are never looked at, and a
+    // text longer than that is measured whole only when its first codes fit.
     const double dRoom = std::isfinite(fWidth) ? std::max(0.0, double(fWidth)) : 0.0;
-    const size_t nLooked = size_t(std::min(double(codes.size()), 16.0 * dRoom + 256.0));
+    const size_t nAll = codes.size();
+    const size_t nLooked = size_t(std::min(double(nAll), 16.0 * dRoom + 256.0));
+    if (nLooked == nAll && MeasureString(text).Width <= fWidth) return text;
     codes.resize(nLooked);
     const float fEnding = MeasureString(ending).Width;
     // Widths of each start: the textured font measures characters by their boxes; the shaping
@@ -777,6 +779,7 @@ std::string GL2DFont::FitString(const std::string& text, float fWidth, const std
         arrCut = std::move(cuts.arrCut);
         for (size_t i = 0; i <= codes.size(); ++i) arrWidth[i] = cuts.arrWidth[i] + fEnding;
     }
+    if (nLooked < nAll && arrWidth[nLooked] <= fWidth + fEnding && MeasureString(text).Width <= fWidth) return text;
     const auto utf8Of = [&](size_t nCodes) {
         std::string s;
         for (size_t i = 0; i < nCodes; ++i) s += EncodeUtf8(codes[i]);
