@@ -62,6 +62,10 @@ struct LaidOutText {
     bool bShaped = false;
 };
 
+// Appends the UTF-8 form of a code (a surrogate or a code past U+10FFFF is the caller's
+// business: decoded text holds none).
+void AppendUtf8(std::string& out, char32_t c);
+
 // Whether a text needs the shaping road: a character that is not one the font's own face
 // draws alone (right-to-left, joining, combining or cluster-forming scripts, marks, joiners,
 // selectors, or a character the face lacks). Other text lays out character by character with

@@ -300,6 +300,24 @@ int64_t ForEachGlyph(PangoLayout* pLayout, Visit&& visit) {
 
 }  // namespace
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 bool NeedsShaping(const Font& font, const std::u32string& codes) {
     const FT_Face hFace = GetPrimaryFace(font);
     if (!hFace) return false;
@@ -370,15 +388,16 @@ LaidOutText LayOutText(const Font& font, const std::string& text) {
     if (!NeedsShaping(font, codes)) return LayOutAlone(font, codes);
     LaidOutText out;
     out.bShaped = true;
-    size_t at = 0;
-    for (;;) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::string line = text.substr(at, end - at);
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    // Lines go to Pango as valid UTF-8: what was broken is U+FFFD by now.
+    std::string line;
+    for (size_t i = 0; i <= codes.size(); ++i) {
+        if (i < codes.size() && codes[i] != u'\n') {
+            if (codes[i] != u'\r') AppendUtf8(line, codes[i]);
+            continue;
+        }
         out.arrLines.push_back(LayOutShapedLine(font, line));
         out.fWidth = std::max(out.fWidth, out.arrLines.back().fWidth);
-        if (end == text.size()) break;
-        at = end + 1;
+        line.clear();
     }
     return out;
 }
@@ -409,17 +428,7 @@ CutPoints FindCutPoints(const Font& font, const std::u32string& codes) {
     std::string utf8;
     std::vector<size_t> arrCodeOfByte;
     for (size_t i = 0; i < n; ++i) {
-        char32_t c = codes[i];
-        char buf[4];
-        size_t len = 0;
-        if (c < 0x80) buf[len++] = char(c);
-        else if (c < 0x800) buf[len++] = char(0xC0 | (c >> 6)), buf[len++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            buf[len++] = char(0xE0 | (c >> 12)), buf[len++] = char(0x80 | ((c >> 6) & 0x3F)), buf[len++] = char(0x80 | (c & 0x3F));
-        else
-            buf[len++] = char(0xF0 | (c >> 18)), buf[len++] = char(0x80 | ((c >> 12) & 0x3F)),
-            buf[len++] = char(0x80 | ((c >> 6) & 0x3F)), buf[len++] = char(0x80 | (c & 0x3F));
-        utf8.append(buf, len);
+        AppendUtf8(utf8, codes[i]);
         arrCodeOfByte.resize(utf8.size(), i);
     }
     const LayoutPtr pLayout = ShapeLine(font, utf8);

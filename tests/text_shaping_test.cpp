@@ -150,11 +150,8 @@ std::unique_ptr<P::Bitmap> DrawnByGraphics(const std::string& text) {
 
 std::string Utf8(char32_t c) {
     std::string s;
-    if (c < 0x80) return s += char(c), s;
-    if (c < 0x800) return s += char(0xC0 | (c >> 6)), s += char(0x80 | (c & 0x3F)), s;
-    if (c < 0x10000) return s += char(0xE0 | (c >> 12)), s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F)), s;
-    s += char(0xF0 | (c >> 18)), s += char(0x80 | ((c >> 12) & 0x3F));
-    return s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F)), s;
+    P::Internal::AppendUtf8(s, c);
+    return s;
 }
 
 // The old drawing: each character alone, one after the other from the left.

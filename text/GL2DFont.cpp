@@ -26,21 +26,7 @@ constexpr float S = GL2DFontCharacterBlock::c_sCharacterSpacing;
 
 std::string EncodeUtf8(char32_t c) {
     std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
+    Internal::AppendUtf8(s, c);
     return s;
 }
 
@@ -782,7 +768,7 @@ std::string GL2DFont::FitString(const std::string& text, float fWidth, const std
     if (nLooked < nAll && arrWidth[nLooked] <= fWidth + fEnding && MeasureString(text).Width <= fWidth) return text;
     const auto utf8Of = [&](size_t nCodes) {
         std::string s;
-        for (size_t i = 0; i < nCodes; ++i) s += EncodeUtf8(codes[i]);
+        for (size_t i = 0; i < nCodes; ++i) Internal::AppendUtf8(s, codes[i]);
         return s;
     };
     // The longest start that fits by the widths; shaping the start alone may join its last
