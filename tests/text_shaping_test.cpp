@@ -12,7 +12,7 @@
 #include <ZARazi/Platform/Font.h>
 #include <ZARazi/Platform/Graphics.h>
 
-#include "charts/plots/ChartDevice.h"
+#include "charts/frame/ChartDevice.h"
 #include "device/GLCalls.h"
 #include "platform/FontFace.h"
 
@@ -212,7 +212,8 @@ std::unique_ptr<P::Bitmap> ChartTitle(const std::string& title) {
     const std::string json = std::string("{\"kind\": \"bar\", \"title\": \"") + title + "\", \"font\": \"" + cFamily +
                              "\", \"scale\": 1.5, \"textColor\": \"#000000\", \"legend\": false, \"antialias\": 1, "
                              "\"size\": {\"width\": 640, \"height\": 360}, \"series\": [{\"values\": [1]}]}";
-    auto pDevice = ZARaziCharts::MakeChartDevice(ZARaziCharts::ParseChart(json, "title.json", "."), ZARaziRender::CameraOptions());
+    auto pDevice = ZARaziCharts::MakeChartDevice(
+        std::make_shared<const ZARaziCharts::ChartSpec>(ZARaziCharts::ParseChart(json, "title.json", ".")), ZARaziRender::CameraOptions());
     pDevice->Init(true, nullptr, P::Size(640, 360), -1);
     pDevice->Render();
     const P::Bitmap& picture = *dynamic_cast<Z::GLBitmapRenderSurface*>(pDevice->GetRenderSurface())->GetOutputBitmap();
