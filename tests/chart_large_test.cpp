@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -255,9 +255,16 @@ TEST(ChartFile, AMebibyteCategoryNameIsFittedInLinearTime) {
         const C::ChartSpec spec = C::ParseChart("{\"kind\": \"bar\", \"categories\": [\"" + name +
                                                     "\", \"b\"], \"series\": [{\"values\": [1, 2]}]}",
                                                 "x.json", ".");
-        const auto start = std::chrono::steady_clock::now();
+        // The processor's time (the test's, Mesa's threads' and nothing else's), which other work
+        // on the machine does not lengthen.
+        const auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+        };
+        const double start = cpu();
         Rendered r = Render(spec, 640, 480);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = cpu() - start;
         if (!cSanitized) {
             EXPECT_LT(seconds, 20.0) << unit;
         }

@@ -5,7 +5,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 from conftest import BUILD
 
@@ -26,11 +25,11 @@ def test_text_of_every_script_renders_within_bounds(tmp_path):
     assert path.stat().st_size > 50_000
     script = "import sys, zarazi; png = zarazi.render(sys.argv[1]); assert png[:4] == b'\\x89PNG'"
     env = dict(os.environ, PYTHONPATH=str(BUILD / "python"))
-    start = time.monotonic()
     child = subprocess.Popen([sys.executable, "-c", script, str(path)], env=env)
     _, status, usage = os.wait4(child.pid, 0)
     child.returncode = os.waitstatus_to_exitcode(status)
-    seconds = time.monotonic() - start
+    # The processor's time, which other work on the machine does not lengthen.
+    seconds = usage.ru_utime + usage.ru_stime
     assert child.returncode == 0
     # About a second and 450 MB here (the hand-made fallback took gigabytes); the bounds of the
     # format's promise.

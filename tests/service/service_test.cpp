@@ -489,16 +489,15 @@ long ResidentKiB(pid_t pid, const char* field = "VmRSS:") {
     return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
 }
 
-// Text of every script renders within bounds in the command (under 600 MB, and a generous
-// bound on the time: it takes about a second here, where the hand-made fallback took 18 GB and
-// was killed), and a warm worker that rendered it returns to its usual size.
+// Text of every script renders within bounds in the command (under 600 MB and 10 s of processor
+// time: it takes about a second here, where the hand-made fallback took 18 GB and was killed),
+// and a warm worker that rendered it returns to its usual size.
 TEST(Service, TextOfEveryScriptStaysWithinBoundsInTheCommandAndAWarmWorker) {
     const std::string chart = EveryScriptChart();
     EXPECT_GT(chart.size(), 50000u);
     const fs::path path = fs::temp_directory_path() / ("zarazi-every-script-" + std::to_string(getpid()) + ".json");
     const fs::path out = fs::path(path).replace_extension(".png");
     std::ofstream(path, std::ios::binary) << chart;
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
@@ -509,7 +508,9 @@ TEST(Service, TextOfEveryScriptStaysWithinBoundsInTheCommandAndAWarmWorker) {
     int status = 0;
     rusage usage{};
     ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The processor's time, which other work on the machine does not lengthen.
+    const auto secondsOf = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    const double seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(fs::exists(out));
     if (!cSanitized) {
