@@ -133,6 +133,38 @@ void RunMixed(benchmark::State& state, bool bNewFont) {
     d.Dispose();
 }
 
+// Labels that are shaped on every frame (Arabic, Hebrew, Devanagari, Thai, mixed right-to-left
+// and left-to-right) against Latin labels of the same lengths in characters, which are laid out
+// character by character from the blocks: 100 labels a frame, drawn from warm glyph sheets.
+const std::vector<std::string> c_arrShapedLabels = {
+    "\xD8\xA7\xD9\x84\xD9\x82\xD8\xA7\xD9\x87\xD8\xB1\xD8\xA9 2025",    // القاهرة 2025
+    "\xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D 2025",    // ירושלים 2025
+    "\xE0\xA4\xAE\xE0\xA5\x81\xE0\xA4\x82\xE0\xA4\xAC\xE0\xA4\x88 2025",  // मुंबई 2025
+    "\xE0\xB8\x81\xE0\xB8\xA3\xE0\xB8\xB8\xE0\xB8\x87\xE0\xB9\x80\xE0\xB8\x97\xE0\xB8\x9E 2025",  // กรุงเทพ 2025
+    "\xD8\xB3\xD9\x88\xD9\x82 Tokyo 2025"};                                    // سوق Tokyo 2025
+const std::vector<std::string> c_arrLatinLabels = {"Al Qahirah 25", "Yerushalayim", "Mumbai 2025", "Bangkok 2025",
+                                                    "Souq Tokyo 2025"};
+
+void RunLabels(benchmark::State& state, const std::vector<std::string>& labels) {
+    TextBenchDevice d;
+    d.Init(true, nullptr, Platform::Size(640, 480), -1);
+    GL2DFont* pFont = d.GetFontCollection()->Request2DFont(Platform::Font("DejaVu Sans", 13.0f), false);
+    pFont->AddRef();
+    d.scene = [&] {
+        d.SetUpFrame();
+        for (int i = 0; i < 100; ++i)
+            pFont->DrawString(10.0f + 120.0f * float(i % 5), 10.0f + 22.0f * float(i / 5), 0.0f, labels[size_t(i) % labels.size()], 0);
+        d.EndFrame();
+    };
+    d.Render();
+    for (auto _ : state) d.Render();
+    pFont->Release();
+    d.Dispose();
+}
+
+void BM_Baseline_Labels(benchmark::State& s) { RunLabels(s, c_arrLatinLabels); }
+void BM_Library_Labels(benchmark::State& s) { RunLabels(s, c_arrShapedLabels); }
+
 void BM_MixedScripts_FirstFrameOfANewFont(benchmark::State& s) { RunMixed(s, true); }
 void BM_MixedScripts_Frame(benchmark::State& s) { RunMixed(s, false); }
 
@@ -178,5 +210,7 @@ BENCHMARK(BM_Baseline_Glyphs10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Library_Glyphs10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedScripts_FirstFrameOfANewFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedScripts_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_Labels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Library_Labels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_ChartWithoutText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Library_ChartText)->Unit(benchmark::kMillisecond);

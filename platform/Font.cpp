@@ -270,14 +270,17 @@ struct Font::Impl {
     }
 
     // The slot of a fallback font, opened at the font's size; -1 for the face itself, a face
-    // that cannot be read or drawn at any size (fixed-size pictures), or one slot too many.
+    // that cannot be read or drawn at any size (fixed-size pictures), or one slot too many. Text
+    // that needs fallback fonts is drawn by the shaping road (TextShaping.cpp), within its own
+    // budget; these slots only answer what a character measures alone, so a font opens few.
+    static constexpr size_t cMaxFallbackFaces = 16;
     int OpenFallback(FcPattern* pFont) {
         FcChar8* pFile = nullptr;
         int nIndex = 0;
         if (FcPatternGetString(pFont, FC_FILE, 0, &pFile) != FcResultMatch) return -1;
         FcPatternGetInteger(pFont, FC_INDEX, 0, &nIndex);
         const std::string file = reinterpret_cast<const char*>(pFile);
-        if ((file == m_sPrimaryFile && nIndex == m_nPrimaryIndex) || m_arrFaces.size() >= 0xFF) return -1;
+        if ((file == m_sPrimaryFile && nIndex == m_nPrimaryIndex) || m_arrFaces.size() > cMaxFallbackFaces) return -1;
         PatternPtr pPrepared(FcFontRenderPrepare(nullptr, m_pRequest.get(), pFont));
         m_arrFaces.reserve(m_arrFaces.size() + 1);
         FT_Face hFace = nullptr;
@@ -311,11 +314,14 @@ struct Font::Impl {
         if (!m_hFace) return 0;
         const auto it = m_mapAdvances.find(code);
         if (it != m_mapAdvances.end()) return it->second;
-        int32_t n = 0;
-        const uint32_t nGlyph = Glyph(code);
-        if (const Face* pFace = LoadGlyph(nGlyph)) n = int32_t((pFace->hFace->glyph->advance.x + 32) >> 6);
+        const int32_t n = GlyphAdvance(Glyph(code));
         m_mapAdvances.emplace(code, n);
         return n;
+    }
+
+    int32_t GlyphAdvance(uint32_t nGlyph) const {
+        const Face* pFace = LoadGlyph(nGlyph);
+        return pFace ? int32_t((pFace->hFace->glyph->advance.x + 32) >> 6) : 0;
     }
 
     // Kerning of two glyphs of the face itself; a pair with a fallback's glyph has none.
@@ -335,46 +341,7 @@ struct Font::Impl {
         Internal::GlyphCoverage& g = m_mapGlyphs[nGlyph];
         const Face* pFace = LoadGlyph(nGlyph);
         if (!pFace) return g;
-        FT_GlyphSlot slot = pFace->hFace->glyph;
-        if (pFace->bEmbolden) FT_GlyphSlot_Embolden(slot);
-        const auto allocate = [&g](int32_t nWidth, int32_t nHeight, int32_t nLeft, int32_t nTop) {
-            if (nWidth <= 0 || nHeight <= 0) return false;
-            g.nWidth = nWidth;
-            g.nHeight = nHeight;
-            g.nStride = (nWidth + 3) & ~3;
-            g.nLeft = nLeft;
-            g.nTop = nTop;
-            g.arrCoverage.assign(size_t(g.nStride) * size_t(nHeight), 0);
-            return true;
-        };
-        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_BBox box;
-            FT_Outline_Get_CBox(&slot->outline, &box);
-            box.xMin &= -64;
-            box.yMin &= -64;
-            box.xMax = (box.xMax + 63) & -64;
-            box.yMax = (box.yMax + 63) & -64;
-            if (!allocate(int32_t((box.xMax - box.xMin) >> 6), int32_t((box.yMax - box.yMin) >> 6), int32_t(box.xMin >> 6),
-                          int32_t(box.yMax >> 6)))
-                return g;
-            FT_Bitmap bitmap{};
-            bitmap.rows = unsigned(g.nHeight);
-            bitmap.width = unsigned(g.nWidth);
-            bitmap.pitch = g.nStride;
-            bitmap.buffer = g.arrCoverage.data();
-            bitmap.num_grays = 256;
-            bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-            FT_Outline_Translate(&slot->outline, -box.xMin, -box.yMin);
-            if (FT_Outline_Get_Bitmap(slot->library, &slot->outline, &bitmap) != 0) g = Internal::GlyphCoverage();
-            return g;
-        }
-        // A glyph the face stores as a picture: its gray levels as they are.
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY ||
-            !allocate(int32_t(slot->bitmap.width), int32_t(slot->bitmap.rows), slot->bitmap_left, slot->bitmap_top))
-            return g;
-        for (int32_t y = 0; y < g.nHeight; ++y)
-            std::copy_n(slot->bitmap.buffer + ptrdiff_t(y) * slot->bitmap.pitch, g.nWidth,
-                        g.arrCoverage.data() + size_t(y) * size_t(g.nStride));
+        Internal::RenderLoadedGlyph(pFace->hFace, pFace->bEmbolden, g);
         return g;
     }
 };
@@ -557,8 +524,55 @@ int32_t Font::GetCharacterAdvance(char32_t code) const { return m_pImpl->Advance
 Size Font::GetTextExtent(char32_t code) const { return Size(m_pImpl->Advance(code), m_pImpl->m_Metrics.tmHeight); }
 
 namespace Internal {
+
+// The glyph's coverage, hinted as its advances are measured (light hinting, gray levels): the
+// outline's box is widened to whole pixels and the outline drawn into it.
+void RenderLoadedGlyph(FT_Face hFace, bool bEmbolden, GlyphCoverage& g) {
+    FT_GlyphSlot slot = hFace->glyph;
+    if (bEmbolden) FT_GlyphSlot_Embolden(slot);
+    const auto allocate = [&g](int32_t nWidth, int32_t nHeight, int32_t nLeft, int32_t nTop) {
+        if (nWidth <= 0 || nHeight <= 0) return false;
+        g.nWidth = nWidth;
+        g.nHeight = nHeight;
+        g.nStride = (nWidth + 3) & ~3;
+        g.nLeft = nLeft;
+        g.nTop = nTop;
+        g.arrCoverage.assign(size_t(g.nStride) * size_t(nHeight), 0);
+        return true;
+    };
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        box.xMin &= -64;
+        box.yMin &= -64;
+        box.xMax = (box.xMax + 63) & -64;
+        box.yMax = (box.yMax + 63) & -64;
+        if (!allocate(int32_t((box.xMax - box.xMin) >> 6), int32_t((box.yMax - box.yMin) >> 6), int32_t(box.xMin >> 6),
+                      int32_t(box.yMax >> 6)))
+            return;
+        FT_Bitmap bitmap{};
+        bitmap.rows = unsigned(g.nHeight);
+        bitmap.width = unsigned(g.nWidth);
+        bitmap.pitch = g.nStride;
+        bitmap.buffer = g.arrCoverage.data();
+        bitmap.num_grays = 256;
+        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        FT_Outline_Translate(&slot->outline, -box.xMin, -box.yMin);
+        if (FT_Outline_Get_Bitmap(slot->library, &slot->outline, &bitmap) != 0) g = Internal::GlyphCoverage();
+        return;
+    }
+    // A glyph the face stores as a picture: its gray levels as they are.
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY ||
+        !allocate(int32_t(slot->bitmap.width), int32_t(slot->bitmap.rows), slot->bitmap_left, slot->bitmap_top))
+        return;
+    for (int32_t y = 0; y < g.nHeight; ++y)
+        std::copy_n(slot->bitmap.buffer + ptrdiff_t(y) * slot->bitmap.pitch, g.nWidth,
+                    g.arrCoverage.data() + size_t(y) * size_t(g.nStride));
+}
 const GlyphCoverage& GetGlyphCoverage(const Font& font, uint32_t nGlyph) { return font.GetImpl()->Coverage(nGlyph); }
 uint32_t GetGlyphIndex(const Font& font, char32_t code) { return font.GetImpl()->Glyph(code); }
+FT_Face GetPrimaryFace(const Font& font) { return font.GetImpl()->m_hFace; }
+int32_t GetGlyphAdvance(const Font& font, uint32_t nGlyph) { return font.GetImpl()->GlyphAdvance(nGlyph); }
 }  // namespace Internal
 
 }  // namespace Vevoror::Chart::ZARazi::Platform

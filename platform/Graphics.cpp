@@ -145,40 +145,9 @@ void StorePixel(Bitmap& target, uint8_t* pRow, int32_t x, Color color, PaletteLo
     }
 }
 
-// The glyphs of a text laid out from (x, y), and the layout box they take.
-struct TextLayout {
-    std::vector<cairo_glyph_t> m_arrGlyphs;
-    double m_dWidth = 0;
-    double m_dHeight = 0;
-};
-
-TextLayout LayOutText(const std::string& text, const Font& font, double dX, double dY) {
-    TextLayout layout;
-    const std::u32string codes = DecodeCharacterCodes(text);
-    if (codes.empty()) return layout;
-    const TextMetric& tm = font.GetTextMetrics();
-    double dPen = 0, dLine = 0;
-    char32_t nPrevious = 0;
-    bool bLineStart = true;
-    layout.m_dHeight = tm.tmHeight;
-    for (char32_t c : codes) {
-        if (c == u'\r') continue;
-        if (c == u'\n') {
-            layout.m_dWidth = std::max(layout.m_dWidth, dPen);
-            dPen = 0;
-            dLine += tm.tmHeight;
-            layout.m_dHeight += tm.tmHeight;
-            bLineStart = true;
-            continue;
-        }
-        if (!bLineStart) dPen += font.GetKerning(nPrevious, c);
-        if (c != u' ') layout.m_arrGlyphs.push_back(cairo_glyph_t{Internal::GetGlyphIndex(font, c), dX + dPen, dY + dLine + tm.tmAscent});
-        dPen += font.GetCharacterAdvance(c);
-        nPrevious = c;
-        bLineStart = false;
-    }
-    layout.m_dWidth = std::max(layout.m_dWidth, dPen);
-    return layout;
+// The layout box of a laid-out text: its widest line, and a line height per line.
+double LayoutHeight(const Internal::LaidOutText& layout, const Font& font) {
+    return double(layout.arrLines.size()) * font.GetTextMetrics().tmHeight;
 }
 
 }  // namespace
@@ -295,39 +264,43 @@ PointF Graphics::GetTranslation() const {
 void Graphics::DrawString(const std::string& text, const Font& font, const Brush& brush, float x, float y,
                           const StringFormat&) {
     if (!m_pImpl) return;
-    const TextLayout layout = LayOutText(text, font, x, y);
-    if (layout.m_arrGlyphs.empty()) return;
+    const Internal::LaidOutText layout = Internal::LayOutText(font, text);
+    if (layout.arrLines.empty()) return;
     const auto* pSolid = dynamic_cast<const SolidBrush*>(&brush);
     const Color color = pSolid ? pSolid->GetColor() : Color::FromArgb(0, 0, 0);
     // Ink may reach beyond the layout box (bearings, accents, descenders): a margin of a line
     // height on every side covers it.
     const double dMargin = font.GetTextMetrics().tmHeight + 2.0;
-    const PixelRect area = m_pImpl->DeviceBounds(*m_pTarget, x - dMargin, y - dMargin, layout.m_dWidth + 2 * dMargin,
-                                                 layout.m_dHeight + 2 * dMargin);
+    const TextMetric& tm = font.GetTextMetrics();
+    const PixelRect area = m_pImpl->DeviceBounds(*m_pTarget, x - dMargin, y - dMargin, layout.fWidth + 2 * dMargin,
+                                                 LayoutHeight(layout, font) + 2 * dMargin);
     if (area.IsEmpty()) return;
     m_pImpl->Draw(*m_pTarget, area, "DrawString", [&](cairo_t* pContext, const PixelRect&) {
         cairo_set_source_rgba(pContext, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
         // Each glyph's coverage is a mask at whole pixels: the pen's position rounded, moved by
         // the glyph's bearings.
-        for (const cairo_glyph_t& glyph : layout.m_arrGlyphs) {
-            const Internal::GlyphCoverage& g = Internal::GetGlyphCoverage(font, uint32_t(glyph.index));
-            if (g.arrCoverage.empty()) continue;
-            double dX = glyph.x, dY = glyph.y;
-            cairo_user_to_device(pContext, &dX, &dY);
-            SurfacePtr pMask(cairo_image_surface_create_for_data(const_cast<uint8_t*>(g.arrCoverage.data()), CAIRO_FORMAT_A8,
-                                                                 g.nWidth, g.nHeight, g.nStride));
-            cairo_save(pContext);
-            cairo_identity_matrix(pContext);
-            cairo_mask_surface(pContext, pMask.get(), std::floor(dX + 0.5) + g.nLeft, std::floor(dY + 0.5) - g.nTop);
-            cairo_restore(pContext);
+        for (size_t nLine = 0; nLine < layout.arrLines.size(); ++nLine) {
+            const double dBaseline = double(y) + double(nLine) * tm.tmHeight + tm.tmAscent;
+            for (const Internal::PlacedGlyph& glyph : layout.arrLines[nLine].arrGlyphs) {
+                const Internal::GlyphCoverage& g = Internal::CoverageOf(font, glyph);
+                if (g.arrCoverage.empty()) continue;
+                double dX = double(x) + glyph.fX, dY = dBaseline + glyph.fY;
+                cairo_user_to_device(pContext, &dX, &dY);
+                SurfacePtr pMask(cairo_image_surface_create_for_data(const_cast<uint8_t*>(g.arrCoverage.data()),
+                                                                     CAIRO_FORMAT_A8, g.nWidth, g.nHeight, g.nStride));
+                cairo_save(pContext);
+                cairo_identity_matrix(pContext);
+                cairo_mask_surface(pContext, pMask.get(), std::floor(dX + 0.5) + g.nLeft, std::floor(dY + 0.5) - g.nTop);
+                cairo_restore(pContext);
+            }
         }
     });
 }
 
 SizeF Graphics::MeasureString(const std::string& text, const Font& font, SizeF layoutArea, const StringFormat&) {
-    const TextLayout layout = LayOutText(text, font, 0, 0);
-    return SizeF(float(std::min<double>(layout.m_dWidth, layoutArea.Width)),
-                 float(std::min<double>(layout.m_dHeight, layoutArea.Height)));
+    const Internal::LaidOutText layout = Internal::LayOutText(font, text);
+    return SizeF(float(std::min<double>(layout.fWidth, layoutArea.Width)),
+                 float(std::min<double>(LayoutHeight(layout, font), layoutArea.Height)));
 }
 
 void Graphics::Clear(Color color) {

@@ -12,8 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+
+// Sanitizer builds take more time and memory than any bound of ours: there the tests check the
+// answers only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool cSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool cSanitized = true;
+#else
+constexpr bool cSanitized = false;
+#endif
+#else
+constexpr bool cSanitized = false;
+#endif
 
 namespace {
 
@@ -225,6 +240,37 @@ TEST(ChartFile, ManyMarkersAnswerHitTests) {
     EXPECT_GT(hits, 50);
     ZARaziTest::ExpectNoGLError(*r.device);
     r.device->Dispose();
+}
+
+// A category name of any length is cut to fit in time proportional to its length: the old
+// shortener, dropping one character and measuring again, took 0.6 s at 16 KiB, 8 s at 64 KiB
+// and hours at 1 MiB; fitted once, a 1 MiB name (Latin, and Arabic for the shaping road) takes
+// a fraction of a second more than a short one. The bound is far above that and far below the
+// old cost.
+TEST(ChartFile, AMebibyteCategoryNameIsFittedInLinearTime) {
+    const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ";  // "مرحبا "
+    for (const std::string& unit : {std::string("Category "), arabic}) {
+        std::string name;
+        while (name.size() < (1u << 20)) name += unit;
+        const C::ChartSpec spec = C::ParseChart("{\"kind\": \"bar\", \"categories\": [\"" + name +
+                                                    "\", \"b\"], \"series\": [{\"values\": [1, 2]}]}",
+                                                "x.json", ".");
+        // The processor's time (the test's, Mesa's threads' and nothing else's), which other work
+        // on the machine does not lengthen.
+        const auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+        };
+        const double start = cpu();
+        Rendered r = Render(spec, 640, 480);
+        const double seconds = cpu() - start;
+        if (!cSanitized) {
+            EXPECT_LT(seconds, 20.0) << unit;
+        }
+        ZARaziTest::ExpectNoGLError(*r.device);
+        r.device->Dispose();
+    }
 }
 
 }  // namespace

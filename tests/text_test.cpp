@@ -162,11 +162,11 @@ TEST(PlatformFont, EveryCharacterComesFromAFontThatHasIt) {
     // A character no font has is the face's own missing glyph, whatever the code.
     EXPECT_EQ(Draw("\xCD\xB8", font).arrPixels, box.arrPixels);  // U+0378, unassigned
     // A variation selector that no font has takes no room and draws nothing.
-    EXPECT_EQ(Draw("\xE2\x9D\xA4\xEF\xB8\x8F", font).arrPixels, Draw("\xE2\x9D\xA4", font).arrPixels);  // ❤ + VS16
+    EXPECT_EQ(Draw("A\xEF\xB8\x80", font).arrPixels, Draw("A", font).arrPixels);  // A + VS1
 }
 
-// A mixed line measures as its characters' advances and the face's kerning; a string of the
-// face alone lays out as before the fallback fonts were opened.
+// A mixed line is shaped as a whole, the face's kerning applied between its own letters; a
+// string of the face alone lays out as before the fallback fonts were opened.
 TEST(PlatformFont, MixedStringsMeasureFromEveryFontAndKernWithinTheFace) {
     const P::Font font(cFamily, 30.0f);
     P::Bitmap probe(4, 4, P::PixelFormat::Format24bppRgb);
@@ -175,11 +175,12 @@ TEST(PlatformFont, MixedStringsMeasureFromEveryFontAndKernWithinTheFace) {
         return pGraphics->MeasureString(text, font, P::SizeF(1e5f, 1e5f), P::StringFormat::GenericTypographic()).Width;
     };
     const std::string mixed = "AV\xE6\xBC\xA2V\xF0\x9F\x98\x80" "A";  // A V 漢 V 😀 A
-    float fWanted = float(font.GetKerning(U'A', U'V'));
-    for (char32_t c : P::DecodeCharacterCodes(mixed)) fWanted += float(font.GetCharacterAdvance(c));
+    float fUnkerned = 0;
+    for (char32_t c : P::DecodeCharacterCodes(mixed)) fUnkerned += float(font.GetCharacterAdvance(c));
     EXPECT_LT(font.GetKerning(U'A', U'V'), 0);
     EXPECT_EQ(font.GetKerning(U'V', U'\u6F22'), 0);
-    EXPECT_EQ(measure(mixed), fWanted);
+    EXPECT_LT(measure(mixed), fUnkerned);
+    EXPECT_GT(measure(mixed), fUnkerned - 12.0f);
     const DrawnText before = Draw("AVATAR", font);
     Draw(mixed, font);
     EXPECT_EQ(Draw("AVATAR", font).arrPixels, before.arrPixels);
@@ -370,9 +371,10 @@ TEST(GL2DFont, PreparesOnlyTheBlocksItsCharactersNeed) {
     pFont->MeasureString("\xC3\x88");  // code 200
     for (int k = 0; k < pFont->GetCharacterBlockCount(); ++k)
         EXPECT_EQ(pFont->GetCharacterBlock(k) != nullptr, k <= 1) << k;
-    // A code beyond U+FFFF has a block of its own; broken UTF-8 measures as U+FFFD.
+    // A character of a fallback font is shaped, its glyph kept in a glyph sheet: no block is
+    // painted for it. Broken UTF-8 measures as U+FFFD.
     pFont->MeasureString("\xF0\x9F\x98\x80");
-    EXPECT_NE(pFont->GetCharacterBlock(0x1F600 / 128), nullptr);
+    EXPECT_EQ(pFont->GetCharacterBlock(0x1F600 / 128), nullptr);
     EXPECT_EQ(pFont->MeasureString("\xFF").Width, pFont->MeasureString("\xEF\xBF\xBD").Width);
     EXPECT_NE(pFont->GetCharacterBlock(0xFFFD / 128), nullptr);
 }
@@ -459,8 +461,12 @@ TEST(GL2DFont, SheetsDrawEveryScriptFromAFontThatHasIt) {
         d.RenderText(pFont, 10, 10, text);
         EXPECT_GE(d.Ink()[2], 0) << text;
         EXPECT_NE(RedChannel(d.Output()), box) << text << " is drawn as the missing-glyph box";
+        // The face's own characters measure by its advances; the others as shaped.
         const char32_t c = P::DecodeCharacterCodes(text)[0];
-        EXPECT_EQ(pFont->MeasureString(text).Width, float(pFont->GetScaledFont()->GetCharacterAdvance(c))) << text;
+        if (!P::Internal::NeedsShaping(*pFont->GetScaledFont(), {c}))
+            EXPECT_EQ(pFont->MeasureString(text).Width, float(pFont->GetScaledFont()->GetCharacterAdvance(c))) << text;
+        else
+            EXPECT_GT(pFont->MeasureString(text).Width, 0.0f) << text;
     }
 }
 

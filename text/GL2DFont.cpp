@@ -9,9 +9,11 @@
 #include <ZARazi/Platform/Graphics.h>
 
 #include "device/GLCalls.h"
+#include "platform/FontFace.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace Vevoror::Chart::ZARazi {
@@ -24,21 +26,7 @@ constexpr float S = GL2DFontCharacterBlock::c_sCharacterSpacing;
 
 std::string EncodeUtf8(char32_t c) {
     std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
+    Internal::AppendUtf8(s, c);
     return s;
 }
 
@@ -133,7 +121,104 @@ private:
     bool m_bActive = false;
 };
 
+// Releases a texture the device may still name as its current one.
+void ReleaseTexture(GLDevice* pDevice, std::unique_ptr<GLTexture>& pTexture) {
+    if (!pTexture) return;
+    if (pDevice->GetCurrentTexture() == pTexture.get()) {
+        GLDevice::ContextSelection selection(pDevice);
+        pDevice->SetTextureNF(nullptr, nullptr);
+    }
+    pTexture->ClearGLResources();
+    pTexture->Dispose();
+    pTexture.reset();
+}
+
+void SetSheetFilter(bool bNearest) {
+    const GLint nFilter = bNearest ? GL_NEAREST : GL_LINEAR;
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
 }  // namespace
+
+// Sheets of shaped glyphs: square sheets of nSize texels, glyphs packed in shelves, each glyph
+// keyed by its face (file, size, synthetic bold) and glyph index. At most cMaxSheets; when
+// all are full, the least recently used is emptied (after the batch drawn from it is flushed).
+struct GL2DFontGlyphSheets {
+    static constexpr int32_t cMaxSheets = 4;
+    static constexpr int32_t cSpacing = 1;
+    struct Slot {
+        int32_t nSheet = 0;
+        int32_t nX = 0, nY = 0, nWidth = 0, nHeight = 0, nLeft = 0, nTop = 0;
+    };
+    struct Sheet {
+        std::unique_ptr<Bitmap> pBitmap;
+        std::unique_ptr<GLTexture> pTexture;
+        std::vector<std::string> arrKeys;
+        int32_t nShelfX = cSpacing, nShelfY = cSpacing, nShelfHeight = 0;
+        uint64_t nLastUse = 0;
+        bool bDirty = true;
+    };
+    int32_t nSize = 512;
+    std::vector<Sheet> arrSheets;
+    std::unordered_map<std::string, Slot> mapSlots;
+    uint64_t nClock = 0;
+
+    // A place for a w × h glyph in a sheet not used since nPinned; -1 when there is none.
+    int32_t Allocate(GLDevice* pDevice, GLVertexArray* pArray, int32_t w, int32_t h, uint64_t nPinned,
+                     int32_t& x, int32_t& y) {
+        if (w + 2 * cSpacing > nSize || h + 2 * cSpacing > nSize) return -1;
+        for (int32_t i = 0; i < int32_t(arrSheets.size()); ++i)
+            if (Fit(arrSheets[size_t(i)], w, h, x, y)) return i;
+        if (int32_t(arrSheets.size()) < cMaxSheets) {
+            arrSheets.emplace_back();
+            Sheet& sheet = arrSheets.back();
+            sheet.pBitmap = std::make_unique<Bitmap>(nSize, nSize, PixelFormat::Format24bppRgb);
+            Fit(sheet, w, h, x, y);
+            return int32_t(arrSheets.size()) - 1;
+        }
+        int32_t nOldest = -1;
+        for (int32_t i = 0; i < int32_t(arrSheets.size()); ++i)
+            if (arrSheets[size_t(i)].nLastUse < nPinned &&
+                (nOldest < 0 || arrSheets[size_t(i)].nLastUse < arrSheets[size_t(nOldest)].nLastUse))
+                nOldest = i;
+        if (nOldest < 0) return -1;
+        // Quads already batched may sample the sheet: they are drawn before it is emptied.
+        pArray->FlushArrays();
+        Sheet& sheet = arrSheets[size_t(nOldest)];
+        for (const std::string& key : sheet.arrKeys) mapSlots.erase(key);
+        sheet.arrKeys.clear();
+        sheet.nShelfX = sheet.nShelfY = cSpacing;
+        sheet.nShelfHeight = 0;
+        for (int32_t row = 0; row < nSize; ++row) std::fill_n(sheet.pBitmap->GetRow(row), size_t(nSize) * 3, uint8_t(0));
+        ReleaseTexture(pDevice, sheet.pTexture);
+        sheet.bDirty = true;
+        Fit(sheet, w, h, x, y);
+        return nOldest;
+    }
+
+    bool Fit(Sheet& sheet, int32_t w, int32_t h, int32_t& x, int32_t& y) const {
+        if (sheet.nShelfX + w + cSpacing > nSize) {
+            sheet.nShelfY += sheet.nShelfHeight + cSpacing;
+            sheet.nShelfX = cSpacing;
+            sheet.nShelfHeight = 0;
+        }
+        if (sheet.nShelfY + h + cSpacing > nSize) return false;
+        x = sheet.nShelfX;
+        y = sheet.nShelfY;
+        sheet.nShelfX += w + cSpacing;
+        sheet.nShelfHeight = std::max(sheet.nShelfHeight, h);
+        return true;
+    }
+
+    void Release(GLDevice* pDevice) {
+        for (Sheet& sheet : arrSheets) ReleaseTexture(pDevice, sheet.pTexture);
+        arrSheets.clear();
+        mapSlots.clear();
+    }
+};
 
 // ---- GL2DFontCharacterBlock ----
 
@@ -223,8 +308,10 @@ std::unique_ptr<Bitmap> GL2DFontCharacterBlock::OutputTextToBitmap(const Font& f
             y += m_fMaxCharacterHeight + 2 * S;
         }
         const int32_t nCode = m_nStartCharacter + i;
-        // Surrogate codes never reach the drawing: decoding turns them into U+FFFD.
-        if (!IsSurrogate(nCode))
+        // Surrogate codes never reach the drawing: decoding turns them into U+FFFD. Text with a
+        // character that needs shaping (the face lacks it, or it is a mark) is drawn from the
+        // glyph sheets, never from a block.
+        if (!IsSurrogate(nCode) && !Internal::NeedsShaping(font, std::u32string(1, char32_t(nCode))))
             pGraphics->DrawString(EncodeUtf8(char32_t(nCode)), font, white, std::trunc(x), std::trunc(y),
                                   StringFormat::GenericTypographic());
         info.m_fXBegin = x / m_fTextureWidth;
@@ -291,6 +378,12 @@ GL2DFont::GL2DFont(GLDevice* pDevice)
 
 GL2DFont::~GL2DFont() { DeleteCharacterBlocks(); }
 
+void GL2DFont::ReleaseGlyphSheets() {
+    if (!m_pGlyphSheets) return;
+    m_pGlyphSheets->Release(m_pDevice);
+    m_pGlyphSheets.reset();
+}
+
 void GL2DFont::Create(const Font& font, bool bTextOverlapsImage) {
     // Sheets painted with the previous font would keep its glyphs: every block is built again,
     // block 0 at once (when textured) and the others when next needed.
@@ -334,6 +427,18 @@ void GL2DFont::CreateGLResources() {
     m_nCurrentBlock = -1;
     if (m_pScaledFont) InitFontParameters(*m_pScaledFont, true);
     GLFont::CreateGLResources();
+    if (m_pGlyphSheets) {
+        GLDevice::ContextSelection selection(m_pDevice);
+        for (auto& sheet : m_pGlyphSheets->arrSheets)
+            if (sheet.pTexture) sheet.pTexture->CreateGLResources();
+    }
+}
+
+void GL2DFont::ClearGLResources() {
+    GLFont::ClearGLResources();
+    if (m_pGlyphSheets)
+        for (auto& sheet : m_pGlyphSheets->arrSheets)
+            if (sheet.pTexture) sheet.pTexture->ClearGLResources();
 }
 
 void GL2DFont::Dispose() {
@@ -361,6 +466,7 @@ void GL2DFont::PrepareCharacterBlock(int32_t nKey) {
 }
 
 void GL2DFont::DeleteCharacterBlocks() {
+    ReleaseGlyphSheets();
     for (auto& pBlock : m_arrCharacterBlocks) {
         if (!pBlock) continue;
         pBlock->Dispose();
@@ -376,17 +482,21 @@ GL2DFontCharacterBlock* GL2DFont::SetCurrentCharacterBlock(int32_t nCharacterBlo
     m_nCurrentBlock = nCharacterBlock;
     m_bCurrentFilterNearest = bTextureFilterNearest;
     // In selection and mask rendering the sheet is not bound, and nothing of it is set.
-    if (m_pDevice->GetCurrentTexture() != pBlock->GetTexture()) return pBlock;
-    const GLint nFilter = bTextureFilterNearest ? GL_NEAREST : GL_LINEAR;
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    if (m_pDevice->GetCurrentTexture() == pBlock->GetTexture()) SetSheetFilter(bTextureFilterNearest);
     return pBlock;
 }
 
+bool GL2DFont::NeedsShaping(const std::u32string& codes) const {
+    return m_pScaledFont && Internal::NeedsShaping(*m_pScaledFont, codes);
+}
+
 SizeF GL2DFont::MeasureString(const std::string& text) {
-    if (m_bTexturedFont) return GLFont::MeasureString(text);
+    if (m_bTexturedFont) {
+        const std::u32string codes = DecodeCharacterCodes(text);
+        if (!NeedsShaping(codes)) return MeasureCodes(codes);
+        const Internal::LaidOutText layout = Internal::LayOutText(*m_pScaledFont, text);
+        return SizeF(layout.fWidth, float(layout.arrLines.size()) * float(GetHeight()));
+    }
     Graphics* pGraphics = m_pDevice->GetCachedGraphicsObject();
     if (!pGraphics || text.empty() || !m_pScaledFont) return SizeF(0, 0);
     return pGraphics->MeasureString(text, *m_pScaledFont, SizeF(100000.0f, 100000.0f),
@@ -395,15 +505,16 @@ SizeF GL2DFont::MeasureString(const std::string& text) {
 
 void GL2DFont::DrawString(float fStartX, float fStartY, float fZ, const std::string& text, int32_t nOrientation) {
     const std::u32string codes = DecodeCharacterCodes(text);
-    if (m_bTexturedFont) PrepareToDrawString(codes);
+    if (m_bTexturedFont && !NeedsShaping(codes)) PrepareToDrawString(codes);
     DrawStringInternal(fStartX, fStartY, fZ, codes, text, nOrientation);
 }
 
 void GL2DFont::DrawStringAlign(float fStartX, float fStartY, float fZ, const std::string& text,
                                HorizontalAlign nHorizontalAlign, VerticalAlign nVerticalAlign, int32_t nOrientation) {
     const std::u32string codes = DecodeCharacterCodes(text);
-    if (m_bTexturedFont) PrepareToDrawString(codes);
-    const SizeF size = m_bTexturedFont ? MeasureCodes(codes) : MeasureString(text);
+    const bool bShaped = m_bTexturedFont && NeedsShaping(codes);
+    if (m_bTexturedFont && !bShaped) PrepareToDrawString(codes);
+    const SizeF size = m_bTexturedFont && !bShaped ? MeasureCodes(codes) : MeasureString(text);
     const PointF offset = GetOffset(nHorizontalAlign, nVerticalAlign, size);
     DrawStringInternal(fStartX + offset.X, fStartY + offset.Y, fZ, codes, text, nOrientation);
 }
@@ -412,14 +523,16 @@ void GL2DFont::DrawMeasuredStringAlign(float fStartX, float fStartY, float fZ, S
                                        const std::string& text, HorizontalAlign nHorizontalAlign,
                                        VerticalAlign nVerticalAlign, int32_t nOrientation) {
     const std::u32string codes = DecodeCharacterCodes(text);
-    if (m_bTexturedFont) PrepareToDrawString(codes);
+    if (m_bTexturedFont && !NeedsShaping(codes)) PrepareToDrawString(codes);
     const PointF offset = GetOffset(nHorizontalAlign, nVerticalAlign, szDimensions);
     DrawStringInternal(fStartX + offset.X, fStartY + offset.Y, fZ, codes, text, nOrientation);
 }
 
 void GL2DFont::DrawStringInternal(float fStartX, float fStartY, float fZ, const std::u32string& codes,
                                   const std::string& text, int32_t nOrientation) {
-    if (m_bTexturedFont)
+    if (m_bTexturedFont && NeedsShaping(codes))
+        DrawShapedTextured(fStartX, fStartY, fZ, text, nOrientation);
+    else if (m_bTexturedFont)
         DrawStringInternalTextured(fStartX, fStartY, fZ, codes, nOrientation);
     else
         DrawStringInternalNonTextured(fStartX, fStartY, text, nOrientation);
@@ -507,6 +620,178 @@ void GL2DFont::DrawStringInternalNonTextured(float fStartX, float fStartY, const
                       int32_t(std::ceil(fLeft + size.Width + 2 * fMargin)),
                       int32_t(std::ceil(fTop + size.Height + 2 * fMargin)));
     pGraphics->DrawString(text, *m_pScaledFont, *pBrush, fStartX, fStartY, format);
+}
+
+void GL2DFont::DrawShapedTextured(float fStartX, float fStartY, float fZ, const std::string& text,
+                                  int32_t nOrientation) {
+    if (!m_pScaledFont) return;
+    const Font& font = *m_pScaledFont;
+    const Internal::LaidOutText layout = Internal::LayOutText(font, text);
+    const bool bNearest = nOrientation % 90 == 0;
+    const float x0 = bNearest ? std::floor(fStartX + 0.5f) : fStartX;
+    const float y0 = bNearest ? std::floor(fStartY + 0.5f) : fStartY;
+    if (!m_pGlyphSheets) {
+        m_pGlyphSheets = std::make_unique<GL2DFontGlyphSheets>();
+        // Room for a dozen lines of glyphs a sheet, within what the device takes.
+        int32_t nSize = 256;
+        while (nSize < 2048 && nSize < 4 * GetHeight()) nSize *= 2;
+        m_pGlyphSheets->nSize = std::min(nSize, std::max(64, m_pDevice->GetMaxTextureSize()));
+    }
+    GL2DFontGlyphSheets& sheets = *m_pGlyphSheets;
+    struct Glyph {
+        const Internal::PlacedGlyph* pGlyph;
+        float fBaseline;
+    };
+    std::vector<Glyph> arrGlyphs;
+    for (size_t nLine = 0; nLine < layout.arrLines.size(); ++nLine)
+        for (const Internal::PlacedGlyph& g : layout.arrLines[nLine].arrGlyphs)
+            arrGlyphs.push_back(Glyph{&g, y0 + float(nLine) * float(GetHeight()) + float(GetAscent())});
+    const auto keyOf = [](const Internal::PlacedGlyph& g) {
+        return (g.pFace ? Internal::FaceKeyOf(*g.pFace) : std::string()) + "#" + std::to_string(g.nGlyph);
+    };
+    // Glyphs go in chunks: every glyph of a chunk finds a place in the sheets before any is
+    // drawn, and a sheet that a chunk draws from is not emptied for a later glyph of it.
+    for (size_t i = 0; i < arrGlyphs.size();) {
+        const uint64_t nChunk = ++sheets.nClock;
+        std::vector<const GL2DFontGlyphSheets::Slot*> arrSlots;
+        size_t j = i;
+        for (; j < arrGlyphs.size(); ++j) {
+            const std::string key = keyOf(*arrGlyphs[j].pGlyph);
+            auto it = sheets.mapSlots.find(key);
+            if (it == sheets.mapSlots.end()) {
+                const Internal::GlyphCoverage& cov = Internal::CoverageOf(font, *arrGlyphs[j].pGlyph);
+                GL2DFontGlyphSheets::Slot slot;
+                slot.nWidth = cov.nWidth;
+                slot.nHeight = cov.nHeight;
+                slot.nLeft = cov.nLeft;
+                slot.nTop = cov.nTop;
+                if (!cov.arrCoverage.empty()) {
+                    slot.nSheet = sheets.Allocate(m_pDevice, m_pArray, cov.nWidth, cov.nHeight, nChunk, slot.nX, slot.nY);
+                    if (slot.nSheet < 0) {
+                        // Every sheet is in use by this chunk (or the glyph is larger than a sheet).
+                        if (j == i) ++j;
+                        break;
+                    }
+                    GL2DFontGlyphSheets::Sheet& sheet = sheets.arrSheets[size_t(slot.nSheet)];
+                    for (int32_t row = 0; row < cov.nHeight; ++row) {
+                        uint8_t* pOut = sheet.pBitmap->GetRow(slot.nY + row) + size_t(slot.nX) * 3;
+                        const uint8_t* pIn = cov.arrCoverage.data() + size_t(row) * size_t(cov.nStride);
+                        for (int32_t col = 0; col < cov.nWidth; ++col) pOut[3 * col] = pOut[3 * col + 1] = pOut[3 * col + 2] = pIn[col];
+                    }
+                    sheet.arrKeys.push_back(key);
+                    sheet.bDirty = true;
+                }
+                it = sheets.mapSlots.emplace(key, slot).first;
+            }
+            if (it->second.nWidth > 0 && it->second.nHeight > 0) sheets.arrSheets[size_t(it->second.nSheet)].nLastUse = nChunk;
+            arrSlots.push_back(&it->second);
+        }
+        // New glyphs reach the sheets' textures before anything is drawn from them.
+        for (auto& sheet : sheets.arrSheets) {
+            if (!sheet.bDirty || sheet.nLastUse != nChunk) continue;
+            m_pArray->FlushArrays();
+            auto pTexture = std::make_unique<GLTexture>(m_pDevice);
+            pTexture->CreateFromRGBBitmap(*sheet.pBitmap, false, Color(255, 0, 0, 0), true);
+            ReleaseTexture(m_pDevice, sheet.pTexture);
+            sheet.pTexture = std::move(pTexture);
+            sheet.bDirty = false;
+            m_nCurrentBlock = -1;
+        }
+        const float fSize = float(sheets.nSize);
+        for (size_t k = 0; k < arrSlots.size(); ++k) {
+            const GL2DFontGlyphSheets::Slot& slot = *arrSlots[k];
+            if (slot.nWidth <= 0 || slot.nHeight <= 0) continue;
+            GLTexture* pTexture = sheets.arrSheets[size_t(slot.nSheet)].pTexture.get();
+            // Sheets are told from blocks by negative numbers.
+            const int32_t nCurrent = -2 - slot.nSheet;
+            if (m_pDevice->GetCurrentTexture() != pTexture || m_nCurrentBlock != nCurrent || m_bCurrentFilterNearest != bNearest) {
+                m_pArray->FlushArrays();
+                m_pDevice->SetTexture(pTexture, nullptr);
+                m_nCurrentBlock = nCurrent;
+                m_bCurrentFilterNearest = bNearest;
+                if (m_pDevice->GetCurrentTexture() == pTexture) SetSheetFilter(bNearest);
+            }
+            const Internal::PlacedGlyph& g = *arrGlyphs[i + k].pGlyph;
+            const float x = x0 + g.fX + float(slot.nLeft), y = arrGlyphs[i + k].fBaseline + g.fY - float(slot.nTop);
+            const float w = float(slot.nWidth), h = float(slot.nHeight);
+            const float u0 = float(slot.nX) / fSize, v0 = float(slot.nY) / fSize;
+            const float u1 = float(slot.nX + slot.nWidth) / fSize, v1 = float(slot.nY + slot.nHeight) / fSize;
+            GLInternalVector* pV = nullptr;
+            GLInternal2DVector* pT = nullptr;
+            m_pArray->GetVertexSpace(GL_TRIANGLES, 6, pV, pT);
+            InitFont2DVertex(pV[0], pT[0], x, y + h, fZ, u0, v1);
+            InitFont2DVertex(pV[1], pT[1], x, y, fZ, u0, v0);
+            InitFont2DVertex(pV[2], pT[2], x + w, y + h, fZ, u1, v1);
+            InitFont2DVertex(pV[3], pT[3], x, y, fZ, u0, v0);
+            InitFont2DVertex(pV[4], pT[4], x + w, y, fZ, u1, v0);
+            InitFont2DVertex(pV[5], pT[5], x + w, y + h, fZ, u1, v1);
+        }
+        i = j;
+    }
+}
+
+std::string GL2DFont::FitString(const std::string& text, float fWidth, const std::string& ending) {
+    const Font* pFont = m_pScaledFont.get();
+    if (!pFont) return MeasureString(text).Width <= fWidth ? text : ending;
+    std::u32string codes = DecodeCharacterCodes(text);
+    // No more codes fit than a few per pixel: those past that bound are never looked at, and a
+    // text longer than that is measured whole only when its first codes fit.
+    const double dRoom = std::isfinite(fWidth) ? std::max(0.0, double(fWidth)) : 0.0;
+    const size_t nAll = codes.size();
+    const size_t nLooked = size_t(std::min(double(nAll), 16.0 * dRoom + 256.0));
+    if (nLooked == nAll && MeasureString(text).Width <= fWidth) return text;
+    codes.resize(nLooked);
+    const float fEnding = MeasureString(ending).Width;
+    // Widths of each start: the textured font measures characters by their boxes; the shaping
+    // road and the platform drawing by the laid-out line.
+    std::vector<float> arrWidth(codes.size() + 1, 0.0f);
+    std::vector<bool> arrCut(codes.size() + 1, true);
+    if (m_bTexturedFont && !NeedsShaping(codes)) {
+        float fLine = 0.0f, fWidest = 0.0f;
+        int32_t nBlockInUse = -1;
+        GLFontCharacterBlock* pBlockInUse = nullptr;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == u'\n') {
+                fWidest = std::max(fWidest, fLine);
+                fLine = 0.0f;
+            } else if (const GLCharacterInfo* pInfo = LookUpCharacter(codes[i], nBlockInUse, pBlockInUse)) {
+                fLine += pInfo->m_fWidth;
+            }
+            arrWidth[i + 1] = std::max(fWidest, fLine + fEnding);
+        }
+        arrWidth[0] = fEnding;
+    } else {
+        Internal::CutPoints cuts = Internal::FindCutPoints(*pFont, codes);
+        arrCut = std::move(cuts.arrCut);
+        for (size_t i = 0; i <= codes.size(); ++i) arrWidth[i] = cuts.arrWidth[i] + fEnding;
+    }
+    if (nLooked < nAll && arrWidth[nLooked] <= fWidth + fEnding && MeasureString(text).Width <= fWidth) return text;
+    const auto utf8Of = [&](size_t nCodes) {
+        std::string s;
+        for (size_t i = 0; i < nCodes; ++i) Internal::AppendUtf8(s, codes[i]);
+        return s;
+    };
+    // The longest start that fits by the widths; shaping the start alone may join its last
+    // letters otherwise, so the choice is checked and, rarely, a shorter one taken.
+    size_t k = codes.size();
+    while (k > 0 && (!arrCut[k] || arrWidth[k] > fWidth)) --k;
+    for (int nTries = 0; k > 0 && nTries < 8; ++nTries) {
+        const std::string candidate = utf8Of(k) + ending;
+        if (MeasureString(candidate).Width <= fWidth) return candidate;
+        do --k;
+        while (k > 0 && !arrCut[k]);
+    }
+    // Widths that have misled eight times: the cut points are searched, each measured whole.
+    std::vector<size_t> arrCuts;
+    for (size_t i = 1; i <= k; ++i)
+        if (arrCut[i]) arrCuts.push_back(i);
+    size_t nLow = 0, nHigh = arrCuts.size();
+    while (nLow < nHigh) {
+        const size_t nMiddle = (nLow + nHigh) / 2;
+        if (MeasureString(utf8Of(arrCuts[nMiddle]) + ending).Width <= fWidth) nLow = nMiddle + 1;
+        else nHigh = nMiddle;
+    }
+    return nLow == 0 ? ending : utf8Of(arrCuts[nLow - 1]) + ending;
 }
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -1,5 +1,7 @@
 #include "Workers.h"
 
+#include <ZARazi/Platform/Font.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -163,8 +165,11 @@ std::string Reap(Worker& w) {
 
 int Serve(int fd, const std::function<std::string(const std::string&)>& handle) {
     std::string request;
-    while (ReceiveMessage(fd, request) == Receive::Ok)
+    while (ReceiveMessage(fd, request) == Receive::Ok) {
         if (!SendMessage(fd, handle(request))) return 1;
+        // What a chart of unusual text took goes back before the next request.
+        Vevoror::Chart::ZARazi::Platform::TrimTextCaches();
+    }
     return 0;
 }
 

@@ -172,6 +172,11 @@ private:
     static MeasureWidth Width(Z::GL2DFont* pFont) {
         return [pFont](const std::string& text) { return pFont->MeasureString(text).Width; };
     }
+    static FitToWidth Fit(Z::GL2DFont* pFont) {
+        return [pFont](const std::string& text, float width, const std::string& ending) {
+            return pFont->FitString(text, width, ending);
+        };
+    }
 
     // ---- The frame: title, legend, axis labels, and the plot in the room they leave ----
 
@@ -238,12 +243,19 @@ private:
         }
         if (HasAxes()) {
             float widest = 0.0f, widestWrapped = 0.0f;
+            // Names wider than the picture plan as one of its size would, and are never
+            // measured whole.
+            const float cap = float(w + h);
             int lines = 1;
             for (size_t i = 0; i < CategoryTextCount(); ++i) {
                 const std::string t = CategoryText(i);
-                widest = std::max(widest, pTick->MeasureString(t).Width);
+                widest = std::max(widest, CappedWidth(Width(pTick), Fit(pTick), t, cap));
                 const std::string wrapped = WrapLabel(t);
-                widestWrapped = std::max(widestWrapped, pTick->MeasureString(wrapped).Width);
+                for (size_t at = 0; at <= wrapped.size();) {
+                    const size_t end = std::min(wrapped.find('\n', at), wrapped.size());
+                    widestWrapped = std::max(widestWrapped, CappedWidth(Width(pTick), Fit(pTick), wrapped.substr(at, end - at), cap));
+                    at = end + 1;
+                }
                 lines = std::max(lines, int(std::count(wrapped.begin(), wrapped.end(), '\n')) + 1);
             }
             // The plot spans most of the width left; turned views draw the categories closer.
@@ -333,7 +345,7 @@ private:
             const P::PointF p = Project(m_pPlot->CategoryLabelX(*m_pX, c), 0.0f, z1);
             const P::PointF a(std::floor(p.X + 0.5f), std::floor(p.Y + Px(4.0f)));
             const std::string name = CategoryText(c);
-            const std::string text = plan.wrap ? WrapLabel(name) : Shortened(Width(pTick), name, MaxLabelWidth());
+            const std::string text = plan.wrap ? WrapLabel(name) : Shortened(Fit(pTick), name, MaxLabelWidth());
             const P::SizeF size = pTick->MeasureString(text);
             const Corners box = LabelCorners(a, size, plan.rotation);
             // A label that would still touch the one before it is left out.

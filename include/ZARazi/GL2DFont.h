@@ -5,6 +5,11 @@
 // requested to draw over the image), the text goes straight onto the rendered bitmap through
 // the surface's drawing object, in the device's text brush.
 //
+// Text that needs shaping (right-to-left and joining scripts, marks, clusters, characters
+// from fallback fonts) is laid out by Pango and HarfBuzz, and its glyphs are drawn through the
+// same quads from sheets that hold glyphs by face, glyph and size, filled on first use; a font
+// keeps at most a few such sheets, the least recently used emptied for new glyphs.
+//
 // Fonts come from the device's font collection (GLFontCollection::Request2DFont), which also
 // rescales them when the device's Scale2DObjects changes.
 #pragma once
@@ -21,6 +26,7 @@
 namespace Vevoror::Chart::ZARazi {
 
 class GL2DFont;
+struct GL2DFontGlyphSheets;
 class GLTexture;
 class GLVertexArray;
 
@@ -85,6 +91,7 @@ public:
     // After a new context: platform-drawn on a bitmap surface when requested so; otherwise
     // textured, with metrics, kerning and the prepared blocks' textures rebuilt.
     void CreateGLResources() override;
+    void ClearGLResources() override;
     // Releases the host font, the kerning pairs, every block and the scaled font.
     void Dispose() override;
 
@@ -105,6 +112,11 @@ public:
     // Textured: GLFont::MeasureString. Platform-drawn: the platform's layout box of the text
     // (kerning included), (0, 0) without a drawing object or for an empty text.
     Platform::SizeF MeasureString(const std::string& text) override;
+    // The text as it is when it measures at most fWidth wide; otherwise its longest start that,
+    // followed by ending, does, cut only between grapheme clusters and never inside a word of a
+    // joining script (just ending when no start fits). The text is measured once, whatever its
+    // length; only its first 16 codes per pixel of the width and 256 more are looked at.
+    std::string FitString(const std::string& text, float fWidth, const std::string& ending);
     bool IsGLFont() const override { return m_bTexturedFont; }
 
     float GetScale() const { return m_fScale; }
@@ -127,6 +139,10 @@ protected:
     void DrawStringInternalTextured(float fStartX, float fStartY, float fZ, const std::u32string& codes,
                                     int32_t nOrientation);
     void DrawStringInternalNonTextured(float fStartX, float fStartY, const std::string& text, int32_t nOrientation);
+    // Text of the shaping road, its glyphs drawn from glyph sheets filled on first use.
+    void DrawShapedTextured(float fStartX, float fStartY, float fZ, const std::string& text, int32_t nOrientation);
+    bool NeedsShaping(const std::u32string& codes) const;
+    void ReleaseGlyphSheets();
     static void InitFont2DVertex(GLInternalVector& v, GLInternal2DVector& t, float x, float y, float z, float s,
                                  float tt);
 
@@ -141,6 +157,8 @@ private:
     // joins the same batch.
     int32_t m_nCurrentBlock = -1;
     bool m_bCurrentFilterNearest = true;
+    // Sheets of shaped glyphs, keyed by face, glyph and size (see GL2DFont.cpp).
+    std::unique_ptr<GL2DFontGlyphSheets> m_pGlyphSheets;
 };
 
 }  // namespace Vevoror::Chart::ZARazi

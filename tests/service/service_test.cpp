@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,20 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Sanitizer builds take more time and memory than any bound of ours: there the tests check the
+// answers only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool cSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool cSanitized = true;
+#else
+constexpr bool cSanitized = false;
+#endif
+#else
+constexpr bool cSanitized = false;
+#endif
 
 namespace {
 
@@ -442,6 +457,93 @@ TEST(Service, SigtermAnswersTheRequestsInProgressThenExitsZero) {
     EXPECT_EQ(s.Stop(), 0);
     t.join();
     EXPECT_EQ(status, 200);
+}
+
+// A chart file of some 63 KB whose eight labels each hold every 96th code of planes 0 to 2
+// (some 2,000 characters of every script, most from a font of their own), its text at scale 8.
+std::string EveryScriptChart() {
+    std::string label;
+    for (char32_t c = 0x20; c < 0x30000; c += 96) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (c < 0x80) label += char(c);
+        else if (c < 0x800) label += char(0xC0 | (c >> 6)), label += char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            label += char(0xE0 | (c >> 12)), label += char(0x80 | ((c >> 6) & 0x3F)), label += char(0x80 | (c & 0x3F));
+        else
+            label += char(0xF0 | (c >> 18)), label += char(0x80 | ((c >> 12) & 0x3F)),
+                label += char(0x80 | ((c >> 6) & 0x3F)), label += char(0x80 | (c & 0x3F));
+    }
+    const nlohmann::json chart = {
+        {"kind", "bar"},
+        {"title", label},
+        {"scale", 8},
+        {"axes", {{"value", {{"title", label}}}, {"category", label}}},
+        {"categories", {label, label, label}},
+        {"series", {{{"name", label}, {"values", {1, 2, 3}}}, {{"name", label}, {"values", {3, 2, 1}}}}}};
+    return chart.dump();
+}
+
+long ResidentKiB(pid_t pid, const char* field = "VmRSS:") {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find(field);
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+}
+
+// Text of every script renders within bounds in the command (under 600 MB and 10 s of processor
+// time: it takes about a second here, where the hand-made fallback took 18 GB and was killed),
+// and a warm worker that rendered it returns to its usual size.
+TEST(Service, TextOfEveryScriptStaysWithinBoundsInTheCommandAndAWarmWorker) {
+    const std::string chart = EveryScriptChart();
+    EXPECT_GT(chart.size(), 50000u);
+    const fs::path path = fs::temp_directory_path() / ("zarazi-every-script-" + std::to_string(getpid()) + ".json");
+    const fs::path out = fs::path(path).replace_extension(".png");
+    std::ofstream(path, std::ios::binary) << chart;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(ZARAZI_RENDER, ZARAZI_RENDER, "--chart", path.c_str(), "--out", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    // The processor's time, which other work on the machine does not lengthen.
+    const auto secondsOf = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    const double seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::exists(out));
+    if (!cSanitized) {
+        EXPECT_LT(usage.ru_maxrss, 600L * 1024) << "KiB at most";
+        EXPECT_LT(seconds, 10.0);
+    }
+    fs::remove(path);
+    fs::remove(out);
+
+    Service s({"--workers", "1"});
+    auto c = s.Client();
+    const auto warm = [&] {
+        for (int i = 0; i < 5; ++i) {
+            auto r = c.Post("/render", SmallChart(), "application/json");
+            ASSERT_TRUE(r && r->status == 200);
+        }
+    };
+    warm();
+    ASSERT_EQ(s.Workers().size(), 1u);
+    const pid_t worker = s.Workers().front();
+    const long before = ResidentKiB(worker);
+    auto r = c.Post("/render", chart, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    warm();
+    ASSERT_EQ(s.Workers(), std::vector<pid_t>{worker});
+    if (!cSanitized) {
+        EXPECT_LT(ResidentKiB(worker, "VmHWM:"), 600L * 1024);
+        // Any picture at scale 8 leaves some ten megabytes with the renderer; the text's fonts
+        // and glyphs (150 MB here, gigabytes before they were bounded) are gone.
+        EXPECT_LT(ResidentKiB(worker), before + 48 * 1024) << "KiB before: " << before;
+    }
+    EXPECT_EQ(s.Stop(), 0);
 }
 
 }  // namespace

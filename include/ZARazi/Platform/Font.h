@@ -88,6 +88,13 @@ struct KerningPair {
 // sequence becomes one U+FFFD.
 std::u32string DecodeCharacterCodes(const std::string& text);
 
+// Text in scripts that need shaping keeps, per thread, the fallback fonts it was drawn from and
+// their glyphs (at most 64 faces, 32 MiB of glyphs, 256 fonts matched; least recently used
+// first to go). After unusual text has filled them beyond what ordinary text needs, this
+// empties them and gives the freed memory back to the system, so that a process that renders
+// one chart after another returns to its usual size; ordinary caches are kept.
+void TrimTextCaches();
+
 class Font {
 public:
     // Em size in pixels (at least a small positive size). A family the system lacks falls back
