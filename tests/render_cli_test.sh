@@ -125,6 +125,11 @@ cmp -s "$dir/held-mask.png" "$dir/streamed-mask.png" || { echo "FAIL: the stream
 expect_error --scene bar-chart --size 60000x30000 --portions 4096x4096 --out "$dir/huge.png" --hit 1,1
 grep -q "4294967296" "$dir/err.txt" || { echo "FAIL: the refusal names no limit:"; cat "$dir/err.txt"; fail=1; }
 [ ! -e "$dir/huge.png" ] || { echo "FAIL: a picture was written for a refused hit test"; fail=1; }
+# A side above 16384 pixels is refused, naming the limit, also when portions would draw it.
+for size in 16385x100 100x20000; do
+  expect_exit 2 --scene "$first" --size $size --portions 1024x1024 --out "$dir/wide.png"
+  grep -q "from 1 to 16384" "$dir/err.txt" || { echo "FAIL: --size $size names no limit:"; cat "$dir/err.txt"; fail=1; }
+done
 # Portions below 16 x 16 are refused, naming the limit: each costs a frame of the whole scene.
 for p in 1x1 15x16 16x2; do
   expect_exit 2 --scene "$first" --size 40x30 --portions $p --out "$dir/tiny.png"

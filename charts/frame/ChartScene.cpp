@@ -9,8 +9,6 @@
 #include <ZARazi/GLLines.h>
 #include <ZARazi/Platform/Font.h>
 
-#include <GL/gl.h>
-
 namespace ZARaziRender {
 
 TwoLights::TwoLights() {

@@ -1,6 +1,8 @@
-// Where a chart's texts go: the category labels turned, wrapped or thinned so that no two
-// overlap, and the legend beside the plot or, in a narrow picture, below it in rows. Pure
-// geometry in pixels (y down), so that it can be checked without drawing.
+// Where a chart's texts go (charts/layout): the category labels turned, wrapped or thinned so
+// that no two overlap, and the legend beside the plot or, in a narrow picture, below it in
+// rows; labels fitted into a width (LabelFit.h) and large series thinned to the picture's
+// pixels (ChartThinning.h). Pure geometry in pixels (y down), so that it can be checked
+// without drawing.
 #pragma once
 
 #include <ZARazi/Platform/Types.h>

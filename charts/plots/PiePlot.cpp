@@ -30,14 +30,14 @@ namespace {
 
 class PiePlot : public SlicePlot {
 public:
-    using SlicePlot::SlicePlot;
+    PiePlot(const ChartSpec& spec, PieStyle style) : SlicePlot(spec), m_Style(style) {}
     float Rotation() const override { return 0.0f; }
     float Elevation() const override { return 35.0f; }
 
     PlotExtent Measure() const override {
         PlotExtent e;
         e.value = MakeScale(0.0, 1.0, AxisSpec());
-        e.dimensions = Z::GLVector(2.6f, m_Spec.kind == ChartKind::Doughnut ? 0.7f : 0.5f, 2.6f);
+        e.dimensions = Z::GLVector(2.6f, m_Style == PieStyle::Doughnut ? 0.7f : 0.5f, 2.6f);
         e.offset = Z::GLVector();
         return e;
     }
@@ -56,7 +56,7 @@ public:
         d.EndTransform();
         d.DeactivatePolygonRendering();
         if (!ctx.IsImage()) return;
-        if (m_Spec.kind == ChartKind::Pie) {
+        if (m_Style == PieStyle::Pie) {
             d.ActivateLineRendering();
             d.SetColor(0.15f, 0.15f, 0.18f, 0.8f);
             d.BeginTransform();
@@ -69,7 +69,7 @@ public:
         if (!LabelsOn(0)) return;
         // On the top of each slice, two thirds of the way out (on the ring of a doughnut).
         ctx.BeginLabels();
-        const float top = m_Spec.kind == ChartKind::Doughnut ? 0.35f : 0.3f, r = m_Spec.kind == ChartKind::Doughnut ? 1.0f : 0.65f;
+        const float top = m_Style == PieStyle::Doughnut ? 0.35f : 0.3f, r = m_Style == PieStyle::Doughnut ? 1.0f : 0.65f;
         ForEachSlice([&](size_t i, float, float, float m) {
             ctx.SliceLabel(SliceShare(m_Spec, FormatOf(0), i), ctx.Project(r * std::cos(m), top, -r * std::sin(m)));
         });
@@ -91,7 +91,7 @@ private:
         }
     }
     Z::GLPrimitive& Place(Z::GLDevice& d, float a, float b) const {
-        if (m_Spec.kind == ChartKind::Doughnut) {
+        if (m_Style == PieStyle::Doughnut) {
             d.TorusSegment->Center = Z::GLVector();
             d.TorusSegment->SetAngles(a, b);
             d.TorusSegment->m_fRadius1 = 1.0f;
@@ -99,7 +99,7 @@ private:
             d.TorusSegment->SetElevationAngles(0.0f, Z::fRad360);
             return *d.TorusSegment;
         }
-        if (m_Spec.kind == ChartKind::SmoothPie) {
+        if (m_Style == PieStyle::Smooth) {
             d.SmoothEdgePie->Center = Z::GLVector();
             d.SmoothEdgePie->SetAngles(a, b);
             d.SmoothEdgePie->m_fRadius = 1.0f;
@@ -113,10 +113,12 @@ private:
         d.Pie->m_fDepth = 0.3f;
         return *d.Pie;
     }
+
+    PieStyle m_Style;
 };
 
 }  // namespace
 
-std::unique_ptr<Plot> MakePiePlot(const ChartSpec& spec) { return std::make_unique<PiePlot>(spec); }
+std::unique_ptr<Plot> MakePiePlot(const ChartSpec& spec, PieStyle style) { return std::make_unique<PiePlot>(spec, style); }
 
 }  // namespace ZARaziCharts

@@ -10,14 +10,14 @@ std::unique_ptr<Plot> MakePlot(const ChartSpec& spec) {
     switch (spec.kind) {
         case ChartKind::Bar: return MakeBarPlot(spec);
         case ChartKind::Line: return MakeLinePlot(spec);
-        case ChartKind::Pie:
-        case ChartKind::SmoothPie:
-        case ChartKind::Doughnut: return MakePiePlot(spec);
-        case ChartKind::Funnel:
-        case ChartKind::Pyramid: return MakeStagePlot(spec);
+        case ChartKind::Pie: return MakePiePlot(spec, PieStyle::Pie);
+        case ChartKind::SmoothPie: return MakePiePlot(spec, PieStyle::Smooth);
+        case ChartKind::Doughnut: return MakePiePlot(spec, PieStyle::Doughnut);
+        case ChartKind::Funnel: return MakeStagePlot(spec, StageStyle::Funnel);
+        case ChartKind::Pyramid: return MakeStagePlot(spec, StageStyle::Pyramid);
         case ChartKind::Surface: return MakeSurfacePlot(spec);
-        case ChartKind::Scatter:
-        case ChartKind::Bubble: return MakePointPlot(spec);
+        case ChartKind::Scatter: return MakePointPlot(spec, PointStyle::Scatter);
+        case ChartKind::Bubble: return MakePointPlot(spec, PointStyle::Bubbles);
     }
     return MakeBarPlot(spec);
 }

@@ -13,10 +13,16 @@ namespace ZARaziCharts {
 
 std::unique_ptr<Plot> MakeBarPlot(const ChartSpec& spec);
 std::unique_ptr<Plot> MakeLinePlot(const ChartSpec& spec);
-std::unique_ptr<Plot> MakePiePlot(const ChartSpec& spec);
-std::unique_ptr<Plot> MakeStagePlot(const ChartSpec& spec);
+// The members of a family: the pie's slices flat-edged with outlines, smooth-edged, or a ring;
+// stages of a funnel (a cone on its apex) or of a pyramid; points of one size, or bubbles
+// sized by their third number.
+enum class PieStyle { Pie, Smooth, Doughnut };
+enum class StageStyle { Funnel, Pyramid };
+enum class PointStyle { Scatter, Bubbles };
+std::unique_ptr<Plot> MakePiePlot(const ChartSpec& spec, PieStyle style);
+std::unique_ptr<Plot> MakeStagePlot(const ChartSpec& spec, StageStyle style);
 std::unique_ptr<Plot> MakeSurfacePlot(const ChartSpec& spec);
-std::unique_ptr<Plot> MakePointPlot(const ChartSpec& spec);
+std::unique_ptr<Plot> MakePointPlot(const ChartSpec& spec, PointStyle style);
 
 // The categories of a plot with axes along x: slot c of cPlotWidth / categories.
 inline float CategorySlot(const ChartSpec& spec) { return cPlotWidth / float(std::max<size_t>(CategoryCount(spec), 1)); }

@@ -10,7 +10,7 @@ namespace {
 
 class PointPlot : public Plot {
 public:
-    explicit PointPlot(const ChartSpec& spec) : Plot(spec) {
+    PointPlot(const ChartSpec& spec, PointStyle style) : Plot(spec), m_Style(style) {
         double big = 0.0;
         for (const ChartSeries& s : m_Spec.series)
             for (const auto& p : s.points) big = std::max(big, p[2]);
@@ -50,7 +50,7 @@ public:
     std::string Describe(size_t s, int32_t id) const override {
         const auto& p = m_Spec.series[s].points[size_t(id)];
         std::string t = SeriesName(s) + ", point " + std::to_string(id + 1) + ": (" + XText(p[0]) + ", " + Exact(s, p[1]) + ")";
-        return m_Spec.kind == ChartKind::Bubble ? t + ", size " + FormatExact(p[2]) : t;
+        return m_Style == PointStyle::Bubbles ? t + ", size " + FormatExact(p[2]) : t;
     }
     ElementName Name(size_t s, int32_t id) const override { return {std::nullopt, m_Spec.series[s].points.at(size_t(id))[1]}; }
 
@@ -62,7 +62,7 @@ public:
             const auto& pts = m_Spec.series[s].points;
             RenderMarkers(ctx, m_Spec, s, Points(ctx, s), [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 const auto& p = pts[i];
-                const float d = m_Spec.kind == ChartKind::Bubble ? float(1.4 * std::sqrt(p[2] / m_dBiggest)) : side;
+                const float d = m_Style == PointStyle::Bubbles ? float(1.4 * std::sqrt(p[2] / m_dBiggest)) : side;
                 m.Center = Z::GLVector(PointX(x, p[0]), ctx.Y(p[1]), 0.0f);
                 m.Dimensions = Z::GLVector(d, d, d);
             });
@@ -93,11 +93,12 @@ private:
                             size.Width, size.Height);
     }
 
+    PointStyle m_Style;
     double m_dBiggest = 1.0;
 };
 
 }  // namespace
 
-std::unique_ptr<Plot> MakePointPlot(const ChartSpec& spec) { return std::make_unique<PointPlot>(spec); }
+std::unique_ptr<Plot> MakePointPlot(const ChartSpec& spec, PointStyle style) { return std::make_unique<PointPlot>(spec, style); }
 
 }  // namespace ZARaziCharts

@@ -11,8 +11,8 @@ namespace {
 
 class StagePlot : public SlicePlot {
 public:
-    using SlicePlot::SlicePlot;
-    bool Funnel() const { return m_Spec.kind == ChartKind::Funnel; }
+    StagePlot(const ChartSpec& spec, StageStyle style) : SlicePlot(spec), m_Style(style) {}
+    bool Funnel() const { return m_Style == StageStyle::Funnel; }
     float Rotation() const override { return Funnel() ? 0.0f : 24.0f; }
     float Elevation() const override { return Funnel() ? 20.0f : 14.0f; }
 
@@ -58,10 +58,12 @@ private:
         for (double x : v) shares.push_back(x > 0.0 ? float(x / total) : 0.0f);
         ZARaziRender::ForEachStackedSlice(d, Funnel(), shares, f);
     }
+
+    StageStyle m_Style;
 };
 
 }  // namespace
 
-std::unique_ptr<Plot> MakeStagePlot(const ChartSpec& spec) { return std::make_unique<StagePlot>(spec); }
+std::unique_ptr<Plot> MakeStagePlot(const ChartSpec& spec, StageStyle style) { return std::make_unique<StagePlot>(spec, style); }
 
 }  // namespace ZARaziCharts

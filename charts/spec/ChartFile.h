@@ -1,7 +1,11 @@
+// The chart layer's description of a chart (charts/spec): the chart files' reader, the data
+// types it fills and the limits it holds a chart to. Nothing here draws: the reader and its
+// tests need no renderer.
+//
 // Chart description files: a chart's kind, data, labels, background, camera and picture
 // settings in JSON, with the data inline or in a CSV file beside it. Reading checks every key
-// and value; a fault is reported as one line naming the file, the line and column of the
-// value concerned, and the key.
+// and value; a fault is a ChartFileError, one line naming the file, the line and column of the
+// value concerned, and the key, each also a field of its own (CSV faults too).
 #pragma once
 
 #include "charts/scales/Scale.h"

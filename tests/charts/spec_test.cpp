@@ -1,64 +1,18 @@
-// Chart description files: every example renders and names its data in hit tests; a malformed
-// file gets one message with its line, column and key.
-#include "tests/TestSupport.h"
-
-#include "charts/frame/ChartDevice.h"
+// The chart reader: CSV data beside the file, every fault named by its file, line, column and
+// key (in the message and as fields), and the limits a chart is held to. Nothing is drawn.
+#include "tests/charts/ChartFixtures.h"
 #include "charts/spec/ChartFile.h"
-#include "charts/frame/ChartScene.h"
-
-#include <ZARazi/GLBitmapRenderSurface.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
-namespace Z = Vevoror::Chart::ZARazi;
-namespace P = Vevoror::Chart::ZARazi::Platform;
-namespace C = ZARaziCharts;
-
-class ExampleChart : public ::testing::TestWithParam<std::string> {};
-
-// Each example renders a picture of more than a few colours, and a hit test somewhere on it
-// finds an element whose tooltip starts with one of the chart's series names.
-TEST_P(ExampleChart, RendersAndNamesItsData) {
-    const auto spec = std::make_shared<const C::ChartSpec>(C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json"));
-    auto device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());
-    device->Init(true, nullptr, P::Size(240, 160), -1);
-    device->Render();
-    auto* surface = dynamic_cast<Z::GLBitmapRenderSurface*>(device->GetRenderSurface());
-    ASSERT_NE(surface, nullptr);
-    const P::Bitmap& bmp = *surface->GetOutputBitmap();
-    std::set<uint32_t> colours;
-    for (int y = 0; y < bmp.GetHeight(); y += 2)
-        for (int x = 0; x < bmp.GetWidth(); x += 2) colours.insert(bmp.GetPixel(x, y).ToArgb());
-    EXPECT_GT(colours.size(), 30u);
-
-    std::string tooltip;
-    for (int y = 4; y < 160 && tooltip.empty(); y += 6)
-        for (int x = 4; x < 240 && tooltip.empty(); x += 6) {
-            Z::GLEventSinkDescription d;
-            if (!device->GetSelectedObject(x, y, d)) continue;
-            auto* o = dynamic_cast<ZARaziRender::ChartObject*>(d.ObjectEventSink);
-            if (o && !o->IsBackground()) tooltip = o->GetTooltipText(d.ID);
-        }
-    bool named = false;
-    for (const C::ChartSeries& s : spec->series) named = named || (!s.name.empty() && tooltip.rfind(s.name + ", ", 0) == 0);
-    EXPECT_TRUE(named) << "tooltip: '" << tooltip << "'";
-    ZARaziTest::ExpectNoGLError(*device);
-    device->Dispose();
-}
-
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleChart, ::testing::ValuesIn(ZARaziTest::ExampleChartNames()), [](const auto& info) {
-    std::string n = info.param;
-    for (char& c : n)
-        if (c == '-') c = '_';
-    return n;
-});
+using namespace ZARaziChartTest;
 
 // The bar example takes its categories, series names and values from the CSV file beside it,
 // and its colours from the chart file.
@@ -72,92 +26,6 @@ TEST(ChartFile, ReadsCsvDataBesideTheFile) {
     EXPECT_EQ(spec.series[2].fill->color.ToArgb(), P::Color::FromArgb(0x33, 0x73, 0xD9).ToArgb());
     EXPECT_EQ(spec.width, 800);
     EXPECT_EQ(spec.antialias, 4);
-}
-
-// The largest values a file may hold render, with their axis ticks, in bounded time.
-TEST(ChartFile, ExtremeValuesRender) {
-    for (const char* text : {"{\"kind\": \"bar\", \"series\": [{\"values\": [1e15, 1e-300, 0]}]}",
-                             "{\"kind\": \"bubble\", \"series\": [{\"points\": [[-1e15, -1e15, 1e-300], [1e15, 1e15, 1e15]]}]}",
-                             "{\"kind\": \"surface\", \"series\": [{\"grid\": [[-1e15, 1e15], [0, 0]]}]}"}) {
-        SCOPED_TRACE(text);
-        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
-        device->Init(true, nullptr, P::Size(64, 48), -1);
-        device->Render();
-        ZARaziTest::ExpectNoGLError(*device);
-        device->Dispose();
-    }
-}
-
-// Charts turn on a turntable unless the file asks for the trackball: turned and tilted, a
-// vertical of the scene through the centre of the perspective view stays vertical on the
-// picture.
-TEST(ChartFile, CameraTurnsOnATurntableUnlessTheFileAsksForTheTrackball) {
-    const struct {
-        const char* mode;
-        Z::GLRotationMode expected;
-    } cases[] = {{"", Z::GLRotationMode::Turntable},
-                 {", \"mode\": \"turntable\"", Z::GLRotationMode::Turntable},
-                 {", \"mode\": \"trackball\"", Z::GLRotationMode::Trackball}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        const std::string text =
-            std::string("{\"kind\": \"bar\", \"series\": [{\"values\": [1, 2]}], \"camera\": {\"rotation\": 35, "
-                        "\"elevation\": 30, \"projection\": \"perspective\"") +
-            c.mode + "}}";
-        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
-        device->Init(true, nullptr, P::Size(200, 150), -1);
-        device->Render();
-        auto& scene = dynamic_cast<ZARaziRender::ChartScene&>(*device);
-        const Z::GLCamera& camera = scene.GetSceneCamera();
-        EXPECT_EQ(camera.GetRotationMode(), c.expected);
-        // The vertical that the turn brings onto the centre of the view.
-        const Z::GLVector offset = scene.GetSceneOffset();
-        const float r = 35.0f * 3.14159265f / 180.0f, x = -offset.x * std::cos(r), z = -offset.x * std::sin(r);
-        Z::GLVector bottom, top;
-        camera.ProjectFloat(Z::GLVector(x, 0.0f, z), bottom);
-        camera.ProjectFloat(Z::GLVector(x, 3.0f, z), top);
-        EXPECT_GT(bottom.y - top.y, 10.0f);
-        const float fLean = std::fabs(top.x - bottom.x);
-        if (c.expected == Z::GLRotationMode::Turntable)
-            EXPECT_LT(fLean, 1e-2f);
-        else
-            EXPECT_GT(fLean, 2.0f);
-        device->Dispose();
-    }
-}
-
-// Labels stand out from the background: dark on a light one, white on a dark one, and in the
-// file's colour when it names one. The title's darkest and lightest pixels tell.
-TEST(ChartFile, LabelsTakeTheColourThatStandsOutFromTheBackground) {
-    const struct {
-        const char* extra;
-        P::Color wanted;
-    } cases[] = {
-        {"\"background\": \"#F4F4F0\"", P::Color::FromArgb(30, 32, 38)},
-        {"\"background\": \"#14161C\"", P::Color::FromArgb(255, 255, 255)},
-        {"\"background\": \"gradient:Horizontal:Variant1:#000000:#303850\"", P::Color::FromArgb(255, 255, 255)},
-        {"\"background\": \"#14161C\", \"textColor\": \"#E02020\"", P::Color::FromArgb(0xE0, 0x20, 0x20)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.extra);
-        const std::string text = std::string("{\"kind\": \"bar\", \"title\": \"MMMM\", \"legend\": false, "
-                                             "\"series\": [{\"values\": [1, 2]}], ") + c.extra + "}";
-        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
-        device->Init(true, nullptr, P::Size(320, 240), -1);
-        device->Render();
-        const P::Bitmap& bmp = *dynamic_cast<Z::GLBitmapRenderSurface&>(*device->GetRenderSurface()).GetOutputBitmap();
-        // The title's pixel farthest from the background's corner colour is its ink.
-        const P::Color corner = bmp.GetPixel(2, 2);
-        const auto distance = [&](P::Color a) {
-            return std::abs(a.R - corner.R) + std::abs(a.G - corner.G) + std::abs(a.B - corner.B);
-        };
-        P::Color ink = corner;
-        for (int y = 0; y < 28; ++y)
-            for (int x = 100; x < 220; ++x)
-                if (distance(bmp.GetPixel(x, y)) > distance(ink)) ink = bmp.GetPixel(x, y);
-        EXPECT_EQ(ink.ToArgb(), c.wanted.ToArgb());
-        device->Dispose();
-    }
 }
 
 struct BadCase {
@@ -325,6 +193,91 @@ TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
             EXPECT_EQ(e.detail, std::string(c.message).substr(std::string(c.message).find(": ") + 2)) << c.csv;
         }
     }
+}
+
+// Over a limit: the message names the place of the array (or series) at fault and the limit.
+TEST(ChartFile, RefusesWhatIsOverALimit) {
+    const std::string bars26 = "{\"kind\": \"bar\", \"series\": [" + Repeat("{\"values\": [" + Repeat("1", 10000) + "]}", 26) + "]}";
+    const std::string lines2 = "{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1", 600000) + "]}, {\"values\": [" +
+                               Repeat("1", 600000) + "]}]}";
+    const std::string title = "{\"kind\": \"bar\", \"title\": [" + Repeat("[" + Repeat("0", 10000) + "]", 25) + "]}";
+    const auto find = [](const std::string& text, const std::string& what, size_t from = 0) { return text.find(what, from); };
+    struct Case {
+        std::string text, message;
+        // The byte of the text the message points at (the texts are one line).
+        size_t at;
+    };
+    const std::string texts[] = {
+        "{\"kind\": \"bar\", \"categories\": [" + Repeat("\"a\"", 10001) + "]}",
+        "{\"kind\": \"bar\", \"series\": [{\"values\": [" + Repeat("1", 10001) + "]}]}",
+        "{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1", 1000001) + "]}]}",
+        "{\"kind\": \"scatter\", \"series\": [{\"points\": [" + Repeat("[1, 2]", 1000001) + "]}]}",
+        "{\"kind\": \"surface\", \"series\": [{\"grid\": [[" + Repeat("1", 1001) + "]]}]}",
+        "{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1", 20000) + ", \"x\"]}]}",
+        "{\"kind\": \"scatter\", \"series\": [{\"points\": [" + Repeat("[1, 2]", 5000) + ", [1]]}]}",
+        "{\"kind\": \"bubble\", \"series\": [{\"points\": [" + Repeat("[1, 2]", 3) + "]}]}",
+    };
+    const Case cases[] = {
+        {texts[0], "\"categories\" holds more than 10000 entries", find(texts[0], "[")},
+        {texts[1], "\"values\" holds more than 10000 entries", find(texts[1], "[1")},
+        {texts[2], "\"values\" holds more than 1000000 entries", find(texts[2], "[1")},
+        {texts[3], "\"points\" holds more than 1000000 entries", find(texts[3], "[[1")},
+        {texts[4], "\"grid\"[0] holds more than 1000 entries", find(texts[4], "[1")},
+        {lines2, "the chart holds more than 1000000 values, the most a chart file holds", find(lines2, "[1", find(lines2, "]}, {"))},
+        {bars26, "the chart costs 5200000 to draw, above the budget of 5000000 (a value costs 1, a bar or slice 20, a marker 1 more, a sphere 4 more)",
+         bars26.rfind("{\"values\"")},
+        // The 200001st value: the 9978th number of the 20th array of 10000 (each "0," or "[").
+        {title, "the chart file holds more than 200000 values besides the series' numbers", find(title, "[") + 1 + 19 * 20002 + 1 + 2 * 9977},
+        // Numbers that do not make a table are checked as the text has them, wherever they are.
+        {texts[5], "\"values\" must be an array of numbers", find(texts[5], "\"x\"")},
+        {texts[6], "\"points\"[5000] must be [x, y]", find(texts[6], "[1]")},
+        {texts[7], "\"points\"[0] must be [x, y, size]", find(texts[7], "[1")},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = "x.json:1:" + std::to_string(c.at + 1) + ": " + c.message;
+        try {
+            C::ParseChart(c.text, "x.json", ".");
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const C::ChartFileError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+}
+
+// A line of a million points and a scatter of as many, their markers spheres, are within the
+// limits and the budget.
+TEST(ChartFile, AcceptsAMillionValues) {
+    const C::ChartSpec line = C::ParseChart("{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1.5", 1000000) + "]}]}", "x.json", ".");
+    ASSERT_EQ(line.series[0].values.size(), 1000000u);
+    EXPECT_EQ(C::DrawCost(line), C::cDrawBudget);
+    const C::ChartSpec scatter =
+        C::ParseChart("{\"kind\": \"scatter\", \"series\": [{\"points\": [" + Repeat("[1, -2.5]", 1000000) + "]}]}", "x.json", ".");
+    ASSERT_EQ(scatter.series[0].points.size(), 1000000u);
+    EXPECT_EQ(scatter.series[0].points.back()[1], -2.5);
+}
+
+// CSV data is held to the same limits, read line by line.
+TEST(ChartFile, CsvOverALimit) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "chart-csv-limits";
+    std::filesystem::create_directories(dir);
+    std::string rows;
+    for (int i = 0; i < 10001; ++i) rows += "c,1\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(100, ',') + "\n", ":1:1: more than 64 series"},
+        {"month,North\n" + rows, ":10002:1: more than 10000 rows"},
+    };
+    for (const auto& [csv, message] : cases) {
+        std::ofstream(dir / "data.csv", std::ios::binary) << csv;
+        try {
+            C::ParseChart("{\"kind\": \"bar\", \"data\": \"data.csv\"}", "c.json", dir.string());
+            ADD_FAILURE() << message << ": accepted";
+        } catch (const C::ChartFileError& e) {
+            EXPECT_EQ(std::string(e.what()), (dir / "data.csv").string() + message);
+        }
+    }
+    // A line takes as many rows as it has values.
+    std::ofstream(dir / "data.csv", std::ios::binary) << "month,North\n" << rows;
+    EXPECT_EQ(C::ParseChart("{\"kind\": \"line\", \"data\": \"data.csv\"}", "c.json", dir.string()).categories.size(), 10001u);
 }
 
 }  // namespace
