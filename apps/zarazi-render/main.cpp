@@ -425,7 +425,7 @@ int RunWorker(int fd, int argc, char** argv) {
     // into, and they must be those of a picture rendered in the calling process.
     const Options o = Parse(argc, argv);
     const std::vector<Job> jobs = BuildJobs(o);
-    RemovePartialFilesOnSignals();
+    Platform::RemovePartialFilesOnSignals();
     const char* crash = std::getenv("ZARAZI_TEST_CRASH_PICTURE");
     return ZARaziWorkers::Serve(fd, [&](const std::string& request) -> std::string {
         const size_t i = std::stoul(request);
@@ -493,7 +493,7 @@ int main(int argc, char** argv) {
                 o.jobs = o.threads;
                 o.threads = 1;
             }
-        RemovePartialFilesOnSignals();
+        Platform::RemovePartialFilesOnSignals();
         if (o.jobs > 1 && jobs.size() > 1)
             RenderInWorkers(jobs, o, sharedInput, argc, argv);
         else
