@@ -7,6 +7,7 @@
 #include "charts/spec/ChartFile.h"
 #include "charts/frame/ChartScene.h"
 #include "charts/layout/ChartThinning.h"
+#include "charts/picture/ChartPicture.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 
@@ -93,7 +94,8 @@ TEST(ChartThinning, LabelStepLeavesRoomForTheWidestLabel) {
 
 // Over a limit: the message names the place of the array (or series) at fault and the limit.
 TEST(ChartFile, RefusesWhatIsOverALimit) {
-    const std::string bars26 = "{\"kind\": \"bar\", \"series\": [" + Repeat("{\"values\": [" + Repeat("1", 10000) + "]}", 26) + "]}";
+    const std::string bars26 =
+        "{\"kind\": \"bar\", \"shape\": \"cylinder\", \"series\": [" + Repeat("{\"values\": [" + Repeat("1", 10000) + "]}", 26) + "]}";
     const std::string lines2 = "{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1", 600000) + "]}, {\"values\": [" +
                                Repeat("1", 600000) + "]}]}";
     const std::string title = "{\"kind\": \"bar\", \"title\": [" + Repeat("[" + Repeat("0", 10000) + "]", 25) + "]}";
@@ -120,8 +122,14 @@ TEST(ChartFile, RefusesWhatIsOverALimit) {
         {texts[3], "\"points\" holds more than 1000000 entries", find(texts[3], "[[1")},
         {texts[4], "\"grid\"[0] holds more than 1000 entries", find(texts[4], "[1")},
         {lines2, "the chart holds more than 1000000 values, the most a chart file holds", find(lines2, "[1", find(lines2, "]}, {"))},
-        {bars26, "the chart costs 5200000 to draw, above the budget of 5000000 (a value costs 1, a bar or slice 20, a marker 1 more, a sphere 4 more)",
-         bars26.rfind("{\"values\"")},
+        // The 13th series of cylinders crosses the budget.
+        {bars26, "the chart costs 24135200000 to draw at 800x600 in 1 pass, above the budget of 12000000000 (nanoseconds here; each "
+                 "bar, slice, value or cell by its kind and the picture's size)",
+         [&] {
+             size_t at = 0;
+             for (int i = 0; i < 13; ++i) at = find(bars26, "{\"values\"", at + 1);
+             return at;
+         }()},
         // The 200001st value: the 9978th number of the 20th array of 10000 (each "0," or "[").
         {title, "the chart file holds more than 200000 values besides the series' numbers", find(title, "[") + 1 + 19 * 20002 + 1 + 2 * 9977},
         // Numbers that do not make a table are checked as the text has them, wherever they are.
@@ -145,11 +153,66 @@ TEST(ChartFile, RefusesWhatIsOverALimit) {
 TEST(ChartFile, AcceptsAMillionValues) {
     const C::ChartSpec line = C::ParseChart("{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1.5", 1000000) + "]}]}", "x.json", ".");
     ASSERT_EQ(line.series[0].values.size(), 1000000u);
-    EXPECT_EQ(C::DrawCost(line), C::cDrawBudget);
+    EXPECT_LE(C::DrawCost(line), C::cDrawBudget);
     const C::ChartSpec scatter =
         C::ParseChart("{\"kind\": \"scatter\", \"series\": [{\"points\": [" + Repeat("[1, -2.5]", 1000000) + "]}]}", "x.json", ".");
     ASSERT_EQ(scatter.series[0].points.size(), 1000000u);
     EXPECT_EQ(scatter.series[0].points.back()[1], -2.5);
+}
+
+// The drawing budget counts each bar by its shape, every pass and the picture's pixels, at the
+// chart's own size and passes and at those a caller gives: 25 series of 10,000 boxes are drawn
+// in one pass (about 7 s here), not in 16, nor as cylinders; a picture of the largest size with
+// one bar is not drawn in 16 passes. Just over the budget is refused, just under it accepted.
+TEST(ChartFile, DrawingBudgetCountsShapesPassesAndPixels) {
+    const auto bars = [](const std::string& shape, int series, int n, const std::string& extra) {
+        return "{\"kind\": \"bar\", \"shape\": \"" + shape + "\"" + extra + ", \"series\": [" +
+               Repeat("{\"values\": [" + Repeat("1", size_t(n)) + "]}", size_t(series)) + "]}";
+    };
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const std::string big = ", \"size\": {\"width\": 16384, \"height\": 16384}";
+    const Case cases[] = {
+        {bars("box", 25, 10000, ""), true},
+        {bars("box", 25, 10000, ", \"antialias\": 16"), false},
+        {bars("cylinder", 25, 10000, ""), false},
+        {bars("cut-edge", 25, 10000, ""), true},
+        {bars("box", 1, 1, big + ", \"antialias\": 2"), true},
+        {bars("box", 1, 1, big + ", \"antialias\": 16"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        try {
+            const C::ChartSpec spec = C::ParseChart(c.text, "x.json", ".");
+            EXPECT_TRUE(c.accepted);
+            EXPECT_LE(C::DrawCost(spec), C::cDrawBudget);
+        } catch (const C::ChartFileError& e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+            EXPECT_NE(std::string(e.what()).find("above the budget of 12000000000"), std::string::npos) << e.what();
+        }
+    }
+    // The most boxes of a 4096 x 4096 picture in 16 passes, and one more.
+    const C::ChartSpec one = C::ParseChart(bars("box", 1, 1, ""), "x.json", ".");
+    const long long pass = C::DrawCost(one, 4096, 4096, 1);
+    const long long perBar = C::DrawCost(C::ParseChart(bars("box", 1, 2, ""), "x.json", "."), 4096, 4096, 1) - pass;
+    ASSERT_GT(perBar, 0);
+    const int most = int((C::cDrawBudget / 16 - pass) / perBar) + 1;
+    const std::string size4096 = ", \"size\": {\"width\": 4096, \"height\": 4096}, \"antialias\": 16";
+    EXPECT_NO_THROW(C::ParseChart(bars("box", 1, most, size4096), "x.json", "."));
+    EXPECT_THROW(C::ParseChart(bars("box", 1, most + 1, size4096), "x.json", "."), C::ChartFileError);
+    // The same chart, accepted at its own size and passes, is refused at those a caller asks for,
+    // and in more portions.
+    const C::ChartSpec boxes = C::ParseChart(bars("box", 25, 10000, ""), "x.json", ".");
+    EXPECT_EQ(C::DrawBudgetRefusal(boxes, 800, 600, 1), "");
+    EXPECT_NE(C::DrawBudgetRefusal(boxes, 800, 600, 16).find("at 800x600 in 16 passes, above the budget"), std::string::npos);
+    const C::ChartSpec few = C::ParseChart(bars("box", 1, most, size4096), "x.json", ".");
+    EXPECT_NE(C::DrawBudgetRefusal(few, 4096, 4096, 16, 8).find("in 16 passes and 8 portions"), std::string::npos);
+    C::PictureRequest sixteen;
+    sixteen.antialias = 16;
+    EXPECT_THROW(C::PlanPicture(&boxes, sixteen), C::PictureBudgetError);
+    EXPECT_NO_THROW(C::PlanPicture(&boxes, C::PictureRequest{}));
 }
 
 // CSV data is held to the same limits, read line by line.

@@ -136,6 +136,8 @@ void CheckPlan(const Options& o, const ZARaziCharts::ChartSpec* chart) {
                          " bytes, more than the " + std::to_string(Platform::Bitmap::cMaxPixelBytes) + " a bitmap may hold");
     try {
         ZARaziCharts::PlanPicture(chart, RequestOf(o));
+    } catch (const ZARaziCharts::PictureBudgetError& e) {
+        throw UsageError(e.what());
     } catch (const ZARaziCharts::PictureError& e) {
         throw UsageError("--" + std::string(e.what()));
     }
