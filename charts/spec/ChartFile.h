@@ -157,7 +157,7 @@ struct DrawCosts {
     long long bar[6];
     long long slice, stage, value, bubble, flatMarker, sphereMarker, cell, pixel;
 };
-constexpr DrawCosts cDrawCosts = {{35000, 12000, 70000, 80000, 45000, 40000}, 90000, 250000, 1000, 4000, 500, 1000, 1500, 15};
+constexpr DrawCosts cDrawCosts = {{35000, 12000, 70000, 80000, 45000, 40000}, 90000, 250000, 1000, 8000, 500, 2000, 1500, 15};
 constexpr long long cItemPixels = 3000000;
 // The picture size a chart without one is drawn at.
 constexpr int cDefaultWidth = 800, cDefaultHeight = 600;
