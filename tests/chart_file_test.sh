@@ -102,7 +102,7 @@ python3 -c 'import json; print(json.dumps({"kind": "bar", "shape": "cylinder", "
   >"$dir/cylinders.json"
 "$render" --chart "$dir/cylinders.json" --size 200x150 --out "$dir/cylinders.png" >/dev/null \
   || { echo "FAIL: 20000 cylinders in one pass"; fail=1; }
-for over in "--jitter 16" "--size 8000x8000" "--size 4000x3000 --portions 256x256"; do
+for over in "--jitter 16" "--size 8000x8000" "--size 4000x3000 --portions 500x375"; do
   start=$(date +%s)
   # shellcheck disable=SC2086
   expect_exit 2 --chart "$dir/cylinders.json" $over --out "$dir/over.png"
