@@ -1,5 +1,6 @@
 // Reading JPEG files with libjpeg. Decoding is strict: a file that ends early, or whose data the
-// decoder has to patch up (libjpeg's warnings), is refused rather than shown half gray.
+// decoder has to patch up (libjpeg's warnings), is refused rather than shown half gray; so is a
+// file whose scans leave a component or a coefficient short of its final value.
 #include <ZARazi/Platform/Bitmap.h>
 #include <ZARazi/Platform/Exceptions.h>
 
@@ -186,9 +187,19 @@ void SkipInputData(j_decompress_ptr pInfo, long nCount) {
     pSource->bytes_in_buffer -= size_t(nCount);
 }
 
+struct JpegProgress {
+    jpeg_progress_mgr m_Base;
+    unsigned m_nScannedComponents;  // a bit for each component some scan has held
+};
+
 void OnProgress(j_common_ptr pInfo) {
     if (!pInfo->is_decompressor) return;
-    if (reinterpret_cast<j_decompress_ptr>(pInfo)->input_scan_number > cMaxScans) {
+    auto* pDecompress = reinterpret_cast<j_decompress_ptr>(pInfo);
+    auto* pProgress = reinterpret_cast<JpegProgress*>(pInfo->progress);
+    if (pDecompress->input_scan_number > 0)
+        for (int i = 0; i < pDecompress->comps_in_scan; ++i)
+            pProgress->m_nScannedComponents |= 1u << (pDecompress->cur_comp_info[i]->component_index & 31);
+    if (pDecompress->input_scan_number > cMaxScans) {
         std::snprintf(reinterpret_cast<JpegErrorManager*>(pInfo->err)->m_szText, JMSG_LENGTH_MAX,
                       "more than %d scans", cMaxScans);
         std::longjmp(reinterpret_cast<JpegErrorManager*>(pInfo->err)->m_JumpBuffer, 1);
@@ -199,7 +210,7 @@ struct JpegDecoder {
     jpeg_decompress_struct m_Info;
     JpegErrorManager m_Error;
     JpegFileSource m_Source;
-    jpeg_progress_mgr m_Progress;
+    JpegProgress m_Progress;
     bool m_bCreated = false;
     ~JpegDecoder() {
         if (m_bCreated) jpeg_destroy_decompress(&m_Info);
@@ -231,8 +242,9 @@ bool CreateDecoder(JpegDecoder* pDecoder, std::FILE* pFile) {
     source.m_nPaddingRow = 0;
     source.m_nZero = 0;
     pDecoder->m_Info.src = &source.m_Base;
-    pDecoder->m_Progress.progress_monitor = OnProgress;
-    pDecoder->m_Info.progress = &pDecoder->m_Progress;
+    pDecoder->m_Progress.m_Base.progress_monitor = OnProgress;
+    pDecoder->m_Progress.m_nScannedComponents = 0;
+    pDecoder->m_Info.progress = &pDecoder->m_Progress.m_Base;
     return true;
 }
 
@@ -250,6 +262,19 @@ bool ReadJpegPixels(JpegDecoder* pDecoder, uint8_t* pTop, ptrdiff_t nStride, uin
     const bool bCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = bCmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&info);
+    // With several scans the whole file has been read by now. Each component must have had a
+    // scan, and in a progressive file each coefficient that any scan began must have been
+    // refined to its last bit, or the picture would show blocks still coarse or gray: a file cut
+    // before its last scans, an end marker after the cut, reads that way.
+    if (jpeg_has_multiple_scans(&info)) {
+        const unsigned nAll = info.num_components >= 32 ? ~0u : (1u << info.num_components) - 1;
+        if ((pDecoder->m_Progress.m_nScannedComponents & nAll) != nAll) FailDecoding(&info, JWRN_HIT_MARKER);
+        for (int c = 0; info.progressive_mode && c < info.num_components; ++c) {
+            if (info.coef_bits[c][0] < 0) FailDecoding(&info, JWRN_HIT_MARKER);
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (info.coef_bits[c][k] > 0) FailDecoding(&info, JWRN_HIT_MARKER);
+        }
+    }
     while (info.output_scanline < info.output_height) {
         uint8_t* pRow = pTop + ptrdiff_t(info.output_scanline) * nStride;
         JSAMPROW arrRows[1] = {bCmyk ? pCmykRow : pRow};

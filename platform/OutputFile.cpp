@@ -1,17 +1,67 @@
-// Whole-file saves: a temporary file beside the target renamed over it, or a write in place for
-// what is not a regular file.
+// Whole-file saves: an unnamed file in the target's folder linked into place when complete (or,
+// where the file system has no unnamed files, a named one beside the target renamed over it),
+// or a write in place for what is not a regular file.
 #include "platform/OutputFile.h"
 
+#include <ZARazi/Platform/PartialFiles.h>
+
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Vevoror::Chart::ZARazi::Platform::Internal {
+namespace Vevoror::Chart::ZARazi::Platform {
+
+namespace {
+
+// The named partial files a signal removes: one slot for each file being written (a thread
+// writes one at a time). The handler reads only slots whose path is complete, with unlink, which
+// is safe in a signal handler.
+struct PartialFile {
+    enum : int { cFree, cFilling, cArmed };
+    std::atomic<int> state{cFree};
+    char path[PATH_MAX];
+};
+std::array<PartialFile, 1024> g_arrPartialFiles;
+
+extern "C" void RemovePartialFilesAndEnd(int nSignal) {
+    for (PartialFile& f : g_arrPartialFiles)
+        if (f.state.load(std::memory_order_acquire) == PartialFile::cArmed) ::unlink(f.path);
+    // SA_RESETHAND put the default action back: the process ends as the signal ends it.
+    ::raise(nSignal);
+}
+
+// Installs the handler for SIGTERM and SIGINT where their action is the one given (any but
+// "ignore" when null).
+void InstallRemoval(void (*pOnlyOver)(int)) {
+    for (int nSignal : {SIGTERM, SIGINT}) {
+        struct sigaction old {};
+        if (::sigaction(nSignal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        if (old.sa_handler == RemovePartialFilesAndEnd) continue;
+        if (pOnlyOver && ((old.sa_flags & SA_SIGINFO) || old.sa_handler != pOnlyOver)) continue;
+        struct sigaction action {};
+        action.sa_handler = RemovePartialFilesAndEnd;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(nSignal, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+void RemovePartialFilesOnSignals() { InstallRemoval(nullptr); }
+
+namespace Internal {
 
 namespace {
 
@@ -55,7 +105,56 @@ int FollowLinks(const std::string& sPath, std::string& sEnd) {
     return ELOOP;
 }
 
+std::string FolderOf(const std::string& sPath) {
+    const size_t nSlash = sPath.rfind('/');
+    if (nSlash == std::string::npos) return ".";
+    return nSlash == 0 ? "/" : sPath.substr(0, nSlash);
+}
+
+std::string DescriptorPath(int nFd) { return "/proc/self/fd/" + std::to_string(nFd); }
+
+std::atomic<bool> g_bUnnamedFiles{true};
+
+int ArmPartialFile(const std::string& sPath) {
+    if (sPath.empty() || sPath.size() >= PATH_MAX) return -1;
+    // A named partial file goes on SIGTERM and SIGINT wherever they would end the process as
+    // they do by default; a host's own handlers are left alone.
+    static std::once_flag once;
+    std::call_once(once, [] { InstallRemoval(SIG_DFL); });
+    for (size_t i = 0; i < g_arrPartialFiles.size(); ++i) {
+        PartialFile& f = g_arrPartialFiles[i];
+        int expected = PartialFile::cFree;
+        if (!f.state.compare_exchange_strong(expected, PartialFile::cFilling)) continue;
+        std::memcpy(f.path, sPath.c_str(), sPath.size() + 1);
+        f.state.store(PartialFile::cArmed, std::memory_order_release);
+        return int(i);
+    }
+    return -1;
+}
+
+void DisarmPartialFile(int& nSlot) {
+    if (nSlot >= 0) g_arrPartialFiles[size_t(nSlot)].state.store(PartialFile::cFree, std::memory_order_release);
+    nSlot = -1;
+}
+
+// Every signal a host may catch is held back on this thread while a name is made and moved, so
+// that no handler ends the process between the two.
+class HeldSignals {
+public:
+    HeldSignals() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &m_Old);
+    }
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &m_Old, nullptr); }
+
+private:
+    sigset_t m_Old;
+};
+
 }  // namespace
+
+void OutputFile::SetUnnamedFiles(bool bUse) { g_bUnnamedFiles.store(bUse); }
 
 OutputFile::OutputFile(const std::string& sPath, std::string sAction, bool bDurable)
     : m_sPath(sPath), m_sAction(std::move(sAction)), m_bDurable(bDurable) {
@@ -90,6 +189,7 @@ OutputFile::OutputFile(const std::string& sPath, std::string sAction, bool bDura
 OutputFile::~OutputFile() {
     if (m_nFd >= 0) ::close(m_nFd);
     if (!m_sTemp.empty() && !m_bCommitted) ::unlink(m_sTemp.c_str());
+    DisarmPartialFile(m_nSlot);
 }
 
 void OutputFile::OpenInPlace() {
@@ -97,21 +197,53 @@ void OutputFile::OpenInPlace() {
     if (m_nFd < 0) throw Failure(std::strerror(errno));
 }
 
-void OutputFile::CreateBeside(const std::string& sTarget, bool bKeepMode, unsigned nMode) {
-    // A name nobody else uses: a host's own "x.tmp" is never overwritten. Created with 0666, so
-    // that the umask applies as to any new file.
+bool OutputFile::OpenUnnamed(const std::string& sTarget) {
+    if (!g_bUnnamedFiles.load()) return false;
+    // Created with 0666, so that the umask applies as to any new file. A file system without
+    // unnamed files refuses (EOPNOTSUPP, or EISDIR from an older kernel); so does a folder
+    // that cannot be written, which the named file then reports.
+    const int nFd = ::open(FolderOf(sTarget).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (nFd < 0) return false;
+    // The file is given its name through its descriptor's entry in /proc.
+    if (::access(DescriptorPath(nFd).c_str(), F_OK) != 0) {
+        ::close(nFd);
+        return false;
+    }
+    m_nFd = nFd;
+    return true;
+}
+
+// A name nobody else uses beside the target: a host's own "x.tmp" is never overwritten. Make
+// opens (or links) it and returns false with errno set when it cannot.
+template <class F>
+bool OutputFile::NameBeside(const F& make) {
     std::random_device random;
-    for (int nTry = 0; nTry < 100 && m_nFd < 0; ++nTry) {
-        m_sTemp = sTarget + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random());
-        m_nFd = ::open(m_sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (m_nFd < 0 && errno != EEXIST) break;
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        m_sTemp = m_sTarget + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        if (make(m_sTemp)) return true;
+        if (errno != EEXIST) break;
     }
-    if (m_nFd < 0) {
-        const int nError = errno;
-        m_sTemp.clear();
-        throw Failure(std::strerror(nError));
-    }
+    const int nError = errno;
+    m_sTemp.clear();
+    errno = nError;
+    return false;
+}
+
+void OutputFile::CreateBeside(const std::string& sTarget, bool bKeepMode, unsigned nMode) {
     m_sTarget = sTarget;
+    m_bReplaces = bKeepMode;
+    if (!OpenUnnamed(sTarget)) {
+        // Where no kill may leave a name behind, SIGTERM and SIGINT remove it at least.
+        const bool bOpened = NameBeside([this](const std::string& sName) {
+            m_nFd = ::open(sName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+            return m_nFd >= 0;
+        });
+        if (!bOpened) {
+            m_sTarget.clear();
+            throw Failure(std::strerror(errno));
+        }
+        m_nSlot = ArmPartialFile(m_sTemp);
+    }
     // The permission bits of the file replaced, without set-user and set-group.
     if (bKeepMode && ::fchmod(m_nFd, mode_t(nMode & 01777)) != 0) throw Failure(std::strerror(errno));
 }
@@ -130,20 +262,41 @@ bool OutputFile::Write(const void* pData, std::size_t nSize) {
     return true;
 }
 
+void OutputFile::LinkIntoPlace() {
+    const std::string sSource = DescriptorPath(m_nFd);
+    const auto link = [&sSource](const std::string& sName) {
+        return ::linkat(AT_FDCWD, sSource.c_str(), AT_FDCWD, sName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    // A new name is made in one step. A file to replace (or one made meanwhile) is replaced by a
+    // rename from a name beside it; no signal a host catches comes between the two.
+    if (!m_bReplaces && link(m_sTarget)) return;
+    if (!m_bReplaces && errno != EEXIST) throw Failure(std::strerror(errno));
+    HeldSignals held;
+    if (!NameBeside(link)) throw Failure(std::strerror(errno));
+    if (::rename(m_sTemp.c_str(), m_sTarget.c_str()) != 0) throw Failure(std::strerror(errno));
+    m_sTemp.clear();
+}
+
 void OutputFile::Commit() {
-    // Flushed to the disk before the rename, so that after a crash the name never points at a
+    // Flushed to the disk before it is named, so that after a crash the name never points at a
     // partial file.
     if (m_bDurable && !m_sTarget.empty() && ::fsync(m_nFd) != 0) throw Failure(std::strerror(errno));
+    if (!m_sTarget.empty() && m_sTemp.empty()) {
+        LinkIntoPlace();
+        m_bCommitted = true;
+    }
     const int nClosed = ::close(m_nFd);
     m_nFd = -1;
-    if (nClosed != 0) throw Failure(std::strerror(errno));
-    if (m_sTarget.empty()) return;
+    if (nClosed != 0 && !m_bCommitted) throw Failure(std::strerror(errno));
+    if (m_sTarget.empty() || m_bCommitted) return;
     if (::rename(m_sTemp.c_str(), m_sTarget.c_str()) != 0) throw Failure(std::strerror(errno));
     m_bCommitted = true;
+    DisarmPartialFile(m_nSlot);
 }
 
 IOException OutputFile::Failure(const std::string& sWhy) const {
     return IOException(m_sAction + " '" + m_sPath + "': " + sWhy);
 }
 
-}  // namespace Vevoror::Chart::ZARazi::Platform::Internal
+}  // namespace Internal
+}  // namespace Vevoror::Chart::ZARazi::Platform

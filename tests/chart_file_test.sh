@@ -95,4 +95,20 @@ for option in $(grep -o 'a == "--[a-z-]*"' "$source_dir/apps/zarazi-render/main.
 done
 echo "$help" | grep -q "Exit codes: 0 done; 1 failed" || { echo "FAIL: --help does not give the exit codes"; fail=1; }
 
+# The drawing budget holds for the size, passes and portions the command line asks for too: 20,000
+# cylinders drawn in one pass are refused at once in 16 passes, or on a large picture in many
+# portions, with one line naming the chart's cost and the budget, and no picture.
+python3 -c 'import json; print(json.dumps({"kind": "bar", "shape": "cylinder", "series": [{"values": [1] * 2000}] * 10}))' \
+  >"$dir/cylinders.json"
+"$render" --chart "$dir/cylinders.json" --size 200x150 --out "$dir/cylinders.png" >/dev/null \
+  || { echo "FAIL: 20000 cylinders in one pass"; fail=1; }
+for over in "--jitter 16" "--size 8000x8000" "--size 4000x3000 --portions 500x375"; do
+  start=$(date +%s)
+  # shellcheck disable=SC2086
+  expect_exit 2 --chart "$dir/cylinders.json" $over --out "$dir/over.png"
+  grep -q "to draw at .*, above the budget of" "$dir/err.txt" || { echo "FAIL: $over: no budget named:"; cat "$dir/err.txt"; fail=1; }
+  [ $(($(date +%s) - start)) -le 2 ] || { echo "FAIL: $over took $(($(date +%s) - start)) s to refuse"; fail=1; }
+  [ ! -e "$dir/over.png" ] || { echo "FAIL: $over wrote a picture"; fail=1; }
+done
+
 exit $fail

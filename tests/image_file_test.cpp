@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -107,6 +108,13 @@ std::vector<uint8_t> PngWithDataAfterItsStream(std::vector<uint8_t> arr) {
     PutBigEndian32(arr, nIdat + 8 + nLength + sizeof arrExtra, Crc32(&arr[nIdat + 4], 4 + nLength + sizeof arrExtra));
     return arr;
 }
+
+// Pixels that compress badly, and a smooth ramp that compresses well.
+std::vector<uint8_t> Noise(int x, int y) {
+    const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
+    return std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)};
+}
+std::vector<uint8_t> Smooth(int x, int y) { return std::vector<uint8_t>{uint8_t(x * 7 / 10), uint8_t(y / 3), uint8_t((x + y) / 8)}; }
 
 // The first n bytes of the file, then an end-of-image marker.
 std::vector<uint8_t> JpegCutThenEnded(const std::vector<uint8_t>& arr, size_t n) {
@@ -214,22 +222,17 @@ TEST(JpegFile, ArithmeticCodedFlatPicturesLoad) {
 // statistics of its own, may leave out more of its end, so only the longer cut is caught there.
 TEST(JpegFile, ArithmeticCodedScansCutShortAreRefused) {
     ScratchDirectory dir;
-    const auto noise = [](int x, int y) {
-        const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
-        return std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)};
-    };
-    const auto smooth = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x * 7 / 10), uint8_t(y / 3), uint8_t((x + y) / 8)}; };
     struct Case {
         const char* pName;
         std::vector<uint8_t> arrBytes;
         std::vector<size_t> arrCuts;  // bytes cut from the end of the scan
     };
     const Case arrCases[] = {
-        {"16 x 16 noise", EncodeJpeg(16, 16, {3, false, 75, true}, noise), {16, 32, 64}},
-        {"16 x 16 noise, quality 90", EncodeJpeg(16, 16, {3, false, 90, true}, noise), {16, 32, 64}},
-        {"1024 x 768 noise", EncodeJpeg(1024, 768, {3, false, 90, true}, noise), {16, 32, 64}},
-        {"1024 x 768 smooth", EncodeJpeg(1024, 768, {3, false, 75, true}, smooth), {16, 32, 64}},
-        {"1024 x 768 noise, progressive", EncodeJpeg(1024, 768, {3, true, 90, true}, noise), {64}},
+        {"16 x 16 noise", EncodeJpeg(16, 16, {3, false, 75, true}, Noise), {16, 32, 64}},
+        {"16 x 16 noise, quality 90", EncodeJpeg(16, 16, {3, false, 90, true}, Noise), {16, 32, 64}},
+        {"1024 x 768 noise", EncodeJpeg(1024, 768, {3, false, 90, true}, Noise), {16, 32, 64}},
+        {"1024 x 768 smooth", EncodeJpeg(1024, 768, {3, false, 75, true}, Smooth), {16, 32, 64}},
+        {"1024 x 768 noise, progressive", EncodeJpeg(1024, 768, {3, true, 90, true}, Noise), {64}},
     };
     for (const Case& c : arrCases) {
         SCOPED_TRACE(c.pName);
@@ -238,6 +241,56 @@ TEST(JpegFile, ArithmeticCodedScansCutShortAreRefused) {
             SCOPED_TRACE(nCut);
             const std::string sPath = dir.Write("cut.jpg", JpegCutThenEnded(c.arrBytes, c.arrBytes.size() - 2 - nCut));
             EXPECT_THROW(Bitmap::FromFile(sPath), P::IOException);
+        }
+    }
+}
+
+// Cut short, then ended with an end-of-image marker, a file either is refused or gives the
+// picture of the whole file within a handful of pixels. A progressive file cut before its last
+// scans (most cuts of a small one) leaves every block short of its last refinement and is always
+// refused: the 16 x 16 arithmetic-coded one cut by 96 bytes, for one, would show 255 of its 256
+// pixels wrong.
+TEST(JpegFile, CutFilesAreRefusedOrGiveThePictureOfTheWholeOne) {
+    ScratchDirectory dir;
+    // The file, the bytes cut before its end marker, and the cuts that must be refused.
+    struct Cuts {
+        const char* pPicture;
+        std::vector<uint8_t> arrFile;
+        std::vector<size_t> arrLengths;
+        std::vector<size_t> arrRefused;
+    };
+    const std::vector<size_t> arrCuts = {1, 2, 4, 8, 16, 24, 32, 48, 64, 96, 128, 256, 1024};
+    const std::vector<size_t> arrSmallCuts = {32, 48, 64, 96, 128};
+    const Cuts arrTable[] = {
+        {"16 x 16 noise", EncodeJpeg(16, 16, {3, false, 90}, Noise), arrCuts, {}},
+        {"16 x 16 noise, progressive", EncodeJpeg(16, 16, {3, true, 90}, Noise), arrCuts, {48}},
+        {"16 x 16 quadrants, progressive", EncodeJpeg(16, 16, {3, true, 90}, Quadrants), arrCuts, {32}},
+        {"16 x 16 noise, progressive, arithmetic", EncodeJpeg(16, 16, {3, true, 90, true}, Noise), arrSmallCuts, {64, 96, 128}},
+        {"16 x 16 quadrants, progressive, arithmetic", EncodeJpeg(16, 16, {3, true, 90, true}, Quadrants), {128}, {128}},
+        {"1024 x 768 noise", EncodeJpeg(1024, 768, {3, false, 90}, Noise), arrCuts, {}},
+        {"1024 x 768 noise, progressive", EncodeJpeg(1024, 768, {3, true, 90}, Noise), arrCuts, {}},
+        {"1024 x 768 smooth, progressive", EncodeJpeg(1024, 768, {3, true, 75}, Smooth), arrCuts, {}},
+        {"1024 x 768 noise, progressive, arithmetic", EncodeJpeg(1024, 768, {3, true, 90, true}, Noise), {64, 96, 128, 256, 1024}, {}},
+    };
+    for (const Cuts& c : arrTable) {
+        SCOPED_TRACE(c.pPicture);
+        const std::unique_ptr<Bitmap> pWhole = Bitmap::FromFile(dir.Write("whole.jpg", c.arrFile));
+        for (const size_t nCut : c.arrLengths) {
+            SCOPED_TRACE(nCut);
+            if (nCut + 2 >= c.arrFile.size()) continue;
+            const std::string sPath = dir.Write("cut.jpg", JpegCutThenEnded(c.arrFile, c.arrFile.size() - 2 - nCut));
+            std::unique_ptr<Bitmap> pCut;
+            try {
+                pCut = Bitmap::FromFile(sPath);
+            } catch (const P::IOException& e) {
+                EXPECT_NE(std::string(e.what()).find("Cannot read JPEG file '" + sPath + "': "), std::string::npos) << e.what();
+                continue;
+            }
+            EXPECT_EQ(std::count(c.arrRefused.begin(), c.arrRefused.end(), nCut), 0) << "accepted";
+            int nWrong = 0;
+            for (int y = 0; y < pWhole->GetHeight(); ++y)
+                for (int x = 0; x < pWhole->GetWidth(); ++x) nWrong += pCut->GetPixel(x, y) != pWhole->GetPixel(x, y);
+            EXPECT_LE(nWrong, 4);
         }
     }
 }
@@ -285,10 +338,10 @@ TEST(ImageFile, BadFilesAreRefusedNamingTheFileAndLeaveTheCacheAlone) {
         const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
         return std::vector<uint8_t>{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)};
     };
-    const std::vector<uint8_t> arrJpeg = EncodeJpeg(64, 64, {3, false, 90}, noise);
-    const std::vector<uint8_t> arrProgressive = EncodeJpeg(64, 64, {3, true, 90}, noise);
-    const std::vector<uint8_t> arrArithmetic = EncodeJpeg(64, 64, {3, false, 90, true}, noise);
-    const std::vector<uint8_t> arrArithmeticProgressive = EncodeJpeg(64, 64, {3, true, 90, true}, noise);
+    const std::vector<uint8_t> arrJpeg = EncodeJpeg(64, 64, {3, false, 90}, Noise);
+    const std::vector<uint8_t> arrProgressive = EncodeJpeg(64, 64, {3, true, 90}, Noise);
+    const std::vector<uint8_t> arrArithmetic = EncodeJpeg(64, 64, {3, false, 90, true}, Noise);
+    const std::vector<uint8_t> arrArithmeticProgressive = EncodeJpeg(64, 64, {3, true, 90, true}, Noise);
     const auto pNoise = MakeBitmap(64, 64, PixelFormat::Format24bppRgb, [&](int x, int y) {
         const std::vector<uint8_t> v = noise(x, y);
         return Color(255, v[0], v[1], v[2]);
@@ -376,3 +429,4 @@ TEST(ImageFile, BadFilesAreRefusedNamingTheFileAndLeaveTheCacheAlone) {
     }
     d.Dispose();
 }
+

@@ -6,6 +6,8 @@
 #include <ZARazi/Platform/PngRowWriter.h>
 #include <ZARazi/Platform/Serialization.h>
 
+#include "platform/OutputFile.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -573,6 +575,54 @@ TEST_F(BitmapPngTest, SaveFailingHalfWayLeavesTheOldFile) {
     EXPECT_NE(sError.find("'" + sPath + "': File too large"), std::string::npos) << sError;
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"kept.png"});
     EXPECT_EQ(fs::file_size(sPath), 3u);
+}
+
+// A save ended by a signal half-way leaves the old file and nothing beside it, on either road:
+// through an unnamed file (any signal, SIGKILL too) and, where a file system has none, through a
+// named one that SIGTERM and SIGINT remove. A save that completes then replaces the old file and
+// keeps its mode on both.
+TEST_F(BitmapPngTest, SignalsHalfWayThroughASaveLeaveTheOldFileAndNothingElse) {
+    struct Case {
+        bool unnamed;
+        int signal;
+    };
+    const std::string sPath = PathOf("kept.png");
+    Bitmap band(64, 16, PixelFormat::Format24bppRgb);
+    FillPattern(band);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const Case& c : {Case{true, SIGTERM}, Case{true, SIGINT}, Case{true, SIGKILL}, Case{false, SIGTERM},
+                          Case{false, SIGINT}}) {
+        SCOPED_TRACE(std::string(c.unnamed ? "unnamed " : "named ") + strsignal(c.signal));
+        WriteBytes(sPath, {'o', 'l', 'd'});
+        ASSERT_EQ(::chmod(sPath.c_str(), 0640), 0);
+        Internal::OutputFile::SetUnnamedFiles(c.unnamed);
+        const auto halfWay = [&] {
+            // As a command started in the foreground has them (the handler an earlier save put
+            // in stays).
+            for (int nSignal : {SIGTERM, SIGINT}) {
+                struct sigaction old {};
+                if (::sigaction(nSignal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) std::signal(nSignal, SIG_DFL);
+            }
+            PngRowWriter writer(sPath, PngSaveOptions());
+            writer.Begin(Size(64, 64));
+            writer.WriteRows(band, 16);
+            // The named road shows its file until the signal; the unnamed one shows none.
+            if (DirectoryEntries().size() != (c.unnamed ? 1u : 2u)) std::_Exit(3);
+            ::raise(c.signal);
+            std::_Exit(4);
+        };
+        EXPECT_EXIT(halfWay(), testing::KilledBySignal(c.signal), "");
+        EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"kept.png"});
+        EXPECT_EQ(ReadBytes(sPath), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        PngRowWriter writer(sPath, PngSaveOptions());
+        writer.Begin(Size(64, 16));
+        writer.WriteRows(band, 16);
+        writer.End();
+        EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"kept.png"});
+        EXPECT_EQ(ModeOf(sPath), 0640);
+        EXPECT_TRUE(SameColor(Bitmap::FromFile(sPath)->GetPixel(63, 15), band.GetPixel(63, 15)));
+    }
+    Internal::OutputFile::SetUnnamedFiles(true);
 }
 
 // Devices are written in place and stay devices, with either saver; a device that refuses the

@@ -167,19 +167,28 @@ for how in "" "--portions 64x64 --stream"; do
   done
 done
 
-# A streamed picture ended by SIGTERM or SIGINT leaves no partial file. (A shell starts
-# background commands with SIGINT ignored; env gives it back its default.)
+# A picture ended by a signal while its file is being written leaves the old file and nothing
+# beside it, held whole or streamed, SIGKILL included. (A shell starts background commands with
+# SIGINT ignored; env gives it back its default.)
 mkdir -p "$dir/sig"
-for sig in TERM INT; do
-  env --default-signal=INT "$render" --scene bar-chart --size 4096x4096 --portions 1024x1024 --stream --jitter 16 \
-    --out "$dir/sig/picture.png" >/dev/null 2>&1 &
-  pid=$!
-  for _ in $(seq 200); do [ -n "$(ls "$dir/sig")" ] && break; sleep 0.05; done
-  kill -$sig $pid
-  wait $pid
-  rc=$?
-  [ $rc -eq $((128 + $(kill -l $sig))) ] || { echo "FAIL: SIG$sig: the command exited $rc"; fail=1; }
-  [ -z "$(ls "$dir/sig")" ] || { echo "FAIL: SIG$sig left:"; ls "$dir/sig"; fail=1; rm -f "$dir/sig"/*; }
+writing_into() {
+  ls -l "/proc/$1/fd" 2>/dev/null | grep -q " -> $dir/sig/"
+}
+for how in "--size 6000x6000 --png-level 9" "--size 4096x4096 --portions 1024x1024 --stream"; do
+  for sig in TERM INT KILL; do
+    printf old >"$dir/sig/picture.png"
+    # shellcheck disable=SC2086
+    env --default-signal=INT "$render" --scene bar-chart $how --out "$dir/sig/picture.png" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 2000); do writing_into $pid && break; sleep 0.005; done
+    kill -$sig $pid
+    wait $pid
+    rc=$?
+    [ $rc -eq $((128 + $(kill -l $sig))) ] || { echo "FAIL: $how, SIG$sig: the command exited $rc"; fail=1; }
+    [ "$(ls "$dir/sig")" = picture.png ] && [ "$(cat "$dir/sig/picture.png")" = old ] \
+      || { echo "FAIL: $how, SIG$sig left:"; ls -l "$dir/sig"; fail=1; }
+    rm -f "$dir/sig"/*
+  done
 done
 
 # A picture too large to hold or to render whole is rendered in portions and streamed on its

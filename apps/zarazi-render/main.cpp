@@ -136,6 +136,8 @@ void CheckPlan(const Options& o, const ZARaziCharts::ChartSpec* chart) {
                          " bytes, more than the " + std::to_string(Platform::Bitmap::cMaxPixelBytes) + " a bitmap may hold");
     try {
         ZARaziCharts::PlanPicture(chart, RequestOf(o));
+    } catch (const ZARaziCharts::PictureBudgetError& e) {
+        throw UsageError(e.what());
     } catch (const ZARaziCharts::PictureError& e) {
         throw UsageError("--" + std::string(e.what()));
     }
@@ -425,7 +427,7 @@ int RunWorker(int fd, int argc, char** argv) {
     // into, and they must be those of a picture rendered in the calling process.
     const Options o = Parse(argc, argv);
     const std::vector<Job> jobs = BuildJobs(o);
-    RemovePartialFilesOnSignals();
+    Platform::RemovePartialFilesOnSignals();
     const char* crash = std::getenv("ZARAZI_TEST_CRASH_PICTURE");
     return ZARaziWorkers::Serve(fd, [&](const std::string& request) -> std::string {
         const size_t i = std::stoul(request);
@@ -493,7 +495,7 @@ int main(int argc, char** argv) {
                 o.jobs = o.threads;
                 o.threads = 1;
             }
-        RemovePartialFilesOnSignals();
+        Platform::RemovePartialFilesOnSignals();
         if (o.jobs > 1 && jobs.size() > 1)
             RenderInWorkers(jobs, o, sharedInput, argc, argv);
         else

@@ -41,6 +41,10 @@ std::string Render(const std::string& request, const ZARaziCharts::DataAccess& a
     if (const char* t = std::getenv("ZARAZI_TEST_HANG_TITLE"); t && spec->title == t) std::this_thread::sleep_for(std::chrono::hours(1));
     try {
         return std::string(1, char(Reply::Ok)) + Draw(spec, format);
+    } catch (const ZARaziCharts::PictureError& e) {
+        // A picture the road refuses before drawing (the drawing budget of a picture drawn in
+        // portions): the request's fault.
+        return std::string(1, char(Reply::BadRequest)) + e.what();
     } catch (const std::exception& e) {
         return std::string(1, char(Reply::Failed)) + e.what();
     }

@@ -54,6 +54,15 @@ PicturePlan PlanPicture(const ChartSpec* chart, const PictureRequest& r) {
     }
     if (r.stream && !plan.Portions()) throw PictureError("a streamed picture is drawn in portions: give the portions' size");
     plan.stream = r.stream || (plan.Portions() && uint64_t(plan.width) * uint64_t(plan.height) * 3 > cLargestHeldPicture);
+    // The size, passes and portions (each draws the whole chart again) may take a chart beyond
+    // the drawing budget its file keeps to.
+    if (chart) {
+        const int portions = plan.Portions() ? ((plan.width + plan.portionWidth - 1) / plan.portionWidth) *
+                                                   ((plan.height + plan.portionHeight - 1) / plan.portionHeight)
+                                             : 1;
+        if (const std::string why = DrawBudgetRefusal(*chart, plan.width, plan.height, plan.antialias, portions); !why.empty())
+            throw PictureBudgetError(why);
+    }
     const P::Size max = P::GetMaxDrawableSize();
     const int drawW = plan.Portions() ? plan.portionWidth : plan.width, drawH = plan.Portions() ? plan.portionHeight : plan.height;
     if (drawW > max.Width || drawH > max.Height)

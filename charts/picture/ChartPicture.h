@@ -42,7 +42,8 @@ struct PictureRequest {
 // takes some 24 bytes a pixel in the renderer), and one above cLargestHeldPicture bytes at 3
 // bytes a pixel is streamed rather than held. A streamed band is as wide as the picture and as
 // tall as a portion.
-constexpr int cDefaultWidth = 800, cDefaultHeight = 600;
+// (cDefaultWidth x cDefaultHeight, the size of a chart that gives none, is the reader's: its
+// drawing budget counts it.)
 constexpr uint64_t cLargestWholeFrame = uint64_t(3840) * 2160;
 constexpr uint64_t cLargestHeldPicture = uint64_t(128) << 20;
 constexpr int cAutoPortionWidth = 2048, cAutoPortionHeight = 1024;
@@ -62,6 +63,10 @@ constexpr int SmallestPortion(int side) {
 // setting.
 struct PictureError : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
+};
+// A chart the request would take beyond the drawing budget: the line names its cost.
+struct PictureBudgetError : PictureError {
+    using PictureError::PictureError;
 };
 
 // How a picture is drawn, as the road resolved it.

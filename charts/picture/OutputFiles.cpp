@@ -1,13 +1,9 @@
-// Pages, outputs removed after a failure, and streamed pictures removed on SIGTERM and SIGINT.
+// Pages, outputs removed after a failure, and streamed pictures.
 #include "charts/picture/OutputFiles.h"
 
 #include <ZARazi/GLBitmap.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -20,40 +16,6 @@ namespace ZARaziRender {
 
 namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
-
-namespace {
-
-// The partial files a signal removes: one slot for each streamed file being written (a thread
-// writes one at a time, and the command runs at most 1024). The handler reads only slots whose
-// path is complete, with unlink, which is safe in a signal handler.
-struct PartialFile {
-    enum : int { cFree, cFilling, cArmed };
-    std::atomic<int> state{cFree};
-    char path[PATH_MAX];
-};
-std::array<PartialFile, 1024> g_arrPartialFiles;
-
-int ArmPartialFile(const std::string& path) {
-    if (path.empty() || path.size() >= PATH_MAX) return -1;
-    for (size_t i = 0; i < g_arrPartialFiles.size(); ++i) {
-        PartialFile& f = g_arrPartialFiles[i];
-        int expected = PartialFile::cFree;
-        if (!f.state.compare_exchange_strong(expected, PartialFile::cFilling)) continue;
-        std::memcpy(f.path, path.c_str(), path.size() + 1);
-        f.state.store(PartialFile::cArmed, std::memory_order_release);
-        return int(i);
-    }
-    return -1;
-}
-
-extern "C" void RemovePartialFilesAndEnd(int nSignal) {
-    for (PartialFile& f : g_arrPartialFiles)
-        if (f.state.load(std::memory_order_acquire) == PartialFile::cArmed) ::unlink(f.path);
-    // SA_RESETHAND put the default action back: the process ends as the signal ends it.
-    ::raise(nSignal);
-}
-
-}  // namespace
 
 void WriteTextFile(const std::string& path, const std::string& text) {
     const auto fail = [&](int nError) { return std::runtime_error("cannot write '" + path + "': " + std::strerror(nError)); };
@@ -107,32 +69,12 @@ WrittenFiles::~WrittenFiles() {
     }
 }
 
-void RemovePartialFilesOnSignals() {
-    for (int nSignal : {SIGTERM, SIGINT}) {
-        struct sigaction old {};
-        if (::sigaction(nSignal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = RemovePartialFilesAndEnd;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(nSignal, &action, nullptr);
-    }
-}
-
 StreamedPng::StreamedPng(const std::string& path, const P::PngSaveOptions& options, bool gray)
     : m_Writer(path, options), m_bGray(gray) {}
 
-StreamedPng::~StreamedPng() { Forget(); }
+StreamedPng::~StreamedPng() = default;
 
-void StreamedPng::Forget() {
-    if (m_nSlot >= 0) g_arrPartialFiles[size_t(m_nSlot)].state.store(PartialFile::cFree, std::memory_order_release);
-    m_nSlot = -1;
-}
-
-void StreamedPng::Begin(P::Size szImage) {
-    m_Writer.Begin(szImage);
-    m_nSlot = ArmPartialFile(m_Writer.GetTemporaryPath());
-}
+void StreamedPng::Begin(P::Size szImage) { m_Writer.Begin(szImage); }
 
 void StreamedPng::WriteRows(const P::Bitmap& band, int32_t nRows) {
     if (!m_bGray) {
@@ -147,9 +89,6 @@ void StreamedPng::WriteRows(const P::Bitmap& band, int32_t nRows) {
     m_Writer.WriteRows(*m_pGrayBand, nRows);
 }
 
-void StreamedPng::End() {
-    m_Writer.End();
-    Forget();
-}
+void StreamedPng::End() { m_Writer.End(); }
 
 }  // namespace ZARaziRender

@@ -1,6 +1,6 @@
 // The files the render command writes besides a picture held whole: pages written with the
 // system's reason when they fail, outputs removed again when a later one of the same picture
-// fails, and streamed pictures whose partial file SIGTERM and SIGINT remove.
+// fails, and streamed pictures.
 #pragma once
 
 #include <ZARazi/Platform/Bitmap.h>
@@ -34,13 +34,8 @@ private:
     std::vector<std::string> m_arrPaths;
 };
 
-// From now on SIGTERM and SIGINT remove the partial files of the StreamedPng writers at work,
-// then end the process as the signal does. A signal ignored when the process started (a
-// command run in the background by a shell) stays ignored.
-void RemovePartialFilesOnSignals();
-
-// A PNG file written band by band as a PngRowWriter writes it, whose partial file the signals
-// above remove; a gray picture has each band turned gray as a held one is.
+// A PNG file written band by band as a PngRowWriter writes it; a gray picture has each band
+// turned gray as a held one is.
 class StreamedPng : public Vevoror::Chart::ZARazi::Platform::IBitmapRowSink {
 public:
     StreamedPng(const std::string& path, const Vevoror::Chart::ZARazi::Platform::PngSaveOptions& options, bool gray);
@@ -53,13 +48,9 @@ public:
     void End() override;
 
 private:
-    void Forget();
-
     Vevoror::Chart::ZARazi::Platform::PngRowWriter m_Writer;
     bool m_bGray;
     std::unique_ptr<Vevoror::Chart::ZARazi::Platform::Bitmap> m_pGrayBand;
-    // The slot of the partial file among those the signals remove; -1 for none.
-    int m_nSlot = -1;
 };
 
 }  // namespace ZARaziRender

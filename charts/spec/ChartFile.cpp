@@ -376,17 +376,43 @@ ChartTextLimits TextLimits() {
     return l;
 }
 
+// One pass over the series' bars, slices, values or cells.
 long long SeriesDrawCost(const ChartSpec& spec, const ChartSeries& s) {
+    const DrawCosts& c = cDrawCosts;
     switch (spec.kind) {
         case ChartKind::Line:
         case ChartKind::Scatter:
         case ChartKind::Bubble: {
             const long long n = (long long)(s.values.size() + s.points.size());
-            return n * (1 + (s.marker == MarkerShape::Sphere ? cSphereMarkerCost : cFlatMarkerCost));
+            return n * ((spec.kind == ChartKind::Bubble ? c.bubble : c.value) +
+                        (s.marker == MarkerShape::Sphere ? c.sphereMarker : c.flatMarker));
         }
-        case ChartKind::Surface: return s.grid.size() < 2 ? 0 : cCellCost * (long long)((s.grid.size() - 1) * (s.grid.front().size() - 1));
-        default: return cBarCost * (long long)s.values.size();
+        case ChartKind::Surface: return s.grid.size() < 2 ? 0 : c.cell * (long long)((s.grid.size() - 1) * (s.grid.front().size() - 1));
+        case ChartKind::Pie:
+        case ChartKind::SmoothPie:
+        case ChartKind::Doughnut: return c.slice * (long long)s.values.size();
+        case ChartKind::Funnel:
+        case ChartKind::Pyramid: return c.stage * (long long)s.values.size();
+        default: return c.bar[size_t(spec.shape)] * (long long)s.values.size();
     }
+}
+
+// One pass of a picture of width x height in the given portions, of items costing itemCost.
+long long PassCost(long long itemCost, int width, int height, int portions) {
+    const long long pixels = width * (long long)height;
+    // In floating point: the product of the largest items and pixels is beyond 64 bits.
+    return cDrawCosts.pixel * pixels + itemCost * portions + (long long)(double(itemCost) * double(pixels) / cItemPixels);
+}
+// The chart's own passes and size.
+int OwnPasses(const ChartSpec& spec) { return spec.antialias.value_or(1); }
+int OwnWidth(const ChartSpec& spec) { return spec.width > 0 ? spec.width : cDefaultWidth; }
+int OwnHeight(const ChartSpec& spec) { return spec.width > 0 ? spec.height : cDefaultHeight; }
+
+std::string Refusal(long long cost, int width, int height, int passes, int portions) {
+    return "the chart costs " + std::to_string(cost) + " to draw at " + std::to_string(width) + "x" + std::to_string(height) +
+           " in " + std::to_string(passes) + (passes == 1 ? " pass" : " passes") +
+           (portions > 1 ? " and " + std::to_string(portions) + " portions" : std::string()) + ", above the budget of " +
+           std::to_string(cDrawBudget) + " (nanoseconds here; each bar, slice, value or cell by its kind and the picture's size)";
 }
 
 bool IsSliceKind(ChartKind k) {
@@ -465,10 +491,17 @@ void CheckScaleValues(const Reader& r, const json& root, const ChartSpec& spec) 
 
 }  // namespace
 
-long long DrawCost(const ChartSpec& spec) {
-    long long cost = 0;
-    for (const ChartSeries& s : spec.series) cost += SeriesDrawCost(spec, s);
-    return cost;
+long long DrawCost(const ChartSpec& spec, int width, int height, int passes, int portions) {
+    long long items = 0;
+    for (const ChartSeries& s : spec.series) items += SeriesDrawCost(spec, s);
+    return PassCost(items, width, height, portions) * passes;
+}
+
+long long DrawCost(const ChartSpec& spec) { return DrawCost(spec, OwnWidth(spec), OwnHeight(spec), OwnPasses(spec)); }
+
+std::string DrawBudgetRefusal(const ChartSpec& spec, int width, int height, int passes, int portions) {
+    const long long cost = DrawCost(spec, width, height, passes, portions);
+    return cost > cDrawBudget ? Refusal(cost, width, height, passes, portions) : std::string();
 }
 
 ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
@@ -699,21 +732,17 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     // Bounded work: the values of all series, and what drawing them costs.
     size_t values = 0;
-    long long cost = 0;
+    const int passes = OwnPasses(spec);
+    long long items = 0;
     for (size_t i = 0; i < spec.series.size(); ++i) {
         const ChartSeries& s = spec.series[i];
         const std::string at = root.contains("series") && i < root["series"].size() ? "/series/" + std::to_string(i) : seriesAt;
         values += s.values.size() + s.points.size() + (s.grid.empty() ? 0 : s.grid.size() * s.grid.front().size());
         if (values > size_t(cMaxValues))
             r.FailAt(at, "the chart holds more than " + std::to_string(cMaxValues) + " values, the most a chart file holds");
-        cost += SeriesDrawCost(spec, s);
-        if (cost > cDrawBudget) {
-            long long total = 0;
-            for (const ChartSeries& k : spec.series) total += SeriesDrawCost(spec, k);
-            r.FailAt(at, "the chart costs " + std::to_string(total) + " to draw, above the budget of " + std::to_string(cDrawBudget) +
-                             " (a value costs 1, a bar or slice " + std::to_string(cBarCost) + ", a marker " +
-                             std::to_string(cFlatMarkerCost) + " more, a sphere " + std::to_string(cSphereMarkerCost) + " more)");
-        }
+        items += SeriesDrawCost(spec, s);
+        if (PassCost(items, OwnWidth(spec), OwnHeight(spec), 1) * passes > cDrawBudget)
+            r.FailAt(at, Refusal(DrawCost(spec), OwnWidth(spec), OwnHeight(spec), passes, 1));
     }
     return spec;
 }

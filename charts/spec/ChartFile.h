@@ -147,11 +147,30 @@ constexpr double cMaxValue = 1e15;
 // Chart and CSV files, and standard input, are read up to this size.
 constexpr size_t cMaxFileBytes = size_t(64) << 20;
 
-// What drawing a chart costs, in units of a line's point: a bar, a marker and a surface cell
-// each cost more, a sphere more than a flat marker. A chart costing more than cDrawBudget is
-// refused, so that every chart the reader accepts is drawn in bounded time and memory.
-constexpr long long cDrawBudget = 5000000;
-constexpr long long cBarCost = 20, cCellCost = 1, cFlatMarkerCost = 1, cSphereMarkerCost = 4;
+// What drawing a chart costs, in nanoseconds of this renderer on one core as measured, for each
+// anti-aliasing pass: the picture's pixels, and each bar (by its shape), slice or stage (with its
+// label), line value, point and marker (a bubble's more), and surface cell. An item costs more in a larger picture
+// (its faces, outlines and label cover more pixels) and once more in every portion the picture
+// is rendered in: an item's cost is multiplied by the portions plus the picture's pixels in
+// units of cItemPixels. A chart costing more than cDrawBudget at the size, passes and portions
+// it is drawn with is refused, so that every chart accepted is drawn in bounded time (about 12 s
+// here) and memory.
+constexpr long long cDrawBudget = 12000000000;
+struct DrawCosts {
+    // Box, cut-edge, smooth-edge, cylinder, cone, pyramid: as BarShape.
+    long long bar[6];
+    long long slice, stage, value, bubble, flatMarker, sphereMarker, cell, pixel;
+};
+constexpr DrawCosts cDrawCosts = {{35000, 12000, 70000, 80000, 45000, 40000}, 90000, 250000, 1000, 8000, 500, 2000, 1500, 15};
+constexpr long long cItemPixels = 3000000;
+// The picture size a chart without one is drawn at.
+constexpr int cDefaultWidth = 800, cDefaultHeight = 600;
+// The cost of drawing the chart at width x height in the given passes and portions.
+long long DrawCost(const ChartSpec& spec, int width, int height, int passes, int portions = 1);
+// At the chart's own size and anti-aliasing (or the defaults), whole.
 long long DrawCost(const ChartSpec& spec);
+// Empty when the chart may be drawn so, else the one line that refuses it, naming its cost and
+// the budget.
+std::string DrawBudgetRefusal(const ChartSpec& spec, int width, int height, int passes, int portions = 1);
 
 }  // namespace ZARaziCharts

@@ -7,6 +7,7 @@
 #include <ZARazi/Platform/Exceptions.h>
 #include <ZARazi/Platform/Font.h>
 #include <ZARazi/Platform/Graphics.h>
+#include <ZARazi/Platform/PartialFiles.h>
 #include <ZARazi/Platform/Rebindable.h>
 #include <ZARazi/Platform/Serialization.h>
 #include <ZARazi/Platform/ToolTip.h>

@@ -1,7 +1,9 @@
-// A test aid linked into the test programs, not part of the library: every OpenGL context the
-// process makes (off-screen, EGL or OSMesa, or GLX) holds a small block that only the context's destruction
-// frees. The block's address is kept disguised, so the leak checker sees nothing pointing at it:
-// a context never destroyed leaves a leak allocated from the code that made the context.
+// A test aid linked into the test programs and into the commands of a sanitizer build (render,
+// viewer and serve, whose workers are the same programs), not part of the library: every OpenGL
+// context the process makes (off-screen, EGL or OSMesa, or GLX) holds a small block that only the
+// context's destruction frees. The block's address is kept disguised, so the leak checker sees
+// nothing pointing at it: a context never destroyed leaves a leak allocated from the code that
+// made the context.
 //
 // The renderer's own leaks cannot be told apart from a leaked context: Mesa and fontconfig carry
 // no names for their internal functions and keep no frame pointers, so their allocation stacks
@@ -32,7 +34,7 @@ struct UndestroyedContext {
 // One record for the process, as the functions it stands behind are the process's: a device may
 // move between threads, so a context can be destroyed on another thread than the one that made
 // it. Kept for the life of the process, so that contexts destroyed by static destructors still
-// find it. Only the test programs (and sanitizer builds of the commands) link this file.
+// find it.
 struct Sentinels {
     std::mutex mutex;
     std::unordered_map<const void*, uintptr_t> disguised;

@@ -71,14 +71,15 @@ def test_a_child_of_a_process_that_drew_on_mesas_threads_says_so(tmp_path):
 
 
 def test_ctrl_c_stops_a_long_render_and_the_next_render_draws(tmp_path):
-    # A million spheres at 16 passes, rendered, saved and hit-tested, each stopped by a SIGINT
-    # a quarter of a pass in. Each stops well within one pass (it looks for signals between runs of
-    # points, not only between passes); without looking it would end after all 16.
+    # A million spheres in 2 passes (16 would be beyond the drawing budget), rendered, saved and
+    # hit-tested, each stopped by a SIGINT a quarter of a pass in. Each stops well within one pass
+    # (it looks for signals between runs of points, not only between passes); without looking it
+    # would end after both.
     done = run(tmp_path, f"""
         import os, signal, threading, time, numpy as np, zarazi
         rng = np.random.default_rng(1)
         big = zarazi.Chart(kind="scatter", series=[{{"x": rng.random(1_000_000), "y": rng.random(1_000_000)}}],
-                           size=(1200, 900), antialias=16)
+                           size=(1200, 900), antialias=2)
         small = zarazi.Chart({SMALL!r})
         expected = small.render()
         start = time.monotonic()
@@ -148,8 +149,9 @@ def test_ctrl_c_ends_a_batch_and_its_workers(tmp_path):
 import numpy as np
 if __name__ == "__main__":
     rng = np.random.default_rng(2)
+    # 14 passes, just within the drawing budget.
     slow = [zarazi.Chart(kind="scatter", series=[{"x": rng.random(200_000), "y": rng.random(200_000)}],
-                         size=(1200, 900), antialias=16) for _ in range(16)]
+                         size=(1200, 900), antialias=14) for _ in range(16)]
     start = time.monotonic()
     slow[0].render()
     print(f"one chart {time.monotonic() - start:.3f}", flush=True)

@@ -125,4 +125,59 @@ TEST(ChartPicture, HitsNameTheElement) {
     }
 }
 
+// The drawing budget counts each bar by its shape, every pass and the picture's pixels, at the
+// chart's own size and passes and at those a caller gives: 25 series of 10,000 boxes are drawn
+// in one pass (about 7 s here), not in 16, nor as cylinders; a picture of the largest size with
+// one bar is not drawn in 16 passes. Just over the budget is refused, just under it accepted.
+TEST(ChartFile, DrawingBudgetCountsShapesPassesAndPixels) {
+    const auto bars = [](const std::string& shape, int series, int n, const std::string& extra) {
+        return "{\"kind\": \"bar\", \"shape\": \"" + shape + "\"" + extra + ", \"series\": [" +
+               Repeat("{\"values\": [" + Repeat("1", size_t(n)) + "]}", size_t(series)) + "]}";
+    };
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const std::string big = ", \"size\": {\"width\": 16384, \"height\": 16384}";
+    const Case cases[] = {
+        {bars("box", 25, 10000, ""), true},
+        {bars("box", 25, 10000, ", \"antialias\": 16"), false},
+        {bars("cylinder", 25, 10000, ""), false},
+        {bars("cut-edge", 25, 10000, ""), true},
+        {bars("box", 1, 1, big + ", \"antialias\": 2"), true},
+        {bars("box", 1, 1, big + ", \"antialias\": 16"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        try {
+            const C::ChartSpec spec = C::ParseChart(c.text, "x.json", ".");
+            EXPECT_TRUE(c.accepted);
+            EXPECT_LE(C::DrawCost(spec), C::cDrawBudget);
+        } catch (const C::ChartFileError& e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+            EXPECT_NE(std::string(e.what()).find("above the budget of 12000000000"), std::string::npos) << e.what();
+        }
+    }
+    // The most boxes of a 4096 x 4096 picture in 16 passes, and one more.
+    const C::ChartSpec one = C::ParseChart(bars("box", 1, 1, ""), "x.json", ".");
+    const long long pass = C::DrawCost(one, 4096, 4096, 1);
+    const long long perBar = C::DrawCost(C::ParseChart(bars("box", 1, 2, ""), "x.json", "."), 4096, 4096, 1) - pass;
+    ASSERT_GT(perBar, 0);
+    const int most = int((C::cDrawBudget / 16 - pass) / perBar) + 1;
+    const std::string size4096 = ", \"size\": {\"width\": 4096, \"height\": 4096}, \"antialias\": 16";
+    EXPECT_NO_THROW(C::ParseChart(bars("box", 1, most, size4096), "x.json", "."));
+    EXPECT_THROW(C::ParseChart(bars("box", 1, most + 1, size4096), "x.json", "."), C::ChartFileError);
+    // The same chart, accepted at its own size and passes, is refused at those a caller asks for,
+    // and in more portions.
+    const C::ChartSpec boxes = C::ParseChart(bars("box", 25, 10000, ""), "x.json", ".");
+    EXPECT_EQ(C::DrawBudgetRefusal(boxes, 800, 600, 1), "");
+    EXPECT_NE(C::DrawBudgetRefusal(boxes, 800, 600, 16).find("at 800x600 in 16 passes, above the budget"), std::string::npos);
+    const C::ChartSpec few = C::ParseChart(bars("box", 1, most, size4096), "x.json", ".");
+    EXPECT_NE(C::DrawBudgetRefusal(few, 4096, 4096, 16, 8).find("in 16 passes and 8 portions"), std::string::npos);
+    C::PictureRequest sixteen;
+    sixteen.antialias = 16;
+    EXPECT_THROW(C::PlanPicture(&boxes, sixteen), C::PictureBudgetError);
+    EXPECT_NO_THROW(C::PlanPicture(&boxes, C::PictureRequest{}));
+}
+
 }  // namespace

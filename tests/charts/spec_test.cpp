@@ -197,7 +197,8 @@ TEST(ChartFile, CsvFaultsNameTheirLineAndColumn) {
 
 // Over a limit: the message names the place of the array (or series) at fault and the limit.
 TEST(ChartFile, RefusesWhatIsOverALimit) {
-    const std::string bars26 = "{\"kind\": \"bar\", \"series\": [" + Repeat("{\"values\": [" + Repeat("1", 10000) + "]}", 26) + "]}";
+    const std::string bars26 =
+        "{\"kind\": \"bar\", \"shape\": \"cylinder\", \"series\": [" + Repeat("{\"values\": [" + Repeat("1", 10000) + "]}", 26) + "]}";
     const std::string lines2 = "{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1", 600000) + "]}, {\"values\": [" +
                                Repeat("1", 600000) + "]}]}";
     const std::string title = "{\"kind\": \"bar\", \"title\": [" + Repeat("[" + Repeat("0", 10000) + "]", 25) + "]}";
@@ -224,8 +225,14 @@ TEST(ChartFile, RefusesWhatIsOverALimit) {
         {texts[3], "\"points\" holds more than 1000000 entries", find(texts[3], "[[1")},
         {texts[4], "\"grid\"[0] holds more than 1000 entries", find(texts[4], "[1")},
         {lines2, "the chart holds more than 1000000 values, the most a chart file holds", find(lines2, "[1", find(lines2, "]}, {"))},
-        {bars26, "the chart costs 5200000 to draw, above the budget of 5000000 (a value costs 1, a bar or slice 20, a marker 1 more, a sphere 4 more)",
-         bars26.rfind("{\"values\"")},
+        // The 13th series of cylinders crosses the budget.
+        {bars26, "the chart costs 24135200000 to draw at 800x600 in 1 pass, above the budget of 12000000000 (nanoseconds here; each "
+                 "bar, slice, value or cell by its kind and the picture's size)",
+         [&] {
+             size_t at = 0;
+             for (int i = 0; i < 13; ++i) at = find(bars26, "{\"values\"", at + 1);
+             return at;
+         }()},
         // The 200001st value: the 9978th number of the 20th array of 10000 (each "0," or "[").
         {title, "the chart file holds more than 200000 values besides the series' numbers", find(title, "[") + 1 + 19 * 20002 + 1 + 2 * 9977},
         // Numbers that do not make a table are checked as the text has them, wherever they are.
@@ -249,7 +256,7 @@ TEST(ChartFile, RefusesWhatIsOverALimit) {
 TEST(ChartFile, AcceptsAMillionValues) {
     const C::ChartSpec line = C::ParseChart("{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1.5", 1000000) + "]}]}", "x.json", ".");
     ASSERT_EQ(line.series[0].values.size(), 1000000u);
-    EXPECT_EQ(C::DrawCost(line), C::cDrawBudget);
+    EXPECT_LE(C::DrawCost(line), C::cDrawBudget);
     const C::ChartSpec scatter =
         C::ParseChart("{\"kind\": \"scatter\", \"series\": [{\"points\": [" + Repeat("[1, -2.5]", 1000000) + "]}]}", "x.json", ".");
     ASSERT_EQ(scatter.series[0].points.size(), 1000000u);

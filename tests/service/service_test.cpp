@@ -235,6 +235,22 @@ TEST(Service, RefusesBadRequestsWithOneLineOfJsonNamingTheKey) {
     std::string manySeries = R"({"kind": "bar", "series": [)";
     for (int i = 0; i < 65; ++i) manySeries += std::string(i ? "," : "") + R"({"values": [1]})";
     manySeries += "]}";
+    // 20,000 cylinders in 16 passes: some 30 s of drawing, refused before any worker draws.
+    std::string cylinders = R"({"kind": "bar", "shape": "cylinder", "antialias": 16, "series": [)";
+    for (int i = 0; i < 10; ++i) {
+        cylinders += std::string(i ? "," : "") + R"({"values": [)";
+        for (int k = 0; k < 2000; ++k) cylinders += std::string(k ? "," : "") + "1";
+        cylinders += "]}";
+    // 2,000 boxes on a picture drawn in 8 portions, each drawing them all again, in 16 passes.
+    std::string portioned = R"({"kind": "bar", "antialias": 16, "size": {"width": 4096, "height": 4096}, "series": [{"values": [)";
+    for (int k = 0; k < 2000; ++k) portioned += std::string(k ? "," : "") + "1";
+    portioned += "]}]}";
+    }
+    cylinders += "]}";
+    // 2,000 boxes on a picture drawn in 8 portions, each drawing them all again, in 16 passes.
+    std::string portioned = R"({"kind": "bar", "antialias": 16, "size": {"width": 4096, "height": 4096}, "series": [{"values": [)";
+    for (int k = 0; k < 2000; ++k) portioned += std::string(k ? "," : "") + "1";
+    portioned += "]}]}";
     const std::vector<Case> cases = {
         {"malformed JSON", false, "/render", "{\"kind\": \"bar\",\n  \"series\": [", 400, "request:2:"},
         {"unknown key", false, "/render", R"({"kind": "bar", "colour": "#FF0000", "series": [{"values": [1]}]})", 400,
@@ -245,6 +261,8 @@ TEST(Service, RefusesBadRequestsWithOneLineOfJsonNamingTheKey) {
         {"picture over --max-pixels", false, "/render", R"({"kind": "bar", "series": [{"values": [1]}], "size": {"width": 2000, "height": 2000}})",
          413, "request:1:46: \"size\" asks for 4000000 pixels"},
         {"over the chart format's limits", false, "/render", manySeries, 400, "holds more than 64 entries"},
+        {"over the drawing budget", true, "/render", cylinders, 400, "in 16 passes, above the budget of"},
+        {"over the drawing budget in portions", true, "/render", portioned, 400, "in 16 passes and 8 portions, above the budget of"},
         {"unknown format", false, "/render?format=gif", SmallChart(), 400, "format must be png or html"},
         {"data file without --data-dir", false, "/render", R"({"kind": "bar", "data": "/etc/passwd"})", 400,
          "request:1:25: \"data\": names a file"},
