@@ -47,15 +47,16 @@ void GLVertexArray::CheckCount(int32_t nVertices) const {
                                           " vertices does not fit an array of " + std::to_string(m_nMaxSize));
 }
 
-int32_t GLVertexArray::Reserve(uint32_t mode, int32_t nVertices) {
+int32_t GLVertexArray::Reserve(uint32_t mode, int32_t nVertices, bool bTwoStageLines) {
     CheckCount(nVertices);
     // Only primitives that stand alone can share a batch: strips, fans and loops would join
     // the vertices of different shapes. Those take the whole array with OccupyArray.
     assert((mode == GL_POINTS || mode == GL_LINES || mode == GL_TRIANGLES || mode == GL_QUADS) &&
            "GetVertexSpace batches points, lines, triangles and quads only; use OccupyArray for strips");
-    if (mode != m_nMode) {
+    if (mode != m_nMode || bTwoStageLines != m_bTwoStageLines) {
         if (m_nCount > 0) FlushArraysNC();
         m_nMode = mode;
+        m_bTwoStageLines = bTwoStageLines;
     } else if (m_nCount + nVertices > m_nMaxSize) {
         FlushArraysNC();
     }
@@ -88,10 +89,15 @@ void GLVertexArray::GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalV
     pV = m_pVertices.get() + Reserve(mode, nVertices);
 }
 
+void GLVertexArray::GetLineSpace(int32_t nVertices, bool bTwoStages, GLInternalVector*& pV) {
+    pV = m_pVertices.get() + Reserve(GL_LINES, nVertices, bTwoStages);
+}
+
 void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVector*& pV, GLInternalVector*& pN) {
     CheckCount(nVertices);
     assert(m_nCount == 0 && "OccupyArray overwrites pending vertices: flush the batch first");
     m_nMode = mode;
+    m_bTwoStageLines = false;
     m_nCount = nVertices;
     pV = m_pVertices.get();
     pN = m_pNormals.get();
@@ -101,6 +107,7 @@ void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVect
     CheckCount(nVertices);
     assert(m_nCount == 0 && "OccupyArray overwrites pending vertices: flush the batch first");
     m_nMode = mode;
+    m_bTwoStageLines = false;
     m_nCount = nVertices;
     pV = m_pVertices.get();
 }
@@ -112,6 +119,17 @@ void GLVertexArray::Cancel() {
 
 void GLVertexArray::FlushArraysNC() {
     CheckCancel();
+    if (m_bTwoStageLines) {
+        // Blended into the colours without writing depth, so that the lines of a batch do not
+        // hide one another's fringes; then their depth, so that what follows is hidden by them.
+        gl::DepthMask(GL_FALSE);
+        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        LineStage1Flush();
+        gl::DepthMask(GL_TRUE);
+        gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        LineStage2Flush();
+        return;
+    }
     gl::VertexPointer(3, GL_FLOAT, 0, m_pVertices.get());
     gl::NormalPointer(GL_FLOAT, 0, m_pNormals.get());
     gl::TexCoordPointer(2, GL_FLOAT, 0, m_pTexCoords.get());

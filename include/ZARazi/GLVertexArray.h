@@ -36,6 +36,11 @@ public:
     void GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalVector*& pV, GLInternalVector*& pN,
                         GLInternal2DVector*& pT);
     void GetVertexSpace(uint32_t mode, int32_t nVertices, GLInternalVector*& pV);
+    // Reserve nVertices entries of independent lines (GL_LINES), vertices only, as outlines
+    // batch them. With bTwoStages the batch is drawn as antialiased 3D lines are: a colour pass
+    // (depth writes off) and then a depth pass (colour writes off), which leaves the masks in
+    // the depth-pass state. Lines of the other kind, or another mode, are drawn first.
+    void GetLineSpace(int32_t nVertices, bool bTwoStages, GLInternalVector*& pV);
 
     // Takes the whole array for one shape (strips, fans, loops, line lists): mode and count are
     // set outright and pending vertices are overwritten, so the caller flushes first. A count
@@ -50,7 +55,8 @@ public:
         else
             CheckCancel();
     }
-    // Draws the pending batch without testing that there is one.
+    // Draws the pending batch without testing that there is one; a batch of two-stage lines
+    // in its two passes.
     void FlushArraysNC();
     // A check consulted at every flush (also of an empty batch), before anything is drawn:
     // when it returns true the pending vertices are dropped and GLRenderCancelled is thrown.
@@ -74,11 +80,13 @@ public:
 
 private:
     // Makes room for a request and returns the index of its first entry.
-    int32_t Reserve(uint32_t mode, int32_t nVertices);
+    int32_t Reserve(uint32_t mode, int32_t nVertices, bool bTwoStageLines = false);
     void CheckCount(int32_t nVertices) const;
     [[noreturn]] void Cancel();
 
     uint32_t m_nMode;
+    // The pending batch holds lines to be drawn in the colour and depth passes.
+    bool m_bTwoStageLines = false;
     std::unique_ptr<GLInternalVector[]> m_pVertices;
     std::unique_ptr<GLInternalVector[]> m_pNormals;
     std::unique_ptr<GLInternal2DVector[]> m_pTexCoords;
