@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+namespace Vevoror::Chart::ZARazi {
+class GLVertexArray;
+}
+
 namespace Vevoror::Chart::ZARazi::gl {
 
 // One recorded call: the GL function's name and its arguments as numbers (pointers are
@@ -88,6 +92,13 @@ public:
 // Per thread, so that a test recording one device does not see another thread's calls.
 extern thread_local constinit CallLog* t_pRecording;
 
+// A batch whose vertices carry colours of their own (the selection rendering's): while it is
+// set, every draw that does not come from it (glBegin, glDrawPixels, and the array pointers,
+// which are set before every draw from other arrays) draws what it holds first, so that the
+// order of drawing stays the order of the calls. Null otherwise; the batch clears it while it
+// draws itself.
+extern thread_local constinit GLVertexArray* t_pColoredBatch;
+
 // Starts recording this thread's calls into a fresh log for the lifetime of the object.
 class ScopedRecording {
 public:
@@ -143,6 +154,8 @@ void Color3ub(GLubyte r, GLubyte g, GLubyte b);
 void Color4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a);
 void Color4fv(const GLfloat* v);
 }  // namespace immediate
+
+void FlushColoredBatch();
 }  // namespace detail
 
 #define ZGL_FN(ret, name, glname, params, args)                       \
@@ -161,10 +174,31 @@ void Color4fv(const GLfloat* v);
         }                                                             \
         return ::glname args;                                         \
     }
+// Functions that draw outside the shared batch, or set up such a draw.
+#define ZGL_DRAW_FN(ret, name, glname, params, args)                  \
+    inline ret name params {                                          \
+        if (__builtin_expect(t_pColoredBatch != nullptr, 0))         \
+            detail::FlushColoredBatch();                              \
+        if (__builtin_expect(t_pRecording != nullptr, 0))            \
+            detail::Record(#glname ZGL_EXPAND_ARGS args);             \
+        return ::glname args;                                         \
+    }
+#define ZGL_IMMEDIATE_DRAW_FN(ret, name, glname, params, args)       \
+    inline ret name params {                                          \
+        if (__builtin_expect(t_pColoredBatch != nullptr, 0))         \
+            detail::FlushColoredBatch();                              \
+        if (__builtin_expect(t_pRecording != nullptr, 0)) {          \
+            detail::Record(#glname ZGL_EXPAND_ARGS args);             \
+            detail::immediate::name args;                             \
+        }                                                             \
+        return ::glname args;                                         \
+    }
 #define ZGL_EXPAND_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
 #include "device/GLFunctions.inc"
 #undef ZGL_FN
 #undef ZGL_IMMEDIATE_FN
+#undef ZGL_DRAW_FN
+#undef ZGL_IMMEDIATE_DRAW_FN
 #undef ZGL_EXPAND_ARGS
 
 inline void DrawArrays(GLenum mode, GLint first, GLsizei count) {

@@ -16,12 +16,16 @@ namespace Vevoror::Chart::ZARazi {
 
 GLVertexArray::GLVertexArray() : m_nMode(GL_TRIANGLES) {}
 
-GLVertexArray::~GLVertexArray() = default;
+GLVertexArray::~GLVertexArray() {
+    if (gl::t_pColoredBatch == this) gl::t_pColoredBatch = nullptr;
+}
 
 void GLVertexArray::Free() {
     m_pVertices.reset();
     m_pNormals.reset();
     m_pTexCoords.reset();
+    m_pColors.reset();
+    m_nColorsSize = 0;
     m_nCount = 0;
     m_nMaxSize = 0;
 }
@@ -39,6 +43,57 @@ void GLVertexArray::Init(int32_t nMaxSize) {
     std::memset(static_cast<void*>(m_pNormals.get()), 0, n * sizeof(GLInternalVector));
     std::memset(static_cast<void*>(m_pTexCoords.get()), 0, n * sizeof(GLInternal2DVector));
     m_nMaxSize = nMaxSize;
+    if (m_bVertexColors) SetVertexColors(true);
+}
+
+void GLVertexArray::SetVertexColors(bool bOn) {
+    FlushArrays();
+    if (bOn && m_nColorsSize != m_nMaxSize) {
+        m_pColors.reset(new (std::nothrow) float[std::size_t(m_nMaxSize) * 3]);
+        if (m_nMaxSize > 0 && !m_pColors) {
+            m_nColorsSize = 0;
+            m_bVertexColors = false;
+            throw Platform::OutOfMemoryException("Cannot allocate vertex memory in GLVertexArray::SetVertexColors");
+        }
+        m_nColorsSize = m_nMaxSize;
+    }
+    m_bVertexColors = bOn;
+    gl::t_pColoredBatch = bOn ? this : nullptr;
+}
+
+void GLVertexArray::SetVertexColor(float r, float g, float b) {
+    m_arrColor[0] = r;
+    m_arrColor[1] = g;
+    m_arrColor[2] = b;
+}
+
+void GLVertexArray::FillColors(int32_t nFirst, int32_t nVertices) {
+    float* p = m_pColors.get() + std::size_t(nFirst) * 3;
+    for (int32_t i = 0; i < nVertices; ++i, p += 3) std::memcpy(p, m_arrColor, sizeof m_arrColor);
+}
+
+void GLVertexArray::DrawBatch(bool bKeep, bool bAllArrays) {
+    // A batch of coloured vertices is not drawn before its own draw.
+    GLVertexArray* const pColored = gl::t_pColoredBatch;
+    gl::t_pColoredBatch = nullptr;
+    gl::VertexPointer(3, GL_FLOAT, 0, m_pVertices.get());
+    if (bAllArrays) {
+        gl::NormalPointer(GL_FLOAT, 0, m_pNormals.get());
+        gl::TexCoordPointer(2, GL_FLOAT, 0, m_pTexCoords.get());
+    }
+    if (!m_bVertexColors) {
+        gl::DrawArrays(m_nMode, 0, m_nCount);
+    } else {
+        // The colour array is on for the batch's own draws only: other arrays have no colours.
+        gl::EnableClientState(GL_COLOR_ARRAY);
+        gl::ColorPointer(3, GL_FLOAT, 0, m_pColors.get());
+        gl::DrawArrays(m_nMode, 0, m_nCount);
+        gl::DisableClientState(GL_COLOR_ARRAY);
+        // OpenGL leaves the current colour undefined after a draw from a colour array.
+        gl::Color3f(m_arrColor[0], m_arrColor[1], m_arrColor[2]);
+    }
+    gl::t_pColoredBatch = pColored;
+    if (!bKeep) m_nCount = 0;
 }
 
 void GLVertexArray::CheckCount(int32_t nVertices) const {
@@ -62,6 +117,7 @@ int32_t GLVertexArray::Reserve(uint32_t mode, int32_t nVertices, bool bTwoStageL
     }
     const int32_t first = m_nCount;
     m_nCount += nVertices;
+    if (m_bVertexColors) FillColors(first, nVertices);
     return first;
 }
 
@@ -99,6 +155,7 @@ void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVect
     m_nMode = mode;
     m_bTwoStageLines = false;
     m_nCount = nVertices;
+    if (m_bVertexColors) FillColors(0, nVertices);
     pV = m_pVertices.get();
     pN = m_pNormals.get();
 }
@@ -109,6 +166,7 @@ void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVect
     m_nMode = mode;
     m_bTwoStageLines = false;
     m_nCount = nVertices;
+    if (m_bVertexColors) FillColors(0, nVertices);
     pV = m_pVertices.get();
 }
 
@@ -130,23 +188,14 @@ void GLVertexArray::FlushArraysNC() {
         LineStage2Flush();
         return;
     }
-    gl::VertexPointer(3, GL_FLOAT, 0, m_pVertices.get());
-    gl::NormalPointer(GL_FLOAT, 0, m_pNormals.get());
-    gl::TexCoordPointer(2, GL_FLOAT, 0, m_pTexCoords.get());
-    gl::DrawArrays(m_nMode, 0, m_nCount);
-    m_nCount = 0;
+    DrawBatch(false, true);
 }
 
-void GLVertexArray::LineStage1Flush() {
-    gl::VertexPointer(3, GL_FLOAT, 0, m_pVertices.get());
-    gl::DrawArrays(m_nMode, 0, m_nCount);
-}
+void GLVertexArray::LineStage1Flush() { DrawBatch(true, false); }
 
 void GLVertexArray::LineStage2Flush() {
     CheckCancel();
-    gl::VertexPointer(3, GL_FLOAT, 0, m_pVertices.get());
-    gl::DrawArrays(m_nMode, 0, m_nCount);
-    m_nCount = 0;
+    DrawBatch(false, false);
 }
 
 }  // namespace Vevoror::Chart::ZARazi

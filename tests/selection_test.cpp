@@ -6,6 +6,7 @@
 #include "device/GLCalls.h"
 
 #include <ZARazi/GLImageMapState.h>
+#include <ZARazi/GLVertexArray.h>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,45 @@ TEST(Selection, HitTestsInsideAContextSelectionAnswerAsOutside) {
         d.ClearSelectionState();
         check("outside");
     }
+}
+
+// The selection pass keeps the colour of each element with its vertices in the batch: a run of
+// batched elements is one draw, and a shape drawn at once between them still comes after the
+// batched ones before it and before those after it, so overlaps resolve in the order of calls.
+TEST(Selection, BatchedElementsAreOneDrawInTheOrderOfTheCalls) {
+    Sink background{9}, a{1}, b{2}, c{3}, e{4};
+    TestDevice d;
+    const auto batched = [&d](float x0, float x1) {
+        Z::GLInternalVector* pV = nullptr;
+        d.GetVertexArray()->GetVertexSpace(GL_QUADS, 4, pV);
+        pV[0].SetXYZ(x0, 0, 0), pV[1].SetXYZ(x1, 0, 0), pV[2].SetXYZ(x1, 100, 0), pV[3].SetXYZ(x0, 100, 0);
+    };
+    d.scene = [&](TestDevice& dev) {
+        dev.SetEventSinkBackground(&background);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        PixelProjection(dev);
+        dev.SetEventSink(&a, 0);
+        batched(0, 60);
+        dev.SetEventSink(&e, 0);
+        batched(120, 200);
+        dev.SetEventSink(&b, 0);
+        FillRect(40, 0, 140, 100);  // over a and e, drawn at once
+        dev.SetEventSink(&c, 0);
+        batched(100, 160);  // over b and e
+        dev.FlushArrays();
+    };
+    d.Init(true, nullptr, P::Size(200, 100), -1);
+    gl::ScopedRecording rec;
+    const P::Bitmap& map = *d.GetImageMapState()->GetBitmap();
+    // a and e in one draw before b's quad, c in a draw after it.
+    std::vector<std::string> draws;
+    for (const std::string& n : rec->Names())
+        if (n == "glDrawArrays" || n == "glBegin") draws.push_back(n);
+    EXPECT_EQ(draws, (std::vector<std::string>{"glDrawArrays", "glBegin", "glDrawArrays"}));
+    // Indexes in the order of the sinks: the background 0, a 1, e 2, b 3, c 4.
+    const std::pair<int, uint8_t> arrHits[] = {{20, 1}, {50, 3}, {90, 3}, {110, 4}, {150, 4}, {180, 2}};
+    for (const auto& [x, index] : arrHits) EXPECT_EQ(map.GetPixel(x, 50).R, index) << x;
+    d.Dispose();
 }
 
 // The sample charts' tooltips speak of the data in the names their legends and axes show.

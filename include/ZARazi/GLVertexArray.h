@@ -71,18 +71,33 @@ public:
     void LineStage1Flush();
     void LineStage2Flush();
 
+    // Colours per vertex, for the selection rendering: while they are on, every entry handed
+    // out takes the colour set last, the batch is drawn with a colour array, and OpenGL's
+    // current colour is that colour again after each draw (for the immediate-mode shapes).
+    // A change of colour does not draw the batch. Switching them on or off draws what is
+    // pending first and sets the colour array's client state.
+    void SetVertexColors(bool bOn);
+    void SetVertexColor(float r, float g, float b);
+    bool HasVertexColors() const { return m_bVertexColors; }
+
     uint32_t GetMode() const { return m_nMode; }
     int32_t GetCount() const { return m_nCount; }
     int32_t GetMaxSize() const { return m_nMaxSize; }
     GLInternalVector* GetVertices() const { return m_pVertices.get(); }
     GLInternalVector* GetNormals() const { return m_pNormals.get(); }
     GLInternal2DVector* GetTexCoords() const { return m_pTexCoords.get(); }
+    // The vertices' colours, r, g, b each; allocated when colours are first switched on.
+    const float* GetColors() const { return m_pColors.get(); }
 
 private:
     // Makes room for a request and returns the index of its first entry.
     int32_t Reserve(uint32_t mode, int32_t nVertices, bool bTwoStageLines = false);
     void CheckCount(int32_t nVertices) const;
     [[noreturn]] void Cancel();
+    void FillColors(int32_t nFirst, int32_t nVertices);
+    // Draws the pending entries from the vertex array, with bAllArrays from the normal and
+    // texture-coordinate arrays too; bKeep keeps them pending for another pass.
+    void DrawBatch(bool bKeep, bool bAllArrays);
 
     uint32_t m_nMode;
     // The pending batch holds lines to be drawn in the colour and depth passes.
@@ -90,6 +105,10 @@ private:
     std::unique_ptr<GLInternalVector[]> m_pVertices;
     std::unique_ptr<GLInternalVector[]> m_pNormals;
     std::unique_ptr<GLInternal2DVector[]> m_pTexCoords;
+    std::unique_ptr<float[]> m_pColors;
+    int32_t m_nColorsSize = 0;
+    bool m_bVertexColors = false;
+    float m_arrColor[3] = {1.0f, 1.0f, 1.0f};
     int32_t m_nCount = 0;
     int32_t m_nMaxSize = 0;
     std::function<bool()> m_CancelCheck;
