@@ -8,7 +8,7 @@ namespace Vevoror::Chart::ZARazi::gl {
 thread_local constinit CallLog* t_pRecording = nullptr;
 thread_local constinit GLVertexArray* t_pColoredBatch = nullptr;
 
-void detail::FlushColoredBatch() { t_pColoredBatch->FlushArrays(); }
+void detail::FlushColoredBatch() { t_pColoredBatch->DrawEarlierElements(); }
 
 std::size_t CallLog::Count(const std::string& name) const {
     std::size_t n = 0;

@@ -26,6 +26,7 @@ void GLVertexArray::Free() {
     m_pTexCoords.reset();
     m_pColors.reset();
     m_nColorsSize = 0;
+    m_nElementStart = 0;
     m_nCount = 0;
     m_nMaxSize = 0;
 }
@@ -47,7 +48,13 @@ void GLVertexArray::Init(int32_t nMaxSize) {
 }
 
 void GLVertexArray::SetVertexColors(bool bOn) {
-    FlushArrays();
+    if (bOn) {
+        FlushArrays();
+    } else {
+        // Never draws: it runs while a cancelled frame unwinds.
+        m_nCount = 0;
+    }
+    m_nElementStart = 0;
     if (bOn && m_nColorsSize != m_nMaxSize) {
         m_pColors.reset(new (std::nothrow) float[std::size_t(m_nMaxSize) * 3]);
         if (m_nMaxSize > 0 && !m_pColors) {
@@ -62,9 +69,24 @@ void GLVertexArray::SetVertexColors(bool bOn) {
 }
 
 void GLVertexArray::SetVertexColor(float r, float g, float b) {
+    m_nElementStart = m_nCount;
     m_arrColor[0] = r;
     m_arrColor[1] = g;
     m_arrColor[2] = b;
+}
+
+void GLVertexArray::DrawEarlierElements() {
+    if (m_nElementStart == 0) return;
+    const int32_t nFirst = m_nElementStart, nRest = m_nCount - m_nElementStart;
+    m_nCount = nFirst;
+    FlushArraysNC();
+    // The current element's entries move to the front.
+    const auto n = std::size_t(nRest), from = std::size_t(nFirst);
+    std::memmove(static_cast<void*>(m_pVertices.get()), m_pVertices.get() + from, n * sizeof(GLInternalVector));
+    std::memmove(static_cast<void*>(m_pNormals.get()), m_pNormals.get() + from, n * sizeof(GLInternalVector));
+    std::memmove(static_cast<void*>(m_pTexCoords.get()), m_pTexCoords.get() + from, n * sizeof(GLInternal2DVector));
+    std::memmove(m_pColors.get(), m_pColors.get() + 3 * from, 3 * n * sizeof(float));
+    m_nCount = nRest;
 }
 
 void GLVertexArray::FillColors(int32_t nFirst, int32_t nVertices) {
@@ -93,7 +115,7 @@ void GLVertexArray::DrawBatch(bool bKeep, bool bAllArrays) {
         gl::Color3f(m_arrColor[0], m_arrColor[1], m_arrColor[2]);
     }
     gl::t_pColoredBatch = pColored;
-    if (!bKeep) m_nCount = 0;
+    if (!bKeep) m_nCount = m_nElementStart = 0;
 }
 
 void GLVertexArray::CheckCount(int32_t nVertices) const {
@@ -171,7 +193,7 @@ void GLVertexArray::OccupyArray(uint32_t mode, int32_t nVertices, GLInternalVect
 }
 
 void GLVertexArray::Cancel() {
-    m_nCount = 0;
+    m_nCount = m_nElementStart = 0;
     throw GLRenderCancelled();
 }
 

@@ -74,10 +74,14 @@ public:
     // Colours per vertex, for the selection rendering: while they are on, every entry handed
     // out takes the colour set last, the batch is drawn with a colour array, and OpenGL's
     // current colour is that colour again after each draw (for the immediate-mode shapes).
-    // A change of colour does not draw the batch. Switching them on or off draws what is
-    // pending first and sets the colour array's client state.
+    // A change of colour does not draw the batch. Switching them on draws what is pending
+    // first; switching them off drops what is pending (draw it before).
     void SetVertexColors(bool bOn);
+    // The colour of the vertices handed out from now on, those of a new element.
     void SetVertexColor(float r, float g, float b);
+    // Draws the pending vertices of the elements before the current one and keeps the
+    // current one's pending.
+    void DrawEarlierElements();
     bool HasVertexColors() const { return m_bVertexColors; }
 
     uint32_t GetMode() const { return m_nMode; }
@@ -109,6 +113,8 @@ private:
     int32_t m_nColorsSize = 0;
     bool m_bVertexColors = false;
     float m_arrColor[3] = {1.0f, 1.0f, 1.0f};
+    // The first pending entry of the current element.
+    int32_t m_nElementStart = 0;
     int32_t m_nCount = 0;
     int32_t m_nMaxSize = 0;
     std::function<bool()> m_CancelCheck;
