@@ -3,17 +3,27 @@
 // with libpng row by row at zlib's default level 6 and libpng's own filter choice, as the
 // library did before. The picture is the bar-chart scene at 8000 x 6000, rendered once.
 // BM_PngLevel sweeps the level over that picture and over every sample scene at 800 x 600;
-// its counters give the bytes written.
+// its counters give the bytes written, its CPU times those of the process (the deflate threads
+// included).
+// BM_Deflate compares the deflate libraries on the encoder's own filtered rows of the bar chart
+// at 800 x 600, 1920 x 1080 and 8000 x 6000, one whole buffer on one thread: zlib (raw deflate,
+// Z_FILTERED, as the encoder calls it) and libdeflate, each at a level.
 #include "scenes/Scenes.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 #include <ZARazi/Platform/Bitmap.h>
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,13 +130,74 @@ void BM_PngLevel(benchmark::State& state) {
     state.counters["bytes"] = bytes;
 }
 
+// The encoder's filtered rows of the bar chart at a size: the picture saved at level 0 (stored
+// blocks) and its IDAT data inflated again; the filter choice does not depend on the level.
+const std::vector<uint8_t>& FilteredRows(int w, int h) {
+    static std::map<std::pair<int, int>, std::vector<uint8_t>> s_Cache;
+    std::vector<uint8_t>& rows = s_Cache[{w, h}];
+    if (!rows.empty()) return rows;
+    const auto bmp = RenderScene(*ZARaziRender::FindScene("bar-chart"), w, h);
+    P::PngSaveOptions stored;
+    stored.Level = 0;
+    const std::string path = OutputPath();
+    bmp->Save(path, stored);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> idat;
+    for (size_t i = 8; i + 12 <= file.size();) {
+        const size_t n = size_t(file[i]) << 24 | size_t(file[i + 1]) << 16 | size_t(file[i + 2]) << 8 | file[i + 3];
+        if (std::memcmp(&file[i + 4], "IDAT", 4) == 0) idat.insert(idat.end(), &file[i + 8], &file[i + 8] + n);
+        i += 12 + n;
+    }
+    rows.resize(size_t(h) * (size_t(w) * 3 + 1));
+    uLongf nRows = uLongf(rows.size());
+    if (uncompress(rows.data(), &nRows, idat.data(), uLong(idat.size())) != Z_OK || nRows != rows.size()) rows.clear();
+    return rows;
+}
+
+// Arguments: library (0 zlib, 1 libdeflate), level, size (0: 800 x 600, 1: 1920 x 1080, 2: 8000 x 6000).
+void BM_Deflate(benchmark::State& state) {
+    static constexpr int c_arrSizes[3][2] = {{800, 600}, {1920, 1080}, {8000, 6000}};
+    const int nLevel = int(state.range(1));
+    const auto& size = c_arrSizes[state.range(2)];
+    const std::vector<uint8_t>& rows = FilteredRows(size[0], size[1]);
+    if (rows.empty()) return state.SkipWithError("the stored picture did not inflate");
+    std::vector<uint8_t> out(rows.size() + rows.size() / 8 + 1024);
+    size_t nBytes = 0;
+    if (state.range(0) == 0) {
+        for (auto _ : state) {
+            z_stream z{};
+            deflateInit2(&z, nLevel, Z_DEFLATED, -15, 8, Z_FILTERED);
+            z.next_in = const_cast<uint8_t*>(rows.data());
+            z.avail_in = uInt(rows.size());
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, Z_FINISH);
+            nBytes = out.size() - z.avail_out;
+            deflateEnd(&z);
+        }
+    } else {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(nLevel);
+        for (auto _ : state) nBytes = libdeflate_deflate_compress(c, rows.data(), rows.size(), out.data(), out.size());
+        libdeflate_free_compressor(c);
+    }
+    state.counters["bytes"] = double(nBytes);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Deflate)
+    ->ArgsProduct({{0}, {4, 6}, {0, 1, 2}})
+    ->ArgsProduct({{1}, {1, 2, 3, 4, 5, 6}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Baseline_Png8000x6000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Library_Png8000x6000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PngLevel)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 9}, {0, 1}, {0}})
     ->Args({3, 0, 1})
     ->Args({6, 0, 1})
+    ->Args({4, 1, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();

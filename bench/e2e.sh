@@ -8,6 +8,13 @@
 # host writes the file once with the encoder's default threads and once with one thread, as
 # libpng writes.
 # Prints the ratios with their spread; the times of every run are in build-bench/e2e/.
+#
+#   bash bench/e2e.sh outlines
+# times instead the chart of E2E_N x E2E_N bars (default 50) at 800 x 600 with four jittered
+# passes and every bar's twelve edges as antialiased lines: the raw-OpenGL program batches the
+# outlines in 1024-vertex arrays, each drawn in a colour and a depth pass. Wall and processor
+# time; with E2E_BEFORE=DIR, DIR/e2e_host (the host built on an earlier library) runs in the
+# same rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,6 +23,33 @@ cmake --build build-bench -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target e2e_ra
 bin=build-bench/bin
 out=build-bench/e2e
 mkdir -p "$out"
+if [ "${1:-}" = outlines ]; then
+  n=${E2E_N:-50}
+  args="--size 800x600 --n $n --jitter 4 --outlines 1 --out none"
+  "$bin/e2e_rawgl" $args --raw "$out/raw.bgr"
+  "$bin/e2e_host" $args --raw "$out/host.bgr"
+  cmp -s "$out/raw.bgr" "$out/host.bgr" || { echo "e2e: the outlined pictures differ" >&2; exit 1; }
+  commands=("raw=$bin/e2e_rawgl $args" "library=$bin/e2e_host $args")
+  [ -n "${E2E_BEFORE:-}" ] && commands+=("before=$E2E_BEFORE/e2e_host $args")
+  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 bench/e2e/interleaved.py "$out/outlines-n$n.json" "${E2E_RUNS:-20}" 3 "${commands[@]}"
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 - "$out/outlines-n$n.json" <<'PY'
+import json, statistics, sys
+r = json.load(open(sys.argv[1]))
+med = statistics.median
+def per(a, b):
+    return med([x / y for x, y in zip(r[a], r[b])])
+for name in [k for k in r if not k.endswith(":cpu")]:
+    line = f"{name:8s} wall {med(r[name]) * 1000:7.1f} ms  cpu {med(r[name + ':cpu']) * 1000:7.1f} ms"
+    if name != "raw":
+        line += f"  / raw: wall {per(name, 'raw'):.2f} cpu {per(name + ':cpu', 'raw:cpu'):.2f}"
+    if name == "library" and "before" in r:
+        line += f"  / before: cpu {per('library:cpu', 'before:cpu'):.2f}"
+    print(line)
+PY
+  exit 0
+fi
 runs=${E2E_RUNS:-30}
 sizes=${E2E_SIZES:-800x600 1024x768}
 counts=${E2E_COUNTS:-3 10 50 200}

@@ -2,7 +2,9 @@
 # Many charts at once: zarazi-render --jobs against --threads over the example charts, and
 # zarazi-serve's charts per second and latency with 1, 2, 4, 8 and 15 workers, loaded from
 # loopback by bench/load/zarazi-load. The example charts are drawn at 800 x 600 with 4
-# anti-aliasing passes (their own setting) and again with 1. Prints a Markdown table per part.
+# anti-aliasing passes (their own setting) and again with 1. Prints a Markdown table per part;
+# each figure is per second of wall time and, in brackets, per second of processor time (user
+# and system, of the command and its workers, or of the service and its workers).
 #
 #   bash bench/serve.sh [BUILD_DIR]      (default build; needs zarazi-render, zarazi-serve, zarazi-load)
 set -euo pipefail
@@ -29,15 +31,16 @@ json.dump(c, open(sys.argv[2], "w"))
 PY
   done
 done
-batch() {  # aa, option, n: pictures per second
+batch() {  # aa, option, n: pictures per second (per processor second)
   local args=()
   for k in 1 2 3 4; do for f in "$work/aa$1"/*.json; do args+=(--chart "$f"); done; done
   rm -rf "$work/out"
   local start end
   start=$(date +%s.%N)
-  if "$render" "$2" "$3" --outdir "$work/out" "${args[@]}" >/dev/null 2>"$work/batch.err"; then
+  if /usr/bin/time -f "%U %S" -o "$work/cpu" "$render" "$2" "$3" --outdir "$work/out" "${args[@]}" >/dev/null 2>"$work/batch.err"; then
     end=$(date +%s.%N)
-    python3 -c "print(f'{${#args[@]} / 2 / ($end - $start):.1f}')"
+    python3 -c "u, s = open('$work/cpu').read().split()[-2:]; n = ${#args[@]} / 2
+print(f'{n / ($end - $start):.1f} ({n / (float(u) + float(s)):.1f})')"
   else
     echo "crashed"
   fi
@@ -52,14 +55,24 @@ for n in "${counts[@]}"; do
   echo "| $n | $(batch 4 --jobs "$n") | $(batch 4 --threads "$n") | $(batch 1 --jobs "$n") | $(batch 1 --threads "$n") |"
 done
 
-service() {  # aa, workers: the load generator's line
+tree_ticks() {  # pid: processor ticks of the process and its children so far
+  local t=0
+  for p in "$1" $(pgrep -P "$1"); do
+    [ -r /proc/"$p"/stat ] && t=$((t + $(awk '{print $14 + $15 + $16 + $17}' /proc/"$p"/stat)))
+  done
+  echo "$t"
+}
+service() {  # aa, workers: the load generator's line, with the charts per processor second
   "$serve" --listen 127.0.0.1:0 --workers "$2" --queue 1024 --data-dir "$work/aa$1" > "$work/port" 2>/dev/null &
   local pid=$!
   for _ in $(seq 1 200); do [ -s "$work/port" ] && break; sleep 0.05; done
   local port
   port=$(head -1 "$work/port")
   "$load" --port "$port" --clients "$2" --requests "$((2 * $2))" "$work/aa$1"/*.json >/dev/null
-  "$load" --port "$port" --clients "$((2 * $2))" --requests "$((30 * $2 + 30))" "$work/aa$1"/*.json
+  local t0 line
+  t0=$(tree_ticks "$pid")
+  line=$("$load" --port "$port" --clients "$((2 * $2))" --requests "$((30 * $2 + 30))" "$work/aa$1"/*.json)
+  echo "$line cpu_s $(python3 -c "print(($(tree_ticks "$pid") - $t0) / $(getconf CLK_TCK))")"
   if [ "$2" = 4 ]; then
     # Memory of the workers once they have drawn every chart.
     local rss=0 n=0
@@ -79,7 +92,8 @@ for n in "${counts[@]}"; do
   a=$(service 4 "$n")
   b=$(service 1 "$n")
   f() { echo "$1" | awk -v k="$2" '{for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1)}'; }
-  echo "| $n | $(f "$a" charts/s) | $(f "$a" p50_ms) | $(f "$a" p99_ms) | $(f "$b" charts/s) | $(f "$b" p50_ms) | $(f "$b" p99_ms) |"
+  g() { python3 -c "print(f'{$(f "$1" charts/s):.1f} ({$((30 * n + 30)) / $(f "$1" cpu_s):.1f})')"; }
+  echo "| $n | $(g "$a") | $(f "$a" p50_ms) | $(f "$a" p99_ms) | $(g "$b") | $(f "$b" p50_ms) | $(f "$b" p99_ms) |"
 done
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

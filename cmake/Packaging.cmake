@@ -49,7 +49,7 @@ endif()
 zarazi_deb_package(dev libzarazi-dev libdevel
   "OpenGL rendering layer of a 3D business-charting component (development files)"
   DEPENDS ${zarazi_offscreen_dev} libglu1-mesa-dev libgl-dev libx11-dev libcairo2-dev libfreetype-dev
-          libfontconfig-dev libpango1.0-dev libharfbuzz-dev libfribidi-dev libpng-dev zlib1g-dev libjpeg-dev pkg-config)
+          libfontconfig-dev libpango1.0-dev libharfbuzz-dev libfribidi-dev libpng-dev zlib1g-dev libdeflate-dev libjpeg-dev pkg-config)
 # A shared build's commands link the shared library, which the development package holds (and
 # which dpkg-shlibdeps, looking at one package at a time, cannot find): they depend on that
 # package, and through it on the libraries it needs, and on the one the commands add.
@@ -62,7 +62,7 @@ zarazi_deb_package(tools zarazi-tools graphics
   "Commands that render ZARazi charts: zarazi-render and zarazi-viewer" ${zarazi_tools_depends})
 zarazi_deb_package(python python3-zarazi python "ZARazi charts from Python: the zarazi module"
   DEPENDS "python3 (>= 3.11)" python3-numpy ${zarazi_offscreen_run} libglu1-mesa libgl1 libx11-6 libcairo2 libfreetype6
-          libfontconfig1 libpango-1.0-0 libpangoft2-1.0-0 libharfbuzz0b libfribidi0 libpng16-16 zlib1g libjpeg62-turbo libpotrace0
+          libfontconfig1 libpango-1.0-0 libpangoft2-1.0-0 libharfbuzz0b libfribidi0 libpng16-16 zlib1g libdeflate0 libjpeg62-turbo libpotrace0
   SUGGESTS python3-distributed)
 
 include(CPack)

@@ -1,9 +1,14 @@
 // Recording side of the GL call layer.
 #include "device/GLCalls.h"
 
+#include <ZARazi/GLVertexArray.h>
+
 namespace Vevoror::Chart::ZARazi::gl {
 
 thread_local constinit CallLog* t_pRecording = nullptr;
+thread_local constinit GLVertexArray* t_pColoredBatch = nullptr;
+
+void detail::FlushColoredBatch() { t_pColoredBatch->DrawEarlierElements(); }
 
 std::size_t CallLog::Count(const std::string& name) const {
     std::size_t n = 0;

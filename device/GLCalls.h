@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+namespace Vevoror::Chart::ZARazi {
+class GLVertexArray;
+}
+
 namespace Vevoror::Chart::ZARazi::gl {
 
 // One recorded call: the GL function's name and its arguments as numbers (pointers are
@@ -88,6 +92,13 @@ public:
 // Per thread, so that a test recording one device does not see another thread's calls.
 extern thread_local constinit CallLog* t_pRecording;
 
+// A batch whose vertices carry colours of their own (the selection rendering's), holding
+// several elements' vertices: while it is set, every call that changes state or draws other
+// than the batch's own first draws the vertices of the elements before the current one, with
+// the state in force when the current element began, so that each element is drawn as if the
+// batch had been drawn at its start. Null otherwise; the batch clears it while it draws.
+extern thread_local constinit GLVertexArray* t_pColoredBatch;
+
 // Starts recording this thread's calls into a fresh log for the lifetime of the object.
 class ScopedRecording {
 public:
@@ -143,18 +154,40 @@ void Color3ub(GLubyte r, GLubyte g, GLubyte b);
 void Color4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a);
 void Color4fv(const GLfloat* v);
 }  // namespace immediate
+
+void FlushColoredBatch();
 }  // namespace detail
 
+// Every function that changes state or draws first draws the earlier elements of a coloured
+// batch (t_pColoredBatch); the queries and the immediate-mode vertex attributes do not.
 #define ZGL_FN(ret, name, glname, params, args)                       \
+    inline ret name params {                                          \
+        if (__builtin_expect(t_pColoredBatch != nullptr, 0))         \
+            detail::FlushColoredBatch();                              \
+        if (__builtin_expect(t_pRecording != nullptr, 0))            \
+            detail::Record(#glname ZGL_EXPAND_ARGS args);             \
+        return ::glname args;                                         \
+    }
+#define ZGL_QUERY_FN(ret, name, glname, params, args)                 \
     inline ret name params {                                          \
         if (__builtin_expect(t_pRecording != nullptr, 0))            \
             detail::Record(#glname ZGL_EXPAND_ARGS args);             \
         return ::glname args;                                         \
     }
-// The same, for the immediate-mode functions whose vertices (with their normals, texture
-// coordinates and colours) the recording gathers into batches.
+// The immediate-mode functions whose vertices (with their normals, texture coordinates and
+// colours) the recording gathers into batches; glBegin draws the earlier elements first.
 #define ZGL_IMMEDIATE_FN(ret, name, glname, params, args)            \
     inline ret name params {                                          \
+        if (__builtin_expect(t_pRecording != nullptr, 0)) {          \
+            detail::Record(#glname ZGL_EXPAND_ARGS args);             \
+            detail::immediate::name args;                             \
+        }                                                             \
+        return ::glname args;                                         \
+    }
+#define ZGL_IMMEDIATE_DRAW_FN(ret, name, glname, params, args)       \
+    inline ret name params {                                          \
+        if (__builtin_expect(t_pColoredBatch != nullptr, 0))         \
+            detail::FlushColoredBatch();                              \
         if (__builtin_expect(t_pRecording != nullptr, 0)) {          \
             detail::Record(#glname ZGL_EXPAND_ARGS args);             \
             detail::immediate::name args;                             \
@@ -165,9 +198,12 @@ void Color4fv(const GLfloat* v);
 #include "device/GLFunctions.inc"
 #undef ZGL_FN
 #undef ZGL_IMMEDIATE_FN
+#undef ZGL_QUERY_FN
+#undef ZGL_IMMEDIATE_DRAW_FN
 #undef ZGL_EXPAND_ARGS
 
 inline void DrawArrays(GLenum mode, GLint first, GLsizei count) {
+    if (__builtin_expect(t_pColoredBatch != nullptr, 0)) detail::FlushColoredBatch();
     if (__builtin_expect(t_pRecording != nullptr, 0)) {
         detail::Record("glDrawArrays", mode, first, count);
         detail::RecordArrays(mode, first, count);
@@ -179,6 +215,7 @@ inline void DrawArrays(GLenum mode, GLint first, GLsizei count) {
 // glFlush or glFinish; reading one pixel back first brings the buffer up to date. The read is
 // the driver's business and is not recorded.
 inline void Accum(GLenum op, GLfloat value) {
+    if (__builtin_expect(t_pColoredBatch != nullptr, 0)) detail::FlushColoredBatch();
     if (__builtin_expect(t_pRecording != nullptr, 0)) detail::Record("glAccum", op, value);
     if (op == GL_ACCUM || op == GL_LOAD) {
         GLubyte pixel[4];

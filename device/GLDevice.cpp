@@ -337,7 +337,22 @@ void GLDevice::InnerRender() {
     CheckCancel();
     PrepareRender();
     m_bLightsEnabled = false;
+    // The selection rendering gives each element's vertices its colour in the batch, so that
+    // the elements of a run of shapes are drawn together instead of one draw each.
+    struct VertexColors {
+        GLVertexArray* pArray;
+        ~VertexColors() {
+            if (pArray) pArray->SetVertexColors(false);
+        }
+    } colors{m_nRenderMode == rmSelection && m_pImageMapState ? m_pVertexArray.get() : nullptr};
+    if (colors.pArray) {
+        GLfloat current[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        gl::GetFloatv(GL_CURRENT_COLOR, current);
+        colors.pArray->SetVertexColors(true);
+        colors.pArray->SetVertexColor(current[0], current[1], current[2]);
+    }
     OnRender();
+    if (colors.pArray) colors.pArray->FlushArrays();
     gl::Finish();
 }
 

@@ -4,6 +4,8 @@
 
 #include <ZARazi/GLException.h>
 
+#include <ZARazi/GLVertexArray.h>
+
 #include "device/GLCalls.h"
 
 namespace Vevoror::Chart::ZARazi {
@@ -11,9 +13,12 @@ namespace Vevoror::Chart::ZARazi {
 void GLDevice::SetEventSink(IObjectEventSink* pObjectEventSink, int32_t nID) {
     if (m_nRenderMode == rmImage || !m_pImageMapState) return;
     if (m_nRenderMode == rmSelection) {
-        FlushArrays();
+        // In the selection pass the batch carries each vertex's colour; elsewhere what is
+        // pending is drawn in the colour it was given.
+        if (!m_pVertexArray->HasVertexColors()) FlushArrays();
         float r, g, b;
         GLImageMapState::GetColorOfIndex(m_pImageMapState->AddEventSink(pObjectEventSink, nID), r, g, b);
+        m_pVertexArray->SetVertexColor(r, g, b);
         gl::Color3f(r, g, b);
     } else if (m_nRenderMode == rmMask) {
         const float v = m_pImageMapState->GetObjectCounter() == 0 ? 0.0f : 1.0f;

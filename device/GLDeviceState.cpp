@@ -254,6 +254,7 @@ void GLDevice::SetLineProperties(float fWidth, int32_t nPattern, int32_t nFactor
 void GLDevice::SetLinePropertiesNF(float fWidth, int32_t nPattern, int32_t nFactor) {
     gl::LineWidth(fWidth);
     const auto pattern = static_cast<GLushort>(nPattern & 0xFFFF);
+    m_bLineStippled = pattern != 0xFFFF;
     if (pattern == 0xFFFF) {
         gl::Disable(GL_LINE_STIPPLE);
     } else {

@@ -66,11 +66,8 @@ void GLBar::Render() {
 void GLBar::RenderBorder() {
     GLInternalVector corners[8];
     InitVertices(corners);
-    m_pArray->FlushArrays();
-    GLInternalVector* pV = nullptr;
-    m_pArray->OccupyArray(GL_LINES, 24, pV);
+    GLInternalVector* pV = BatchLines(24);
     for (int i = 0; i < 24; ++i) pV[i] = corners[c_BarEdgeIndices[i]];
-    FlushLines();
 }
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -117,11 +117,14 @@ public:
         }
     }
 
-    // The rim at the ring's height as 2 × level points from angle 0 on.
-    void WriteRim(GLInternalVector* pV) const {
+    // The rim at the ring's height as 2 × level points from angle 0 on, in turn to f.
+    template <class F>
+    void ForEachRimPoint(F&& f) const {
         float fTheta = 0.0f;
+        GLInternalVector p;
         for (int32_t i = 0; i < m_nSegments; ++i) {
-            SectionPoint(m_Box, Arc::Cos(fTheta), Arc::Sin(fTheta), m_fRingY, pV[i]);
+            SectionPoint(m_Box, Arc::Cos(fTheta), Arc::Sin(fTheta), m_fRingY, p);
+            f(p);
             fTheta += m_fStep;
         }
     }
@@ -173,14 +176,6 @@ void DrawConeParts(const GLAxisParallelPrimitive& s, GLDevice* pDevice, GLVertex
     ConeBuilder(s, nLevelOfDetail, fStep, bInverted, pDevice->m_bRenderNormals).Write(bSide, bBase, pV, pN);
 }
 
-// The base (or cap) rim as one line loop, left in the array for the line flush.
-void WriteConeRim(const GLAxisParallelPrimitive& s, GLVertexArray* pArray, int32_t nLevelOfDetail, float fStep,
-                  bool bInverted) {
-    pArray->FlushArrays();
-    GLInternalVector* pV = nullptr;
-    pArray->OccupyArray(GL_LINE_LOOP, 2 * nLevelOfDetail, pV);
-    ConeBuilder(s, nLevelOfDetail, fStep, bInverted, false).WriteRim(pV);
-}
 
 }  // namespace
 
@@ -202,8 +197,11 @@ void GLConeBase::Render() {
 }
 
 void GLConeBase::RenderBorder() {
-    WriteConeRim(*this, m_pArray, m_nLevelOfDetail, GetIncrementAngleFromLOD(), m_bInverted);
-    FlushLines();
+    // The base (or cap) rim as one closed path.
+    LinePath rim(*this, 2 * m_nLevelOfDetail, true, true);
+    ConeBuilder(*this, m_nLevelOfDetail, GetIncrementAngleFromLOD(), m_bInverted, false)
+        .ForEachRimPoint([&](const GLInternalVector& p) { rim.To(p); });
+    rim.Finish();
 }
 
 void GLConeBase::SetConeTextureFace() { SetSideTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
@@ -293,35 +291,32 @@ void GLCylinder::DrawTaps() {
 void GLCylinder::SetTubeTextureFace() { SetSideTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
 void GLCylinder::SetTapsTextureFace() { SetCapTextureFace(m_pDevice->GetCurrentTexture(), BoxOf(*this)); }
 
-void GLCylinder::RenderBorder() {
-    const float fStep = GetIncrementAngleFromLOD();
-    DrawInLinePasses([&] { WireBorders(fStep); });
-}
+void GLCylinder::RenderBorder() { WireBorders(GetIncrementAngleFromLOD()); }
 
 void GLCylinder::WireBorders(float fIncrementAngle) {
     const Box b = BoxOf(*this);
     GLInternalVector prevTop, prevBottom, top, bottom;
     SectionStart(b, b.yt, prevTop);
     SectionStart(b, b.yb, prevBottom);
-    gl::Begin(GL_LINES);
+    // Each step joins the previous points of both rims to the next ones.
+    const auto step = [&] {
+        GLInternalVector* pV = BatchLines(4);
+        pV[0] = prevTop;
+        pV[1] = top;
+        pV[2] = prevBottom;
+        pV[3] = bottom;
+        prevTop = top;
+        prevBottom = bottom;
+    };
     for (float fTheta = fIncrementAngle; fTheta < 6.2831855f; fTheta += fIncrementAngle) {
         const float fCos = Arc::Cos(fTheta), fSin = Arc::Sin(fTheta);
         SectionPoint(b, fCos, fSin, b.yt, top);
         SectionPoint(b, fCos, fSin, b.yb, bottom);
-        prevTop.RenderVertex();
-        top.RenderVertex();
-        prevBottom.RenderVertex();
-        bottom.RenderVertex();
-        prevTop = top;
-        prevBottom = bottom;
+        step();
     }
     SectionStart(b, b.yt, top);
     SectionStart(b, b.yb, bottom);
-    prevTop.RenderVertex();
-    top.RenderVertex();
-    prevBottom.RenderVertex();
-    bottom.RenderVertex();
-    gl::End();
+    step();
 }
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -181,6 +181,7 @@ void GL2SidedTriangle::Render() {
 }
 
 void GLSurfacePolygon::BeginLines() {
+    FlushBatch();
     if (m_pDevice->m_bRenderLinesOnTwoStages) EnableColorAndDepth();
     gl::Begin(GL_LINES);
 }

@@ -125,6 +125,7 @@ void GLPoint::RenderBorder() {
 }
 
 void GLPoint::BeginPoints(float fPointSize) {
+    FlushBatch();
     gl::PointSize(fPointSize);
     if (m_pDevice->m_bRenderLinesOnTwoStages) EnableColorAndDepth();
     gl::Begin(GL_POINTS);

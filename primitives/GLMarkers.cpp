@@ -10,6 +10,8 @@
 #include "device/GLCalls.h"
 #include "primitives/GLArcSampling.h"
 
+#include <algorithm>
+
 namespace Vevoror::Chart::ZARazi {
 
 namespace {
@@ -54,16 +56,6 @@ bool PrepareTexture(GLDevice* pDevice, GLVertexArray* pArray, const Extent& e, b
     return true;
 }
 
-// A closed outline of n points through the shared array: the points are written by fill, then
-// drawn once (overlay) or in the line passes of the device (scene).
-template <class Fill>
-void DrawOutline(GLVertexArray* pArray, uint32_t mode, int32_t n, Fill&& fill) {
-    pArray->FlushArrays();
-    GLInternalVector* pV = nullptr;
-    pArray->OccupyArray(mode, n, pV);
-    fill(pV);
-}
-
 // The corners of the extent round the rectangle, from x0, y0 along x first.
 void RectangleLoop(const Extent& e, GLInternalVector* pV) {
     pV[0].SetXYZ(e.x0, e.y0, e.z);
@@ -92,8 +84,9 @@ void GLRectangle::Render() {
 
 void GLRectangle::RenderBorder() {
     const Extent e = ExtentOf(*this);
-    DrawOutline(m_pArray, GL_LINE_LOOP, 4, [&](GLInternalVector* pV) { RectangleLoop(e, pV); });
-    FlushLines();
+    GLInternalVector v[4];
+    RectangleLoop(e, v);
+    BatchPath(v, 4, true, true);
 }
 
 // ---- GLEllipse, GLEllipse2D ----
@@ -114,12 +107,16 @@ void GLEllipse::DrawFan() const {
     gl::End();
 }
 
-void GLEllipse::OccupyOutline() {
+void GLEllipse::BatchOutline(bool bScene) {
     const float fStep = GetIncrementAngleFromLOD();
-    DrawOutline(m_pArray, GL_LINE_LOOP, 2 * m_nLevelOfDetail, [&](GLInternalVector* pV) {
-        float a = 0.0f;
-        for (int32_t i = 0; i < 2 * m_nLevelOfDetail; ++i, a += fStep) GetVectorFromAngle(pV[i], a);
-    });
+    LinePath path(*this, 2 * m_nLevelOfDetail, true, bScene);
+    GLInternalVector p;
+    float a = 0.0f;
+    for (int32_t i = 0; i < 2 * m_nLevelOfDetail; ++i, a += fStep) {
+        GetVectorFromAngle(p, a);
+        path.To(p);
+    }
+    path.Finish();
 }
 
 void GLEllipse::Render() {
@@ -130,20 +127,14 @@ void GLEllipse::Render() {
     m_pDevice->DisableTwoSidedRendering(bCulling);
 }
 
-void GLEllipse::RenderBorder() {
-    OccupyOutline();
-    FlushLines();
-}
+void GLEllipse::RenderBorder() { BatchOutline(true); }
 
 void GLEllipse2D::Render() {
     PrepareTexture(m_pDevice, m_pArray, ExtentOf(*this), true);
     DrawFan();
 }
 
-void GLEllipse2D::RenderBorder() {
-    OccupyOutline();
-    m_pArray->LineStage2Flush();
-}
+void GLEllipse2D::RenderBorder() { BatchOutline(false); }
 
 // ---- GLCutEdgeRect, GLCutEdgeRect2D ----
 
@@ -205,8 +196,9 @@ void GLCutEdgeRect::Render() {
 }
 
 void GLCutEdgeRect::RenderBorder() {
-    DrawOutline(m_pArray, GL_LINE_LOOP, 8, [&](GLInternalVector* pV) { OutlineLoop(pV); });
-    FlushLines();
+    GLInternalVector v[8];
+    OutlineLoop(v);
+    BatchPath(v, 8, true, true);
 }
 
 void GLCutEdgeRect2D::Render() {
@@ -219,8 +211,9 @@ void GLCutEdgeRect2D::Render() {
 }
 
 void GLCutEdgeRect2D::RenderBorder() {
-    DrawOutline(m_pArray, GL_LINE_LOOP, 8, [&](GLInternalVector* pV) { OutlineLoop(pV); });
-    m_pArray->LineStage2Flush();
+    GLInternalVector v[8];
+    OutlineLoop(v);
+    BatchPath(v, 8, true, false);
 }
 
 // ---- GLSmoothEdgeRect2D ----
@@ -284,6 +277,7 @@ void GLSmoothEdgeRect2D::RenderBorder() {
     const Extent x = ExtentOf(*this);
     const float e = CalcEdgeSize();
     const float fStep = GetIncrementAngleFromLOD();
+    FlushBatch();
     gl::Begin(GL_LINE_LOOP);
     ForEachRoundCorner(x, e, [&](const GLInternalVector& vc, float a0, float a1) {
         DrawBorderSegment(vc, a0, a1, fStep, e);
@@ -316,9 +310,9 @@ void GLRectangle2D::Render(const Platform::RectangleF& rcDraw, float fZ) {
 }
 
 void GLRectangle2D::RenderBorder() {
-    const Extent e = ExtentOf(*this);
-    DrawOutline(m_pArray, GL_LINE_LOOP, 4, [&](GLInternalVector* pV) { RectangleLoop(e, pV); });
-    m_pArray->LineStage2Flush();
+    GLInternalVector v[4];
+    RectangleLoop(ExtentOf(*this), v);
+    BatchPath(v, 4, true, false);
 }
 
 // ---- triangles and the diamond ----
@@ -355,21 +349,25 @@ void RenderTriangle2D(const GLAxisParallelPrimitive& m, GLDevice* pDevice, GLVer
 }
 
 // The outline closes on the apex as a strip of four points.
-void RenderTriangle2DBorder(const GLAxisParallelPrimitive& m, GLVertexArray* pArray, bool bInverted) {
-    const Extent e = ExtentOf(m);
-    DrawOutline(pArray, GL_LINE_STRIP, 4, [&](GLInternalVector* pV) {
-        TriangleCorners(e, bInverted, pV);
-        pV[3] = pV[0];
-    });
-    pArray->LineStage2Flush();
+void TriangleOutline(const GLAxisParallelPrimitive& m, bool bInverted, GLInternalVector* pV) {
+    TriangleCorners(ExtentOf(m), bInverted, pV);
+    pV[3] = pV[0];
 }
 
 }  // namespace
 
 void GLTriangle2D::Render() { RenderTriangle2D(*this, m_pDevice, m_pArray, false); }
-void GLTriangle2D::RenderBorder() { RenderTriangle2DBorder(*this, m_pArray, false); }
+void GLTriangle2D::RenderBorder() {
+    GLInternalVector v[4];
+    TriangleOutline(*this, false, v);
+    BatchPath(v, 4, false, false);
+}
 void GLInvertedTriangle2D::Render() { RenderTriangle2D(*this, m_pDevice, m_pArray, true); }
-void GLInvertedTriangle2D::RenderBorder() { RenderTriangle2DBorder(*this, m_pArray, true); }
+void GLInvertedTriangle2D::RenderBorder() {
+    GLInternalVector v[4];
+    TriangleOutline(*this, true, v);
+    BatchPath(v, 4, false, false);
+}
 
 void GLDiamond2D::Render() {
     const Extent e = ExtentOf(*this);
@@ -380,9 +378,9 @@ void GLDiamond2D::Render() {
 }
 
 void GLDiamond2D::RenderBorder() {
-    const Extent e = ExtentOf(*this);
-    DrawOutline(m_pArray, GL_LINE_LOOP, 4, [&](GLInternalVector* pV) { DiamondCorners(e, pV); });
-    m_pArray->LineStage2Flush();
+    GLInternalVector v[4];
+    DiamondCorners(ExtentOf(*this), v);
+    BatchPath(v, 4, true, false);
 }
 
 // ---- the star and the crosses ----
@@ -392,7 +390,7 @@ void GLStar::RenderBorder() {
     const GLInternalVector v[8] = {Vector(e.x1, e.cy, e.z), Vector(e.x0, e.cy, e.z), Vector(e.cx, e.y1, e.z),
                                    Vector(e.cx, e.y0, e.z), Vector(e.x1, e.y1, e.z), Vector(e.x0, e.y0, e.z),
                                    Vector(e.x0, e.y1, e.z), Vector(e.x1, e.y0, e.z)};
-    DrawLinesFrom(GL_LINES, v, 8);
+    std::copy(v, v + 8, BatchLines(8));
 }
 
 void GLCross::RenderBorder() {
@@ -400,14 +398,14 @@ void GLCross::RenderBorder() {
     const float cx = Center.x, cy = Center.y, z = Center.z;
     const GLInternalVector v[4] = {Vector(cx + hx, cy, z), Vector(cx - hx, cy, z), Vector(cx, cy + hy, z),
                                    Vector(cx, cy - hy, z)};
-    DrawLinesFrom(GL_LINES, v, 4);
+    std::copy(v, v + 4, BatchLines(4));
 }
 
 void GLDiagonalCross::RenderBorder() {
     const Extent e = ExtentOf(*this);
     const GLInternalVector v[4] = {Vector(e.x1, e.y1, e.z), Vector(e.x0, e.y0, e.z), Vector(e.x0, e.y1, e.z),
                                    Vector(e.x1, e.y0, e.z)};
-    DrawLinesFrom(GL_LINES, v, 4);
+    std::copy(v, v + 4, BatchLines(4));
 }
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -177,10 +177,7 @@ void GLPie::SetOuterSidesTextureFace(GLInternalVector& a, GLInternalVector& b, G
     SetBandPlanes(m_pDevice->GetCurrentTexture(), m_fDepth * 0.5f, a, b, c);
 }
 
-void GLPie::RenderBorder() {
-    const float fStep = GetIncrementAngleFromLOD();
-    DrawInLinePasses([&] { WireBorders(fStep); });
-}
+void GLPie::RenderBorder() { WireBorders(GetIncrementAngleFromLOD()); }
 
 void GLPie::WireBorders(float fIncrementAngle) {
     const float h = m_fDepth * 0.5f;
@@ -191,34 +188,38 @@ void GLPie::WireBorders(float fIncrementAngle) {
     GetVectorFromAngle(begin, m_fBeginAngle);
     GetVectorFromAngle(end, m_fEndAngle);
 
-    gl::Begin(GL_LINES);
+    const auto at = [](const GLInternalVector& p, float z) {
+        GLInternalVector v;
+        v.SetXYZ(p.x, p.y, z);
+        return v;
+    };
+    // A cut face: its rim edge, and the rim's ends to the axis.
+    const auto face = [&](const GLInternalVector& rim) {
+        GLInternalVector* pV = BatchLines(6);
+        pV[0] = at(rim, zf);
+        pV[1] = at(rim, zb);
+        pV[2] = front;
+        pV[3] = pV[0];
+        pV[4] = back;
+        pV[5] = pV[1];
+    };
     // The axis edge and the begin face.
-    front.RenderVertex();
-    back.RenderVertex();
-    VertexAt(begin, zf);
-    VertexAt(begin, zb);
-    front.RenderVertex();
-    VertexAt(begin, zf);
-    back.RenderVertex();
-    VertexAt(begin, zb);
+    GLInternalVector* pAxis = BatchLines(2);
+    pAxis[0] = front;
+    pAxis[1] = back;
+    face(begin);
     // Both arcs, piece by piece, ending at the end angle.
     GLInternalVector prev = begin, p;
     Arc::ForEachPiece(m_fBeginAngle, m_fEndAngle, fIncrementAngle, [&](float, float a1) {
         GetVectorFromAngle(p, a1);
-        VertexAt(prev, zf);
-        VertexAt(p, zf);
-        VertexAt(prev, zb);
-        VertexAt(p, zb);
+        GLInternalVector* pA = BatchLines(4);
+        pA[0] = at(prev, zf);
+        pA[1] = at(p, zf);
+        pA[2] = at(prev, zb);
+        pA[3] = at(p, zb);
         prev = p;
     });
-    // The end face.
-    VertexAt(end, zf);
-    VertexAt(end, zb);
-    front.RenderVertex();
-    VertexAt(end, zf);
-    back.RenderVertex();
-    VertexAt(end, zb);
-    gl::End();
+    face(end);
 }
 
 // ---- GLSmoothEdgePie ----

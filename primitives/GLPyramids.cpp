@@ -116,11 +116,8 @@ void GLPyramidBase::RenderTextured(const GLInternalVector* v) {
 void GLPyramidBase::RenderBorder() {
     GLInternalVector v[5];
     InitVertices(v);
-    m_pArray->FlushArrays();
-    GLInternalVector* pV = nullptr;
-    m_pArray->OccupyArray(GL_LINES, 16, pV);
+    GLInternalVector* pV = BatchLines(16);
     for (int i = 0; i < 16; ++i) pV[i] = v[c_PyramidEdges[i]];
-    FlushLines();
 }
 
 }  // namespace Vevoror::Chart::ZARazi

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libgl-dev libx11-dev libxtst-dev
   libosmesa6-dev
-  libcairo2-dev libpng-dev zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libcairo2-dev libpng-dev zlib1g-dev libdeflate-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpango1.0-dev libharfbuzz-dev libfribidi-dev pango1.0-tools
   fonts-noto-core fonts-noto-cjk fonts-symbola
   nlohmann-json3-dev libpotrace-dev

@@ -295,6 +295,8 @@ TEST(BarPixels, CulledBarHasNoHoleFromAnyAngle) {
     }
 }
 
+// The outlines of a run of bars collect in the batch and are drawn together, in one draw per
+// pass, when the batch is flushed.
 TEST_F(BarTest, OutlineDrawsTheTwelveEdgesInOneOrTwoPasses) {
     bar->Center = {0, 0, 0};
     bar->Dimensions = {2, 4, 6};
@@ -306,8 +308,12 @@ TEST_F(BarTest, OutlineDrawsTheTwelveEdgesInOneOrTwoPasses) {
         bar->Render();  // a pending batch that the outline must not swallow
         gl::ScopedRecording rec;
         bar->RenderBorder();
-        std::vector<std::pair<double, double>> expected = {{GL_QUADS, 24}, {GL_LINES, 24}};
-        if (bTwoStages) expected.push_back({GL_LINES, 24});
+        EXPECT_EQ(Draws(rec.Log()), (std::vector<std::pair<double, double>>{{GL_QUADS, 24}}));
+        bar->RenderBorder();
+        EXPECT_EQ(va->GetCount(), 48);
+        va->FlushArrays();
+        std::vector<std::pair<double, double>> expected = {{GL_QUADS, 24}, {GL_LINES, 48}};
+        if (bTwoStages) expected.push_back({GL_LINES, 48});
         EXPECT_EQ(Draws(rec.Log()), expected);
         EXPECT_EQ(va->GetCount(), 0);
 

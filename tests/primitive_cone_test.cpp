@@ -163,7 +163,8 @@ TEST_F(ConeTest, DrawsAtEveryLevelFitTheArray) {
                 d.m_bRenderLinesOnTwoStages = bTwoStages;
                 gl::ScopedRecording rec;
                 EXPECT_NO_THROW(s->RenderBorder());
-                DrawList expected(bTwoStages ? 2 : 1, {GL_LINE_LOOP, 2 * n});
+                va->FlushArrays();
+                DrawList expected(bTwoStages ? 2 : 1, {GL_LINES, 4 * n});
                 EXPECT_EQ(Draws(rec.Log()), expected);
             }
         }
@@ -528,9 +529,10 @@ TEST(ConePixels, SidesAreLitByTheirTilt) {
     EXPECT_GT(nInvertedCap, 240);
 }
 
-// The outlines: the cones' rim loop at the ring's height, the cylinder's two rims as segments;
-// in the antialiased line phase each is drawn twice, colour pass first, leaving depth writes on
-// and colour writes off; otherwise once without touching the masks.
+// The outlines: the cones' rim loop at the ring's height, the cylinder's two rims, as segments
+// batched until the next flush; in the antialiased line phase the batch is drawn twice, colour
+// pass first, leaving depth writes on and colour writes off; otherwise once without touching
+// the masks.
 TEST_F(ConeTest, OutlinesAreTheRimsInOneOrTwoPasses) {
     const Z::GLVector center(1, 0, -1), dims(2, 2, 4);
     for (bool bTwoStages : {true, false}) {
@@ -549,14 +551,20 @@ TEST_F(ConeTest, OutlinesAreTheRimsInOneOrTwoPasses) {
             s->Render();  // a pending batch that the outline draws first rather than overwrite
             gl::ScopedRecording rec;
             s->RenderBorder();
-            DrawList expected = {{GL_TRIANGLES, 108}, {GL_LINE_LOOP, 18}};
-            if (bTwoStages) expected.push_back({GL_LINE_LOOP, 18});
+            va->FlushArrays();
+            DrawList expected = {{GL_TRIANGLES, 108}, {GL_LINES, 36}};
+            if (bTwoStages) expected.push_back({GL_LINES, 36});
             EXPECT_EQ(Draws(rec.Log()), expected);
             EXPECT_EQ(MaskCalls(rec.Log()), expectedMasks);
-            for (int i = 0; i < 18; ++i) {
-                const Z::GLInternalVector& p = va->GetVertices()[i];
-                EXPECT_FLOAT_EQ(p.y, k.bInverted ? 1.0f : -1.0f);
-                EXPECT_NEAR(SectionRadius(*s, p), 1.0f, 1e-5f);
+            // A closed loop: each segment starts where the one before it ended.
+            const Z::GLInternalVector* pV = va->GetVertices();
+            for (int i = 0; i < 36; ++i) {
+                EXPECT_FLOAT_EQ(pV[i].y, k.bInverted ? 1.0f : -1.0f);
+                EXPECT_NEAR(SectionRadius(*s, pV[i]), 1.0f, 1e-5f);
+                const Z::GLInternalVector& next = pV[(i + 1) % 36];
+                if (i % 2 == 1) {
+                    EXPECT_TRUE(pV[i].x == next.x && pV[i].y == next.y && pV[i].z == next.z) << i;
+                }
             }
             EXPECT_EQ(va->GetCount(), 0);
         }
@@ -566,14 +574,11 @@ TEST_F(ConeTest, OutlinesAreTheRimsInOneOrTwoPasses) {
         d.Cylinder->Dimensions = dims;
         gl::ScopedRecording rec;
         d.Cylinder->RenderBorder();
+        const std::size_t nPass = std::size_t(va->GetCount());
+        va->FlushArrays();
         EXPECT_EQ(MaskCalls(rec.Log()), expectedMasks);
-        EXPECT_EQ(Begins(rec.Log(), GL_LINES), bTwoStages ? 2 : 1);
-        EXPECT_TRUE(Draws(rec.Log()).empty());
-        const auto v = Vectors(rec.Log(), "glVertex3f");
-        const std::size_t nPass = bTwoStages ? v.size() / 2 : v.size();
-        if (bTwoStages) {
-            for (std::size_t i = 0; i < nPass; ++i) EXPECT_TRUE(Near(v[i], v[nPass + i])) << i;
-        }
+        EXPECT_EQ(Draws(rec.Log()), DrawList(bTwoStages ? 2 : 1, {GL_LINES, double(nPass)}));
+        const Z::GLInternalVector* v = va->GetVertices();
         // Two rims of 18 segments each (a last sliver of a step may add one more per rim), every
         // segment on one rim.
         EXPECT_GE(nPass, 72u);

@@ -111,13 +111,18 @@ TEST_F(MarkerTest, CutCornerRectangleFigures) {
         {
             gl::ScopedRecording rec;
             m.RenderBorder();
+            va->FlushArrays();
             const auto loops = ArrayPoints(rec.Log());
             ASSERT_EQ(loops.size(), bOverlay ? 1u : 2u);
             const std::vector<Z::GLVector> expected = {{0, 10, 0.5f},  {10, 0, 0.5f},  {90, 0, 0.5f},  {100, 10, 0.5f},
                                                        {100, 30, 0.5f}, {90, 40, 0.5f}, {10, 40, 0.5f}, {0, 30, 0.5f}};
-            ASSERT_EQ(loops[0].size(), 8u);
-            for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(Near(loops[0][i], expected[i])) << i << Text(loops[0][i]);
-            EXPECT_EQ(Draws(rec.Log()), DrawList(bOverlay ? 1 : 2, {GL_LINE_LOOP, 8}));
+            // The loop as its eight segments, each from a corner to the next.
+            ASSERT_EQ(loops[0].size(), 16u);
+            for (std::size_t i = 0; i < 8; ++i) {
+                EXPECT_TRUE(Near(loops[0][2 * i], expected[i])) << i << Text(loops[0][2 * i]);
+                EXPECT_TRUE(Near(loops[0][2 * i + 1], expected[(i + 1) % 8])) << i;
+            }
+            EXPECT_EQ(Draws(rec.Log()), DrawList(bOverlay ? 1 : 2, {GL_LINES, 16}));
         }
         m.SetEdgePercent(60);
         gl::ScopedRecording rec;
@@ -158,31 +163,38 @@ TEST_F(MarkerTest, OverlayTriangleApexAndDiamond) {
             const Z::GLInternalVector& v = va->GetVertices()[i];
             EXPECT_TRUE(Near({v.x, v.y, v.z}, c.corners[i])) << i;
         }
-        // The outline closes on its first corner: a strip back to the apex, or a loop.
+        // The outline closes on its first corner: segments round to the apex, or a loop.
         c.m->RenderBorder();
+        va->FlushArrays();
         const auto outline = ArrayPoints(rec.Log());
         ASSERT_EQ(outline.size(), 2u);
         EXPECT_EQ(outline[0].size(), c.corners.size());
-        if (c.mode == GL_TRIANGLES) {
-            ASSERT_EQ(outline[1].size(), 4u);
-            EXPECT_TRUE(Near(outline[1][0], c.corners[0]));
-            EXPECT_TRUE(Near(outline[1][3], c.corners[0]));
-        }
+        ASSERT_EQ(outline[1].size(), 2 * (c.mode == GL_TRIANGLES ? 3u : 4u));
+        EXPECT_TRUE(Near(outline[1][0], c.corners[0]));
+        EXPECT_TRUE(Near(outline[1].back(), c.corners[0]));
         EXPECT_EQ(rec->Count("glNormal3f"), 0u);
         EXPECT_EQ(va->GetCount(), 0);
     }
 }
 
-// The ellipse's loop has 2 × LevelOfDetail points; at 512 it fills the array. The fan starts
-// at angle 0 and ends on the rim at exactly 2π.
+// The ellipse's loop has 2 × LevelOfDetail points, as many segments; at 512 they take the
+// array twice over. The fan starts at angle 0 and ends on the rim at exactly 2π.
 TEST_F(MarkerTest, EllipseLoopAndFan) {
-    for (int32_t nLevel : {1, 32, 512}) {
+    struct Case {
+        int32_t nLevel;
+        DrawList draws;
+    };
+    const Case arrCases[] = {{1, DrawList(2, {GL_LINES, 4})},
+                             {32, DrawList(2, {GL_LINES, 128})},
+                             {512, DrawList(4, {GL_LINES, 1024})}};
+    for (const auto& [nLevel, draws] : arrCases) {
         SCOPED_TRACE(nLevel);
         d.Ellipse->SetLevelOfDetail(nLevel);
         Box(*d.Ellipse, {1, 2, 3}, {4, 2, 0});
         gl::ScopedRecording rec;
         EXPECT_NO_THROW(d.Ellipse->RenderBorder());
-        EXPECT_EQ(Draws(rec.Log()), DrawList(2, {GL_LINE_LOOP, 2.0 * nLevel}));
+        va->FlushArrays();
+        EXPECT_EQ(Draws(rec.Log()), draws);
         rec->Clear();
         d.Ellipse->Render();
         const auto v = Vectors(rec.Log(), "glVertex3f");
@@ -225,8 +237,10 @@ TEST_F(MarkerTest, RectanglesBatchWithBothSides) {
     ExpectClosedSurface({polys[0], polys[1]});
 }
 
-// Scene outlines take the colour and the depth pass when two-stage lines are on and leave the
-// masks alone otherwise; overlay outlines are drawn once and never touch the masks.
+// Outlines wait in the batch as independent segments. Scene outlines take the colour and the
+// depth pass when two-stage lines are on and leave the masks alone otherwise; overlay outlines
+// are drawn once and never touch the masks. With a stipple, loops and strips are drawn at once
+// as loops and strips, so that the pattern runs on round the corners.
 TEST_F(MarkerTest, OutlinePasses) {
     struct Case {
         const char* name;
@@ -251,26 +265,41 @@ TEST_F(MarkerTest, OutlinePasses) {
         {"2D inverted triangle", d.InvertedTriangle2D.get(), true, GL_LINE_STRIP, 4},
         {"2D diamond", d.Diamond2D.get(), true, GL_LINE_LOOP, 4},
     };
-    for (bool bTwoStages : {true, false}) {
-        d.m_bRenderLinesOnTwoStages = bTwoStages;
-        for (const Case& c : arrCases) {
-            SCOPED_TRACE(std::string(c.name) + (bTwoStages ? ", two stages" : ""));
-            Box(*c.m, {5, 6, 0.5f}, {4, 2, 0});
-            gl::ScopedRecording rec;
-            c.m->RenderBorder();
-            const bool bTwice = bTwoStages && !c.bOverlay;
-            EXPECT_EQ(Draws(rec.Log()), DrawList(bTwice ? 2 : 1, {c.mode, c.nVertices}));
-            const std::vector<std::string> twoPasses = {"glDepthMask-", "glColorMask+", "glDepthMask+", "glColorMask-"};
-            EXPECT_EQ(MaskCalls(rec.Log()), bTwice ? twoPasses : std::vector<std::string>());
-            EXPECT_EQ(va->GetCount(), 0);
-            gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const std::vector<std::string> twoPasses = {"glDepthMask-", "glColorMask+", "glDepthMask+", "glColorMask-"};
+    for (bool bStippled : {false, true})
+        for (bool bTwoStages : {true, false}) {
+            d.m_bRenderLinesOnTwoStages = bTwoStages;
+            d.SetLinePropertiesNF(1.0f, bStippled ? 0x0F0F : 0xFFFF, 1);
+            for (const Case& c : arrCases) {
+                SCOPED_TRACE(std::string(c.name) + (bTwoStages ? ", two stages" : "") + (bStippled ? ", stippled" : ""));
+                Box(*c.m, {5, 6, 0.5f}, {4, 2, 0});
+                const bool bTwice = bTwoStages && !c.bOverlay;
+                const bool bWhole = bStippled && c.mode != GL_LINES;
+                gl::ScopedRecording rec;
+                c.m->RenderBorder();
+                if (!bWhole) {
+                    EXPECT_TRUE(Draws(rec.Log()).empty());
+                    c.m->RenderBorder();  // a second outline joins the first
+                    va->FlushArrays();
+                }
+                const double nSegments = c.mode == GL_LINES ? c.nVertices / 2
+                                         : c.mode == GL_LINE_STRIP ? c.nVertices - 1
+                                                                   : c.nVertices;
+                const DrawList expected = bWhole ? DrawList(bTwice ? 2 : 1, {c.mode, c.nVertices})
+                                                 : DrawList(bTwice ? 2 : 1, {GL_LINES, 4 * nSegments});
+                EXPECT_EQ(Draws(rec.Log()), expected);
+                EXPECT_EQ(MaskCalls(rec.Log()), bTwice ? twoPasses : std::vector<std::string>());
+                EXPECT_EQ(va->GetCount(), 0);
+                gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            }
         }
-    }
+    d.SetLinePropertiesNF(1.0f, 0xFFFF, 1);
     // The star's strokes: across, up and both diagonals, all through the centre.
     d.m_bRenderLinesOnTwoStages = false;
     Box(*d.Star, {5, 6, 0.5f}, {4, 2, 0});
     gl::ScopedRecording rec;
     d.Star->RenderBorder();
+    va->FlushArrays();
     const auto strokes = ArrayPoints(rec.Log());
     ASSERT_EQ(strokes.size(), 1u);
     for (std::size_t i = 0; i < 8; i += 2) {
@@ -279,9 +308,12 @@ TEST_F(MarkerTest, OutlinePasses) {
         mid.Multiply(mid, 0.5f);
         EXPECT_TRUE(Near(mid, {5, 6, 0.5f})) << i;
     }
-    // The rounded rectangle's outline is one immediate loop; the 3D one draws nothing at all.
+    // The rounded rectangle's outline is one immediate loop, drawn after the outlines batched
+    // before it; the 3D one draws nothing at all.
+    d.Rectangle2D->RenderBorder();
     rec->Clear();
     d.SmoothEdgeRect2D->RenderBorder();
+    EXPECT_EQ(Draws(rec.Log()), (DrawList{{GL_LINES, 8}}));
     EXPECT_EQ(Begins(rec.Log(), GL_LINE_LOOP), 1);
     EXPECT_TRUE(MaskCalls(rec.Log()).empty());
     rec->Clear();

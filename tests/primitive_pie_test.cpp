@@ -392,20 +392,21 @@ TEST_F(PieTest, OutlineDrawsEveryEdgeInOneOrTwoPasses) {
         d.Bar->Render();
         gl::ScopedRecording rec;
         pie.RenderBorder();
+        // The bar's pending faces are drawn first; the outline waits in the batch.
+        EXPECT_EQ(Draws(rec.Log()), (DrawList{{GL_QUADS, 24}}));
+        va->FlushArrays();
         const std::vector<std::string> twoPassMasks = {"glDepthMask-", "glColorMask+", "glDepthMask+", "glColorMask-"};
         EXPECT_EQ(MaskCalls(rec.Log()), bTwoStages ? twoPassMasks : std::vector<std::string>());
-        EXPECT_EQ(Blocks(rec.Log()), (std::vector<std::pair<GLenum, int>>(bTwoStages ? 2 : 1, {GL_LINES, 22})));
-        EXPECT_TRUE(Draws(rec.Log()).empty());
-        const auto v = Vectors(rec.Log(), "glVertex3f");
-        ASSERT_GE(v.size(), 22u);
-        for (std::size_t i = 0; i < 22; i += 2) {
-            const bool bMatches = Near(v[i], edges[i / 2].first) && Near(v[i + 1], edges[i / 2].second);
-            EXPECT_TRUE(bMatches) << "segment " << i / 2 << ": " << Text(v[i]) << " - " << Text(v[i + 1]);
-            if (bTwoStages) {
-                EXPECT_TRUE(Near(v[i], v[22 + i]) && Near(v[i + 1], v[23 + i]));
-            }
+        DrawList expected(bTwoStages ? 3 : 2, {GL_LINES, 22});
+        expected[0] = {GL_QUADS, 24};
+        EXPECT_EQ(Draws(rec.Log()), expected);
+        EXPECT_EQ(Blocks(rec.Log()).size(), 0u);
+        const Z::GLInternalVector* pV = va->GetVertices();
+        const auto at = [&](int i) { return Z::GLVector(pV[i].x, pV[i].y, pV[i].z); };
+        for (int i = 0; i < 22; i += 2) {
+            const bool bMatches = Near(at(i), edges[size_t(i / 2)].first) && Near(at(i + 1), edges[size_t(i / 2)].second);
+            EXPECT_TRUE(bMatches) << "segment " << i / 2 << ": " << Text(at(i)) << " - " << Text(at(i + 1));
         }
-        va->FlushArrays();
     }
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 

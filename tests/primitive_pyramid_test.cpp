@@ -411,6 +411,8 @@ TEST_F(PyramidTest, OutlinesInOneOrTwoPasses) {
             {
                 gl::ScopedRecording rec;
                 p.RenderBorder();
+                EXPECT_TRUE(Draws(rec.Log()).empty());
+                va->FlushArrays();
                 EXPECT_EQ(Draws(rec.Log()), DrawList(nPasses, {GL_LINES, 16}));
                 EXPECT_EQ(MaskCalls(rec.Log()), expectedMasks);
                 ASSERT_EQ(rec->m_arrArrays.size(), nPasses);

@@ -5,7 +5,10 @@
 
 #include "device/GLCalls.h"
 
+#include <ZARazi/GLException.h>
 #include <ZARazi/GLImageMapState.h>
+#include <ZARazi/GLSphere.h>
+#include <ZARazi/GLVertexArray.h>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,83 @@ TEST(Selection, HitTestsInsideAContextSelectionAnswerAsOutside) {
         check("after");
         d.ClearSelectionState();
         check("outside");
+    }
+}
+
+// Four elements: a and e batched, b drawn at once over both, c batched over b and e.
+class MixedScene : public TestDevice {
+public:
+    Sink background{9}, a{1}, b{2}, c{3}, e{4};
+    MixedScene() {
+        scene = [this](TestDevice& d) {
+            d.SetEventSinkBackground(&background);
+            gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            PixelProjection(d);
+            d.SetEventSink(&a, 0);
+            Batched(0, 60);
+            d.SetEventSink(&e, 0);
+            Batched(120, 200);
+            d.SetEventSink(&b, 0);
+            FillRect(40, 0, 140, 100);
+            d.SetEventSink(&c, 0);
+            Batched(100, 160);
+            // A shape that asks the cancel check itself while c waits in the batch.
+            d.Sphere->Center = {100.0f, 95.0f, -0.5f};
+            d.Sphere->Dimensions = {2.0f, 2.0f, 0.1f};
+            d.Sphere->Render();
+            d.FlushArrays();
+        };
+        Init(true, nullptr, P::Size(200, 100), -1);
+    }
+    ~MixedScene() override { Dispose(); }
+    void Batched(float x0, float x1) {
+        Z::GLInternalVector* pV = nullptr;
+        GetVertexArray()->GetVertexSpace(GL_QUADS, 4, pV);
+        pV[0].SetXYZ(x0, 0, 0), pV[1].SetXYZ(x1, 0, 0), pV[2].SetXYZ(x1, 100, 0), pV[3].SetXYZ(x0, 100, 0);
+    }
+    // The element index at each of the scene's columns: the background 0, a 1, e 2, b 3, c 4.
+    void ExpectIndexes(const P::Bitmap& map) const {
+        const std::pair<int, uint8_t> arrHits[] = {{20, 1}, {50, 3}, {90, 3}, {110, 4}, {150, 4}, {180, 2}};
+        for (const auto& [x, index] : arrHits) EXPECT_EQ(map.GetPixel(x, 50).R, index) << x;
+    }
+};
+
+// The selection pass keeps the colour of each element with its vertices in the batch: a run of
+// batched elements is one draw, and a shape drawn at once between them still comes after the
+// batched ones before it and before those after it, so overlaps resolve in the order of calls.
+TEST(Selection, BatchedElementsAreOneDrawInTheOrderOfTheCalls) {
+    MixedScene d;
+    gl::ScopedRecording rec;
+    d.ExpectIndexes(*d.GetImageMapState()->GetBitmap());
+    // a and e in one draw before b's quad; c, pending in its own element while the sphere
+    // (c's too) moves the matrix and draws from its arrays, after the sphere, where the
+    // batch is flushed, as it was when each element drew its batch at its start.
+    std::vector<std::string> draws;
+    for (const std::string& n : rec->Names())
+        if (n == "glDrawArrays" || n == "glBegin") draws.push_back(n);
+    EXPECT_EQ(draws, (std::vector<std::string>{"glDrawArrays", "glBegin", "glDrawArrays", "glDrawArrays"}));
+    ASSERT_EQ(rec->m_arrArrays.size(), 3u);
+    EXPECT_EQ(rec->m_arrArrays[0].vertices.size(), 2u * 4 * 3);
+    EXPECT_EQ(rec->m_arrArrays[2].vertices.size(), 4u * 3);
+}
+
+// A selection rendering cancelled at any of its checks (which go on asking to stop, as a
+// pending Ctrl-C does) throws, also where coloured vertices wait in the batch, keeps nothing,
+// and the next one answers in full.
+TEST(Selection, CancelledRenderingThrowsAndTheNextAnswers) {
+    MixedScene d;
+    d.SetCacheSelectionRendering(false);
+    for (int stop = 1; stop <= 5; ++stop) {
+        int calls = 0;
+        d.SetCancelCheck([&calls, stop] { return ++calls >= stop; });
+        Z::GLEventSinkDescription desc;
+        EXPECT_THROW(d.GetSelectedObject(20, 50, desc), Z::GLRenderCancelled) << stop;
+        EXPECT_EQ(d.GetCachedImageMapState(), nullptr);
+        d.SetCancelCheck(nullptr);
+        d.SetCacheSelectionRendering(true);
+        d.ExpectIndexes(*d.GetImageMapState()->GetBitmap());
+        d.ClearSelectionState();
+        d.SetCacheSelectionRendering(false);
     }
 }
 

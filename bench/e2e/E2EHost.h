@@ -1,5 +1,5 @@
 // The end-to-end bar chart as a library host draws it: a device whose OnRender sets up the view
-// and renders the bars through GLBar with one material per row.
+// and renders the bars through GLBar with one material per row, and their outlines when asked.
 #pragma once
 
 #include "E2EScene.h"
@@ -10,6 +10,7 @@
 
 namespace E2E {
 
+using Vevoror::Chart::ZARazi::GLBar;
 using Vevoror::Chart::ZARazi::GLDevice;
 using Vevoror::Chart::ZARazi::GLMaterial;
 using Vevoror::Chart::ZARazi::GLVector;
@@ -34,17 +35,25 @@ public:
         ActivatePolygonRendering();
         for (int j = 0; j < o.n; ++j) {
             SetMaterial(m_arrMaterials[size_t(j)]);
-            for (int i = 0; i < o.n; ++i) {
-                const E2E::Bar b = BarAt(o.n, i, j);
-                Bar->Center = GLVector(b.cx, b.cy, b.cz);
-                Bar->Dimensions = GLVector(b.sx, b.sy, b.sz);
-                Bar->Render();
-            }
+            for (int i = 0; i < o.n; ++i) PlaceBar(i, j).Render();
         }
         DeactivatePolygonRendering();
+        if (!o.outlines) return;
+        ActivateLineRendering();
+        SetColor(E2E::cOutline[0], E2E::cOutline[1], E2E::cOutline[2], E2E::cOutline[3]);
+        for (int j = 0; j < o.n; ++j)
+            for (int i = 0; i < o.n; ++i) PlaceBar(i, j).RenderBorder();
+        DeactivateLineRendering();
     }
 
 private:
+    GLBar& PlaceBar(int i, int j) {
+        const E2E::Bar b = BarAt(m_Options.n, i, j);
+        Bar->Center = GLVector(b.cx, b.cy, b.cz);
+        Bar->Dimensions = GLVector(b.sx, b.sy, b.sz);
+        return *Bar;
+    }
+
     Options m_Options;
     std::vector<GLMaterial> m_arrMaterials;
 };

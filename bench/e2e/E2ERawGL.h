@@ -8,14 +8,23 @@
 
 namespace E2E {
 
-inline void BoxInto(const E2E::Bar& b, float* v, float* n) {
-    static const int faces[24] = {0, 2, 3, 1, 2, 4, 5, 3, 4, 6, 7, 5, 6, 0, 1, 7, 1, 3, 5, 7, 2, 0, 6, 4};
-    static const float normals[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+// The eight corners of a bar: front left bottom and top, front right, back right, back left.
+struct Corners {
+    float c[8][3];
+};
+inline Corners CornersOf(const E2E::Bar& b) {
     const float x0 = b.cx - b.sx * 0.5f, x1 = b.cx + b.sx * 0.5f;
     const float y0 = b.cy - b.sy * 0.5f, y1 = b.cy + b.sy * 0.5f;
     const float z0 = b.cz - b.sz * 0.5f, z1 = b.cz + b.sz * 0.5f;
-    const float c[8][3] = {{x0, y0, z1}, {x0, y1, z1}, {x1, y0, z1}, {x1, y1, z1},
-                           {x1, y0, z0}, {x1, y1, z0}, {x0, y0, z0}, {x0, y1, z0}};
+    return Corners{{{x0, y0, z1}, {x0, y1, z1}, {x1, y0, z1}, {x1, y1, z1},
+                    {x1, y0, z0}, {x1, y1, z0}, {x0, y0, z0}, {x0, y1, z0}}};
+}
+
+inline void BoxInto(const E2E::Bar& b, float* v, float* n) {
+    static const int faces[24] = {0, 2, 3, 1, 2, 4, 5, 3, 4, 6, 7, 5, 6, 0, 1, 7, 1, 3, 5, 7, 2, 0, 6, 4};
+    static const float normals[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    const Corners corners = CornersOf(b);
+    const auto& c = corners.c;
     for (int i = 0; i < 24; ++i)
         for (int k = 0; k < 3; ++k) {
             v[i * 3 + k] = c[faces[i]][k];
@@ -46,6 +55,47 @@ private:
     int m_nCount = 0;
 };
 
+// The twelve edges of every bar as independent lines, 42 bars to a batch, each batch drawn as
+// antialiased lines over lit faces are: blended without depth writes, then once more for their
+// depth only.
+inline void DrawOutlines(const E2E::Options& o) {
+    static const int edges[24] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 3, 3, 5, 5, 7, 7, 1, 0, 2, 2, 4, 4, 6, 6, 0};
+    constexpr int cVertices = 1024;
+    static float v[cVertices * 3];
+    int count = 0;
+    const auto flush = [&] {
+        if (count == 0) return;
+        glVertexPointer(3, GL_FLOAT, 0, v);
+        glDepthMask(GL_FALSE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDrawArrays(GL_LINES, 0, count);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDrawArrays(GL_LINES, 0, count);
+        count = 0;
+    };
+    glDisable(GL_LIGHTING);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_BLEND);
+    glColor4fv(cOutline);
+    for (int j = 0; j < o.n; ++j)
+        for (int i = 0; i < o.n; ++i) {
+            if (count + 24 > cVertices) flush();
+            const Corners c = CornersOf(E2E::BarAt(o.n, i, j));
+            for (int e = 0; e < 24; ++e)
+                for (int k = 0; k < 3; ++k) v[(count + e) * 3 + k] = c.c[edges[e]][k];
+            count += 24;
+        }
+    flush();
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_POINT_SMOOTH);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 inline void DrawBars(const E2E::Options& o, float jx, float jy) {
     E2E::SetUpView(o, jx, jy);
     glEnable(GL_LIGHTING);
@@ -62,6 +112,7 @@ inline void DrawBars(const E2E::Options& o, float jx, float jy) {
         for (int i = 0; i < o.n; ++i) boxes.Add(E2E::BarAt(o.n, i, j));
     }
     boxes.Flush();
+    if (o.outlines) DrawOutlines(o);
 }
 
 // The whole frame on the current context, as e2e_rawgl draws it. Without an accumulation
@@ -72,6 +123,8 @@ inline bool DrawFrame(const Options& o, std::vector<unsigned char>* pFrame = nul
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glEnableClientState(GL_VERTEX_ARRAY);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     GLint accumBits = 0;
     glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
     if (o.jitter > 1 && accumBits == 0 && pFrame) {

@@ -20,6 +20,7 @@ struct Options {
     int jitter = 1;
     int pngLevel = 4;
     int pngThreads = 0;
+    bool outlines = false;  // each bar's twelve edges as antialiased lines over the faces
     std::string out = "e2e.png";  // "none": no file, the frame only
     std::string raw;  // the final pixels, B, G, R, top row first, when given
 };
@@ -34,6 +35,7 @@ inline Options Parse(int argc, char** argv) {
         else if (a == "--jitter") o.jitter = std::atoi(v);
         else if (a == "--png-level") o.pngLevel = std::atoi(v);
         else if (a == "--png-threads") o.pngThreads = std::atoi(v);
+        else if (a == "--outlines") o.outlines = std::atoi(v) != 0;
         else if (a == "--out") o.out = v;
         else if (a == "--raw") o.raw = v;
         else {
@@ -74,6 +76,8 @@ inline Material RowMaterial(int n, int j) {
                     20.0f};
 }
 
+// The outlines' colour, blended over the faces.
+constexpr float cOutline[4] = {0.15f, 0.15f, 0.18f, 0.8f};
 constexpr float cLightPosition[4] = {0.3f, 1.0f, 0.6f, 0.0f};
 constexpr float cWhite[4] = {1, 1, 1, 1};
 constexpr double cFovY = 40.0, cNear = 10.0, cFar = 400.0;

@@ -239,6 +239,8 @@ public:
     // ---- lines, in every render mode; a pattern of 0xFFFF is a solid line ----
     void SetLineProperties(float fWidth, int32_t nPattern, int32_t nFactor);
     void SetLinePropertiesNF(float fWidth, int32_t nPattern, int32_t nFactor);
+    // Whether the line properties set last have a stipple pattern.
+    bool IsLineStippled() const { return m_bLineStippled; }
 
     // ---- fixed-function switches, in every render mode, without flushing ----
     void EnablePolygonOffset();
@@ -426,6 +428,7 @@ private:
     bool m_bRenderLargeBitmapsOnPortions = false;
     bool m_bMaxBitmapSizeEqualsScreen = false;
     bool m_bEnableAntialiasing = true;
+    bool m_bLineStippled = false;
     bool m_bEnableJittering = false;
     int32_t m_nJitteringSteps = 2;
     float m_fJitteringDeviation = 1.0f;

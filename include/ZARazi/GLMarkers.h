@@ -46,8 +46,8 @@ public:
 protected:
     // The fan of the filled ellipse, from angle 0 round to exactly 2π.
     void DrawFan() const;
-    // The outline's points in the shared array; the caller flushes them.
-    void OccupyOutline();
+    // The outline loop, batched in the scene's line passes (bScene) or the overlay's one.
+    void BatchOutline(bool bScene);
     int32_t m_nLevelOfDetail = cDefaultLevelOfDetail;
 };
 

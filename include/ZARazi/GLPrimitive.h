@@ -21,8 +21,12 @@ inline constexpr float fNormalConst = 0.7071068f;
 // stays consistent:
 // - Independent triangles and quads with normals are reserved with GetVertexSpace and written
 //   in place without flushing, so that a run of shapes of one mode becomes one draw call.
-// - Strips, fans, loops and line lists take the whole array with OccupyArray after a flush and
+// - Strips, fans and loops of faces take the whole array with OccupyArray after a flush and
 //   are drawn at once, never joined to other shapes.
+// - Outlines are batched as independent lines (BatchLines, LinePath), vertices only, and drawn
+//   with the outlines of the shapes around them at the next flush, in the line passes of the
+//   device; lines drawn in immediate mode or from a buffer of the shape's own flush the batch
+//   first, so that the order of drawing stays the order of the calls.
 // - Immediate-mode shapes emit glBegin/glEnd geometry without flushing; batched vertices still
 //   pending are drawn at the next flush.
 // - A shape that batches flushes before it sets texture-generation planes, then draws its
@@ -31,8 +35,8 @@ inline constexpr float fNormalConst = 0.7071068f;
 //   says otherwise.
 // - A curved shape clamps its level of detail so that its largest single request fits the
 //   1024-vertex array.
-// - With m_bRenderLinesOnTwoStages set, a 3D outline is drawn in a colour pass and then a depth
-//   pass, and the masks are left in the depth-pass state.
+// - With m_bRenderLinesOnTwoStages set, a batch of 3D outlines is drawn in a colour pass and
+//   then a depth pass, and the masks are left in the depth-pass state.
 class GLPrimitive {
 public:
     GLPrimitive() = default;
@@ -60,6 +64,7 @@ protected:
     // pass; the masks are left in the depth-pass state.
     template <class F>
     void DrawInLinePasses(F&& draw) {
+        FlushBatch();
         if (RendersLinesOnTwoStages()) {
             EnableLineColorPass();
             draw();
@@ -68,10 +73,37 @@ protected:
         draw();
     }
     bool RendersLinesOnTwoStages() const;
+    // Draws what the device's batch holds, so that lines drawn at once come after it.
+    void FlushBatch();
 
     // Draws the lines that the shape has put into the shared array with OccupyArray, in one or
     // two passes as the device's line phase asks, and empties the array.
     void FlushLines();
+    // Room for nVertices vertices of independent lines in the device's batch, drawn together
+    // with the outlines of other shapes at the next flush: in the device's line passes for a
+    // scene outline (bScene), in one pass for the overlay's.
+    GLInternalVector* BatchLines(int32_t nVertices, bool bScene = true);
+
+    // An outline given point by point, its segments batched as independent lines. A stippled
+    // line keeps its pattern running along a strip or loop but starts it again on every
+    // independent segment, so with a stipple the path takes the whole array as one strip or
+    // loop of its nPoints points and is drawn by Finish, as outlines were drawn one by one.
+    // The path through n points of a buffer, drawn as LinePath draws it.
+    void BatchPath(const GLInternalVector* pPoints, int32_t n, bool bClosed, bool bScene);
+    class LinePath {
+    public:
+        LinePath(GLPrimitive& shape, int32_t nPoints, bool bClosed, bool bScene);
+        void To(const GLInternalVector& p);
+        // Closes a loop and draws a stippled path.
+        void Finish();
+
+    private:
+        GLPrimitive& m_Shape;
+        GLInternalVector m_First, m_Last;
+        GLInternalVector* m_pWhole = nullptr;
+        int32_t m_nDone = 0;
+        bool m_bClosed, m_bScene;
+    };
     // Draws nVertices lines in mode from a buffer of the shape's own, in one or two passes as
     // FlushLines does. OpenGL's vertex pointer is left on the buffer.
     void DrawLinesFrom(uint32_t mode, const GLInternalVector* pVertices, int32_t nVertices);
