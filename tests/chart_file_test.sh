@@ -70,6 +70,14 @@ expect_exit 2 --chart ""
 expect_exit 2 --chart - --chart -
 expect_exit 2 --chart "$examples/pie.json" --chart "$examples/funnel.json" --out "$dir/x.png"
 expect_exit 2 --chart "$examples/pie.json" --projection pixel --out "$dir/x.png"
+grep -q "pie.json: --projection pixel is for bar, line, scatter and bubble charts$" "$dir/err.txt" \
+  || { echo "FAIL: --projection pixel with a pie said"; cat "$dir/err.txt"; fail=1; }
+# --projection pixel on the command line draws what "projection": "pixel" in the file draws.
+printf '{"kind": "bar", "categories": ["a", "b"], "series": [{"values": [1, 2]}], "camera": {"projection": "pixel"}}' >"$dir/pixel.json"
+printf '{"kind": "bar", "categories": ["a", "b"], "series": [{"values": [1, 2]}]}' >"$dir/flat.json"
+"$render" --chart "$dir/pixel.json" --size 160x120 --out "$dir/pixel.png" >/dev/null &&
+  "$render" --chart "$dir/flat.json" --projection pixel --size 160x120 --out "$dir/flat.png" >/dev/null &&
+  cmp -s "$dir/pixel.png" "$dir/flat.png" || { echo "FAIL: --projection pixel with a bar chart"; fail=1; }
 # Pictures that are no files: exit 2, found before rendering.
 expect_exit 2 --scene textured-bars --texture /dev/null --size 32x32 --out "$dir/t.png"
 expect_exit 2 --scene textured-bars --background "image:$dir" --size 32x32 --out "$dir/t.png"

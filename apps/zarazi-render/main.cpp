@@ -142,9 +142,13 @@ void CheckPlan(const Options& o, const ZARaziCharts::ChartSpec* chart) {
 }
 
 void CheckCharts(const Options& o) {
-    if (!o.charts.empty() && o.camera.projection == GLProjectionType::OrthogonalViewport)
-        throw UsageError("--projection pixel is for the sample scenes: charts are drawn in perspective or orthogonal");
     for (const auto& c : o.charts) {
+        // Seen flat from the front in pixels: the charts with axes only, as in a chart file.
+        const ZARaziCharts::ChartKind k = c.spec->kind;
+        const bool bAxes = k == ZARaziCharts::ChartKind::Bar || k == ZARaziCharts::ChartKind::Line ||
+                           k == ZARaziCharts::ChartKind::Scatter || k == ZARaziCharts::ChartKind::Bubble;
+        if (o.camera.projection == GLProjectionType::OrthogonalViewport && !bAxes)
+            throw UsageError(c.spec->source + ": --projection pixel is for bar, line, scatter and bubble charts");
         try {
             CheckPlan(o, c.spec.get());
         } catch (const UsageError& e) {
