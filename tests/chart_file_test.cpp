@@ -183,7 +183,7 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\",\n \"series\": [{\"values\": 3}]}", "sales.json:2:24: \"values\" must be an array of numbers"},
     {"{\"kind\": \"bar\", \"colour\": \"#FF0000\", \"series\": [{\"values\": [1]}]}",
      "sales.json:1:17: unknown key \"colour\" (known: kind, shape, layout, title, axes, legend, categories, series, data, "
-     "background, camera, size, antialias, font, textColor, format, labels, scale, palette, start, direction, sort)"},
+     "background, camera, size, antialias, font, textColor, format, labels, scale, palette, start, direction, sort, rows)"},
     {"{\"kind\": \"bar\", \"series\": [{\"value\": [1]}]}",
      "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker, format, labels, kind, axis, url, urls, markerSize)"},
     {"{\"series\": [{\"values\": [1]}]}", "sales.json:1:1: missing key \"kind\" (one of bar, stacked-bar, pie, ...)"},

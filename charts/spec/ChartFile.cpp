@@ -623,7 +623,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     const Reader r(sName, text, arrays, parsed.tables);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
                         "background", "camera", "size", "antialias", "font", "textColor", "format", "labels", "scale",
-                        "palette", "start", "direction", "sort"});
+                        "palette", "start", "direction", "sort", "rows"});
     ChartSpec spec;
     spec.source = sName;
     if (!root.contains("kind")) r.FailAt("", "missing key \"kind\" (one of bar, stacked-bar, pie, ...)");
@@ -690,6 +690,14 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
             const std::string at = "/categories/" + std::to_string(i);
             if (!root["categories"][i].is_string()) r.FailAt(at, "\"categories\" must be an array of strings");
             spec.categories.push_back(root["categories"][i].get<std::string>());
+        }
+    }
+    if (root.contains("rows")) {
+        if (spec.kind != ChartKind::Surface) r.FailAt("/rows", "\"rows\" is for surface charts");
+        r.Array(root["rows"], "/rows", "strings", size_t(cMaxGrid));
+        for (size_t i = 0; i < root["rows"].size(); ++i) {
+            if (!root["rows"][i].is_string()) r.FailAt("/rows/" + std::to_string(i), "\"rows\" must be an array of strings");
+            spec.rows.push_back(root["rows"][i].get<std::string>());
         }
     }
     const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;

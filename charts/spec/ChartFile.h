@@ -111,6 +111,8 @@ struct ChartSpec {
     // The size of text: 1 draws a 10 pt label 13 px high (96 dpi), whatever the picture's size.
     float scale = 1.0f;
     std::vector<std::string> categories;
+    // A surface's rows by name, front to back.
+    std::vector<std::string> rows;
     std::vector<ChartSeries> series;
     std::optional<ZARaziRender::BackgroundSpec> background;
     std::optional<float> rotation, elevation, zoom;
