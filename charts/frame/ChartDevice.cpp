@@ -85,6 +85,11 @@ public:
         const P::Size size = GetRenderSurface()->GetSurfaceDimensions();
         if (size.Width != m_Frame.width || size.Height != m_Frame.height) Arrange(size.Width, size.Height);
         BeginFrame();
+        // The faces lie a little behind the outlines drawn over them (the device keeps polygon
+        // offset on), so that no outline is lost in parts to the faces it bounds. The floor
+        // sets the same offset as it draws, which used to leave it to the passes after the
+        // first one.
+        PolygonOffset(0.8f, 1.0f);
         if (Pixels()) {
             // The scene placed into the plot's pixels (y down, depth squeezed into the
             // projection's 0..1), turned half round x so that it stays right-handed; the
