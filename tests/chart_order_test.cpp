@@ -1,5 +1,6 @@
 // The order and place of elements: pie slices by start, direction and sort; times by time.
 #include "charts/layout/ChartOrder.h"
+#include "charts/layout/ChartThinning.h"
 #include "charts/scales/TimeScale.h"
 
 #include <gtest/gtest.h>
@@ -76,4 +77,37 @@ TEST(ChartOrder, CategoriesSortByTheFirstSeriesOrTheStack) {
     EXPECT_EQ(CategoryOrder(spec), (std::vector<size_t>{1, 2, 0}));
     spec.layout = BarLayout::Stacked;
     EXPECT_EQ(CategoryOrder(spec), (std::vector<size_t>{0, 1, 2}));
+}
+
+TEST(ChartOrder, LinesStopAtGapsAndAtTheAxisEnds) {
+    const double nan = std::nan("");
+    using Pieces = std::vector<LinePiece>;
+    const struct {
+        std::vector<double> f;
+        Pieces pieces;
+    } cases[] = {
+        {{0.1, 0.2, 0.3}, {{{0, 0.1}, {1, 0.2}, {2, 0.3}}}},
+        // A gap splits the line; a lone point between gaps makes no piece.
+        {{0.1, 0.2, nan, 0.3, 0.4}, {{{0, 0.1}, {1, 0.2}}, {{3, 0.3}, {4, 0.4}}}},
+        {{0.1, nan, 0.3, nan, 0.5}, {}},
+        // Above the top: to the edge, and back from it.
+        {{0.5, 1.5, 0.5}, {{{0, 0.5}, {0.5, 1.0}}, {{1.5, 1.0}, {2, 0.5}}}},
+        // Through the band from below to above in one segment.
+        {{-1.0, 2.0}, {{{1.0 / 3, 0.0}, {2.0 / 3, 1.0}}}},
+        // Wholly outside: nothing.
+        {{1.5, 2.0, 3.0}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> x;
+        for (size_t i = 0; i < c.f.size(); ++i) x.push_back(double(i));
+        const Pieces got = LinePieces(x, c.f);
+        ASSERT_EQ(got.size(), c.pieces.size());
+        for (size_t p = 0; p < got.size(); ++p) {
+            ASSERT_EQ(got[p].size(), c.pieces[p].size()) << "piece " << p;
+            for (size_t k = 0; k < got[p].size(); ++k) {
+                EXPECT_NEAR(got[p][k].first, c.pieces[p][k].first, 1e-12);
+                EXPECT_NEAR(got[p][k].second, c.pieces[p][k].second, 1e-12);
+            }
+        }
+    }
 }

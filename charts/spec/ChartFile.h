@@ -4,6 +4,7 @@
 // value concerned, and the key.
 #pragma once
 
+#include "charts/layout/ChartLayout.h"
 #include "charts/layout/LabelPlacement.h"
 #include "charts/scales/Scale.h"
 #include "charts/spec/BackgroundSpec.h"
@@ -29,7 +30,6 @@ enum class ChartKind { Bar, Pie, SmoothPie, Doughnut, Funnel, Pyramid, Line, Sur
 enum class BarShape { Box, CutEdge, SmoothEdge, Cylinder, Cone, Pyramid };
 enum class BarLayout { SideBySide, Stacked };
 enum class MarkerShape { Sphere, Rectangle, Ellipse, CutEdgeRectangle, Star, Cross, DiagonalCross };
-enum class LegendPlace { Right, Left, Top, Bottom, None };
 enum class SortOrder { None, Ascending, Descending };
 // What a series of a bar or line chart draws: the chart's kind, or bars or a line of its own.
 enum class SeriesKind { Chart, Bar, Line };
