@@ -75,9 +75,6 @@ size_t LabelStep(size_t count, float spacing, const std::function<float(size_t)>
     return std::max<size_t>(step, 1);
 }
 
-}  // namespace ZARaziCharts
-
-namespace ZARaziCharts {
 
 std::vector<LinePiece> LinePieces(const std::vector<double>& x, const std::vector<double>& f) {
     std::vector<LinePiece> pieces;

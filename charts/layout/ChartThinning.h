@@ -26,9 +26,6 @@ std::vector<size_t> ThinPerPixel(size_t n, const PixelPlace& at, int width, int 
 // label drawn (width(c) in pixels) and a gap.
 size_t LabelStep(size_t count, float spacing, const std::function<float(size_t)>& width, float gap = 6.0f);
 
-}  // namespace ZARaziCharts
-
-namespace ZARaziCharts {
 
 // The pieces of a line through the points (x[i], f[i]) as drawn within 0 <= f <= 1 (f a place
 // up the value axis): it stops at a point with no value (NaN) and starts again at the next
