@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -74,4 +75,102 @@ TEST(ChartPictureRead, TallBoxBarKeepsItsEdgesWhole) {
     }
     EXPECT_EQ(gaps, 0) << "rows without the front-left edge";
     EXPECT_EQ(faint, 0) << "rows with too little of the right edge";
+}
+
+namespace {
+
+bool IsBackground(P::Color c, P::Color background) {
+    return std::abs(c.R - background.R) + std::abs(c.G - background.G) + std::abs(c.B - background.B) < 24;
+}
+
+// The centres of the runs of pixels along row y that are not the background (nor the light
+// gray of grid lines), left to right.
+std::vector<double> RunCentres(const P::Bitmap& b, int y, P::Color background) {
+    std::vector<double> centres;
+    int start = -1;
+    for (int x = 0; x <= b.GetWidth(); ++x) {
+        const bool on = x < b.GetWidth() && !IsBackground(b.GetPixel(x, y), background) && Sum(b.GetPixel(x, y)) < 600;
+        if (on && start < 0) start = x;
+        if (!on && start >= 0) {
+            if (x - start >= 3) centres.push_back(0.5 * (start + x - 1));
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+}  // namespace
+
+// Dated bars stand at their times: month ends 29, 31 and 91 days apart.
+TEST(ChartPictureRead, DISABLED_DatedBarsStandAtTheirTimes) {
+    const auto bmp = Draw(R"({"kind": "bar", "categories": ["2024-01-31", "2024-02-29", "2024-03-31", "2024-06-30"],
+        "series": [{"values": [5, 5, 5, 5]}], "legend": false, "camera": {"projection": "pixel"}})", 800, 400);
+    const P::Color background = bmp->GetPixel(2, 2);
+    // A row through the bars, half-way up them.
+    std::vector<double> c;
+    for (int y = 100; y < 300 && c.size() != 4; y += 4) c = RunCentres(*bmp, y, background);
+    ASSERT_EQ(c.size(), 4u);
+    const double days[] = {0, 29, 60, 151};
+    for (int i = 1; i < 3; ++i) EXPECT_NEAR(c[size_t(i)], c[0] + (c[3] - c[0]) * days[i] / days[3], 1.0) << "bar " << i;
+}
+
+// A null value leaves a gap: no line through its category, no bar in its slot.
+TEST(ChartPictureRead, DISABLED_NullValuesLeaveGaps) {
+    const auto line = Draw(R"({"kind": "line", "series": [{"values": [1, 2, null, 2, 1], "color": "#D00000", "marker": "rectangle"}],
+        "legend": false, "camera": {"projection": "pixel"}})", 600, 300);
+    const auto reddish = [](P::Color c) { return c.R > 150 && c.G < 80 && c.B < 80; };
+    const auto columnHas = [&](const P::Bitmap& b, int x, auto&& is) {
+        for (int y = 0; y < b.GetHeight(); ++y)
+            if (is(b.GetPixel(x, y))) return true;
+        return false;
+    };
+    int first = 0, last = line->GetWidth() - 1;
+    while (first < last && !columnHas(*line, first, reddish)) ++first;
+    while (last > first && !columnHas(*line, last, reddish)) --last;
+    ASSERT_GT(last - first, 200);
+    const double slot = (last - first) / 4.0;
+    EXPECT_TRUE(columnHas(*line, int(first + 0.5 * slot), reddish)) << "the line between the first two values";
+    for (int dx = -int(0.4 * slot); dx <= int(0.4 * slot); dx += 2)
+        EXPECT_FALSE(columnHas(*line, int(first + 2 * slot) + dx, reddish)) << "a line through the missing value at " << dx;
+    const auto bars = Draw(R"({"kind": "bar", "series": [{"values": [3, null, 3], "color": "#D00000"}], "legend": false,
+        "camera": {"projection": "pixel"}})", 600, 300);
+    first = 0;
+    last = bars->GetWidth() - 1;
+    while (first < last && !columnHas(*bars, first, reddish)) ++first;
+    while (last > first && !columnHas(*bars, last, reddish)) --last;
+    EXPECT_FALSE(columnHas(*bars, (first + last) / 2, reddish)) << "a bar for the missing value";
+}
+
+// Slices start at 12 o'clock and run clockwise unless the file says otherwise: seen from
+// straight above, the first slice of a quarter fills the quadrant the direction and start give.
+TEST(ChartPictureRead, DISABLED_SlicesRunFromTheirStartInTheirDirection) {
+    const struct {
+        const char* keys;
+        double angle;  // of the first slice's middle on the screen, degrees counter-clockwise from 3 o'clock
+    } cases[] = {
+        {"", 45}, {R"("direction": "counterclockwise",)", 135}, {R"("start": 90,)", -45}, {R"("start": 180, "direction": "counterclockwise",)", 225},
+    };
+    for (const auto& c : cases) {
+        const auto bmp = Draw(std::string(R"({"kind": "pie", )") + c.keys +
+                                  R"( "series": [{"values": [1, 3], "colors": ["#0040E0", "#E04000"]}], "legend": false,
+                                  "camera": {"elevation": 90}})",
+                              400, 400);
+        const P::Color background = bmp->GetPixel(2, 2);
+        double sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (!IsBackground(bmp->GetPixel(x, y), background)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        ASSERT_GT(n, 1000);
+        const double cx = sx / n, cy = sy / n, r = std::sqrt(n / M_PI);
+        for (double a : {c.angle, c.angle + 180.0}) {
+            const double rad = a * M_PI / 180.0;
+            const P::Color p = bmp->GetPixel(int(cx + 0.5 * r * std::cos(rad)), int(cy - 0.5 * r * std::sin(rad)));
+            const bool first = a == c.angle;
+            EXPECT_EQ(p.B > p.R, first) << c.keys << " at " << a << " degrees";
+        }
+    }
 }
