@@ -17,9 +17,12 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
 namespace {
 
 std::unique_ptr<P::Bitmap> Draw(const std::string& text, int width, int height) {
-    const C::ChartSpec spec = C::ParseChart(text, "t.json", ".");
-    C::ChartCanvas canvas(spec, {width, height, 1});
-    return canvas.Render();
+    C::PictureRequest request;
+    request.width = width;
+    request.height = height;
+    request.antialias = 1;
+    C::ChartPicture picture(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "t.json", ".")), request);
+    return picture.Render();
 }
 
 int Sum(P::Color c) { return c.R + c.G + c.B; }
