@@ -4,6 +4,7 @@
 //   zarazi-render [--scene NAME]... [--chart FILE.json]... [--size WxH] [--jitter N] [--gray]
 //                 [--jobs N | --threads N] [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
 #include "charts/picture/ChartCommand.h"
+#include "charts/frame/ChartDevice.h"
 #include "charts/picture/ChartPicture.h"
 #include "Help.h"
 #include "charts/frame/ChartScene.h"
@@ -348,6 +349,11 @@ void RenderScene(const Job& job, const Options& o) {
     WrittenFiles written;
     picture->Save(path, o.png, o.gray);
     written.Add(path);
+    // Value labels that would have collided are left out; the user hears how many.
+    if (job.chart)
+        if (const size_t n = ZARaziCharts::ValueLabels(picture->GetDevice()).leftOut; n > 0)
+            std::cerr << "zarazi-render: " << job.chart->source << ": " << n << (n == 1 ? " value label" : " value labels")
+                      << " left out where they would overlap\n";
     for (auto [x, y] : o.hits) std::cout << HitText(picture->GetDevice(), x, y) << "\n";
     if (!o.imagemap.empty()) {
         const std::filesystem::path html(o.imagemap), png(path);

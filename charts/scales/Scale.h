@@ -14,7 +14,7 @@
 
 namespace ZARaziCharts {
 
-enum class ScaleKind { Linear, Log };
+enum class ScaleKind { Linear, Log, Time };
 
 // "axes": {"value": {"title": ..., "min": ..., "max": ..., "log": true, "format": ...}}; the
 // plain string form gives the title alone. The reader picks the axis' scale once, in kind.

@@ -4,6 +4,7 @@
 #include "charts/spec/ChartFile.h"
 
 #include "charts/spec/ChartText.h"
+#include "charts/layout/ChartOrder.h"
 #include "charts/scales/TimeScale.h"
 #include "charts/spec/ChartPalette.h"
 
@@ -535,8 +536,15 @@ void ReadTimeAxis(const Reader& r, const json& root, ChartSpec& spec, bool bTime
     } else if (axis.time == true) {
         r.FailAt(timeAt, "a time axis is for bar, line, scatter and bubble charts");
     }
-    if (spec.timeAxis && bCategories)
+    if (spec.timeAxis) axis.kind = ScaleKind::Time;
+    if (spec.timeAxis && bCategories) {
         for (const std::string& c : spec.categories) spec.categoryTimes.push_back(*ParseIsoTime(c));
+        const TimePlaces places = PlaceTimes(spec.categoryTimes);
+        spec.categoryPlaces = places.fractions;
+        spec.categorySlot = places.slotWidth;
+        spec.timeLow = places.low;
+        spec.timeHigh = places.high;
+    }
     if (axis.timeFormat.empty()) return;
     const std::string formatAt = "/axes/category/format";
     if (spec.timeAxis) {
@@ -931,6 +939,13 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         for (double v : spec.series[0].values)
             if (!std::isnan(v)) total += v;
         if (!(total > 0.0)) r.FailAt(seriesAt, "the values of a " + std::string(c_Kinds[size_t(kind)]) + " chart must not all be 0");
+    }
+    // Sorted categories stand in their order.
+    if (spec.sort != SortOrder::None && bBars && !spec.timeAxis) {
+        const std::vector<size_t> order = CategoryOrder(spec);
+        spec.categoryPlaces.assign(order.size(), 0.0);
+        for (size_t k = 0; k < order.size(); ++k) spec.categoryPlaces[order[k]] = (double(k) + 0.5) / double(order.size());
+        spec.categorySlot = 1.0 / double(std::max<size_t>(order.size(), 1));
     }
     // Bounded work: the values of all series, and what drawing them costs.
     size_t values = 0;

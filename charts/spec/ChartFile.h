@@ -107,6 +107,12 @@ struct ChartSpec {
     // time in seconds since 1970 (UTC), and the category axis' timeFormat its labels' format.
     bool timeAxis = false;
     std::vector<double> categoryTimes;
+    // Where each category stands across the plot, 0..1, and how wide a slot is there: by time
+    // on a time axis, in the order of `sort` otherwise; empty when evenly in the file's order.
+    std::vector<double> categoryPlaces;
+    double categorySlot = 0.0;
+    // The time axis' ends (the first and last time, with half a slot of room each side).
+    double timeLow = 0.0, timeHigh = 1.0;
     std::optional<NumberFormat> format;
     // The size of text: 1 draws a 10 pt label 13 px high (96 dpi), whatever the picture's size.
     float scale = 1.0f;

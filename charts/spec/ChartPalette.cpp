@@ -69,8 +69,10 @@ std::optional<std::vector<P::Color>> NamedPalette(const std::string& name) {
 
 const std::vector<P::Color>& DefaultPalette() { return Palettes().at("safe"); }
 
-P::Color PaletteColor(const std::vector<P::Color>& palette, size_t i) {
-    if (i < palette.size()) return palette[i];
+P::Color PaletteColor(const std::vector<P::Color>& palette, size_t i) { return PaletteColors(palette, i + 1).back(); }
+
+std::vector<P::Color> PaletteColors(const std::vector<P::Color>& palette, size_t n) {
+    std::vector<P::Color> out(palette.begin(), palette.begin() + std::ptrdiff_t(std::min(n, palette.size())));
     // Beyond the palette: hues round the circle by the golden angle at five lightnesses, each
     // taken only when it stands far enough from every colour before it (else the next one;
     // after many tries the farthest of them).
@@ -82,9 +84,8 @@ P::Color PaletteColor(const std::vector<P::Color>& palette, size_t i) {
         return d;
     };
     static const double lightness[] = {55.0, 72.0, 40.0, 85.0, 63.0};
-    P::Color made;
     size_t k = 0;
-    for (size_t n = palette.size(); n <= i; ++n) {
+    while (out.size() < n) {
         P::Color best;
         double bestDistance = -1.0;
         for (int tries = 0; tries < 256; ++tries, ++k) {
@@ -97,10 +98,10 @@ P::Color PaletteColor(const std::vector<P::Color>& palette, size_t i) {
             if (d >= cBeyondPaletteDistance) break;
         }
         ++k;
-        made = best;
+        out.push_back(best);
         before.push_back(LabOf(best));
     }
-    return made;
+    return out;
 }
 
 }  // namespace ZARaziCharts

@@ -26,7 +26,11 @@ const std::vector<P::Color>& DefaultPalette();
 // then colours made beyond it, each at least cBeyondPaletteDistance (ΔE) from all before it
 // where the colour space leaves room.
 P::Color PaletteColor(const std::vector<P::Color>& palette, size_t i);
+// The first n colours so, made in one pass.
+std::vector<P::Color> PaletteColors(const std::vector<P::Color>& palette, size_t n);
 constexpr double cBeyondPaletteDistance = 12.0;
+// The most colours made: as many as a chart has series (slices beyond take them round again).
+constexpr size_t cMostPaletteColors = 64;
 
 // CIELAB of an sRGB colour (D65), and the CIE76 difference of two.
 struct Lab {
