@@ -1,5 +1,6 @@
 // Charts read back from their pictures: where the data stand, what is left out and how the
 // edges are drawn, found in the pixels rather than in the code that draws them.
+#include "charts/frame/ChartDevice.h"
 #include "charts/picture/ChartPicture.h"
 #include "charts/spec/ChartFile.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -34,7 +36,7 @@ int Sum(P::Color c) { return c.R + c.G + c.B; }
 // lost in parts to the faces they bound: a gap in the left edge, a dark streak on the right).
 TEST(ChartPictureRead, TallBoxBarKeepsItsEdgesWhole) {
     const int w = 640, h = 400;
-    const auto bmp = Draw(R"({"kind": "bar", "categories": ["a", "b", "c"], "series": [{"values": [3, 5, 9]}]})", w, h);
+    const auto bmp = Draw(R"({"kind": "bar", "categories": ["a", "b", "c"], "series": [{"values": [3, 5, 9], "color": "#D94033"}]})", w, h);
     const int background = Sum(bmp->GetPixel(2, 2));
     // The edges are a dark gray at 80 %: over a colour of sum s a pixel it covers is this dark.
     const auto lined = [](double s) { return 0.8 * 122.0 + 0.2 * s; };
@@ -105,7 +107,7 @@ std::vector<double> RunCentres(const P::Bitmap& b, int y, P::Color background) {
 }  // namespace
 
 // Dated bars stand at their times: month ends 29, 31 and 91 days apart.
-TEST(ChartPictureRead, DISABLED_DatedBarsStandAtTheirTimes) {
+TEST(ChartPictureRead, DatedBarsStandAtTheirTimes) {
     const auto bmp = Draw(R"({"kind": "bar", "categories": ["2024-01-31", "2024-02-29", "2024-03-31", "2024-06-30"],
         "series": [{"values": [5, 5, 5, 5]}], "legend": false, "camera": {"projection": "pixel"}})", 800, 400);
     const P::Color background = bmp->GetPixel(2, 2);
@@ -118,7 +120,7 @@ TEST(ChartPictureRead, DISABLED_DatedBarsStandAtTheirTimes) {
 }
 
 // A null value leaves a gap: no line through its category, no bar in its slot.
-TEST(ChartPictureRead, DISABLED_NullValuesLeaveGaps) {
+TEST(ChartPictureRead, NullValuesLeaveGaps) {
     const auto line = Draw(R"({"kind": "line", "series": [{"values": [1, 2, null, 2, 1], "color": "#D00000", "marker": "rectangle"}],
         "legend": false, "camera": {"projection": "pixel"}})", 600, 300);
     const auto reddish = [](P::Color c) { return c.R > 150 && c.G < 80 && c.B < 80; };
@@ -146,12 +148,12 @@ TEST(ChartPictureRead, DISABLED_NullValuesLeaveGaps) {
 
 // Slices start at 12 o'clock and run clockwise unless the file says otherwise: seen from
 // straight above, the first slice of a quarter fills the quadrant the direction and start give.
-TEST(ChartPictureRead, DISABLED_SlicesRunFromTheirStartInTheirDirection) {
+TEST(ChartPictureRead, SlicesRunFromTheirStartInTheirDirection) {
     const struct {
         const char* keys;
         double angle;  // of the first slice's middle on the screen, degrees counter-clockwise from 3 o'clock
     } cases[] = {
-        {"", 45}, {R"("direction": "counterclockwise",)", 135}, {R"("start": 90,)", -45}, {R"("start": 180, "direction": "counterclockwise",)", 225},
+        {"", 45}, {R"("direction": "counterclockwise",)", 135}, {R"("start": 90,)", -45}, {R"("start": 270, "direction": "counterclockwise",)", 225},
     };
     for (const auto& c : cases) {
         const auto bmp = Draw(std::string(R"({"kind": "pie", )") + c.keys +
@@ -175,5 +177,80 @@ TEST(ChartPictureRead, DISABLED_SlicesRunFromTheirStartInTheirDirection) {
             const bool first = a == c.angle;
             EXPECT_EQ(p.B > p.R, first) << c.keys << " at " << a << " degrees";
         }
+    }
+}
+
+namespace {
+
+struct Drawn {
+    std::unique_ptr<P::Bitmap> bitmap;
+    C::ValueLabelReport labels;
+};
+
+Drawn DrawFile(const std::string& name, int width, int height, bool labels = true) {
+    C::ChartSpec spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + name);
+    spec.labels = labels;
+    for (C::ChartSeries& s : spec.series)
+        if (!labels) s.labels = false;
+    C::PictureRequest request;
+    request.width = width;
+    request.height = height;
+    request.antialias = 1;
+    C::ChartPicture picture(std::make_shared<const C::ChartSpec>(std::move(spec)), request);
+    Drawn d;
+    d.bitmap = picture.Render();
+    d.labels = C::ValueLabels(picture.GetDevice());
+    return d;
+}
+
+}  // namespace
+
+// Value labels never overlap each other or leave the picture, at a small, a middle and a large
+// size; where they do not fit they are left out and counted. The labels drawn are where the
+// layout says: the picture with labels differs from the one without only inside their boxes.
+TEST(ChartPictureRead, ValueLabelsNeverCollideOrLeaveThePicture) {
+    for (const auto& [w, h] : {std::pair(480, 320), std::pair(800, 600), std::pair(1920, 1080)})
+        for (const char* name : {"value-labels.json", "pie-labels.json", "highlight.json", "funnel-labels.json", "time-series.json"}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(w) + "x" + std::to_string(h));
+            const Drawn d = DrawFile(name, w, h);
+            const auto& boxes = d.labels.boxes;
+            EXPECT_FALSE(boxes.empty());
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                EXPECT_TRUE(boxes[i].Within(C::Box{0, 0, float(w), float(h)})) << "label " << i << " leaves the picture";
+                for (size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(boxes[i].Intersects(boxes[j])) << "labels " << i << ", " << j;
+            }
+            if (std::string(name) != "value-labels.json") continue;
+            // Twenty labels wider than their bars: at the small size some are left out.
+            if (w == 480) {
+                EXPECT_GT(d.labels.leftOut, 0u);
+            }
+            EXPECT_EQ(boxes.size() + d.labels.leftOut, 20u);
+            const Drawn bare = DrawFile(name, w, h, false);
+            int outside = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (d.bitmap->GetPixel(x, y).ToArgb() == bare.bitmap->GetPixel(x, y).ToArgb()) continue;
+                    const bool inBox = std::any_of(boxes.begin(), boxes.end(), [&](const C::Box& b) {
+                        return x >= b.left - 2 && x <= b.right + 2 && y >= b.top - 2 && y <= b.bottom + 2;
+                    });
+                    if (!inBox) ++outside;
+                }
+            EXPECT_EQ(outside, 0) << "pixels of labels outside the boxes the layout reports";
+        }
+}
+
+// Funnel and pyramid stages carry their labels on themselves, top to bottom.
+TEST(ChartPictureRead, StageLabelsStandAtTheirStages) {
+    for (const char* kind : {"funnel", "pyramid"}) {
+        const auto spec = C::ParseChart(std::string(R"({"kind": ")") + kind + R"(", "series": [{"values": [40, 30, 20, 10]}], "labels": true})",
+                                        "t.json", ".");
+        C::PictureRequest request;
+        request.width = 640;
+        request.height = 480;
+        C::ChartPicture picture(std::make_shared<const C::ChartSpec>(spec), request);
+        picture.Render();
+        const auto boxes = C::ValueLabels(picture.GetDevice()).boxes;
+        ASSERT_EQ(boxes.size(), 4u) << kind;
+        for (size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].top, boxes[i - 1].bottom) << kind << ": stage " << i;
     }
 }

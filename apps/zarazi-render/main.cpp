@@ -352,8 +352,8 @@ void RenderScene(const Job& job, const Options& o) {
     // Value labels that would have collided are left out; the user hears how many.
     if (job.chart)
         if (const size_t n = ZARaziCharts::ValueLabels(picture->GetDevice()).leftOut; n > 0)
-            std::cerr << "zarazi-render: " << job.chart->source << ": " << n << (n == 1 ? " value label" : " value labels")
-                      << " left out where they would overlap\n";
+            std::cerr << "zarazi-render: " << job.chart->source << ": " << n
+                      << (n == 1 ? " value label left out where it would overlap" : " value labels left out where they would overlap") << "\n";
     for (auto [x, y] : o.hits) std::cout << HitText(picture->GetDevice(), x, y) << "\n";
     if (!o.imagemap.empty()) {
         const std::filesystem::path html(o.imagemap), png(path);
