@@ -254,3 +254,41 @@ TEST(ChartPictureRead, StageLabelsStandAtTheirStages) {
         for (size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].top, boxes[i - 1].bottom) << kind << ": stage " << i;
     }
 }
+
+// A doughnut fits its picture (it used to be cut at the left edge at 640 x 480), and a turned
+// pie is lit on every side it shows: no part of it is near black.
+TEST(ChartPictureRead, DoughnutFitsAndTurnedPieIsLit) {
+    const auto ring = Draw(R"({"kind": "doughnut", "series": [{"values": [540, 120, 60, 80]}], "legend": false})", 640, 480);
+    const P::Color background = ring->GetPixel(2, 2);
+    for (int y = 0; y < 480; ++y)
+        for (int x : {0, 1, 638, 639}) EXPECT_TRUE(IsBackground(ring->GetPixel(x, y), background)) << x << "," << y;
+    for (int rotation : {0, 120, 200, 300}) {
+        const auto pie = Draw(R"({"kind": "pie", "series": [{"values": [28, 22, 18, 20, 12]}], "legend": false,
+            "camera": {"rotation": )" + std::to_string(rotation) + "}}", 480, 360);
+        int dark = 0, shown = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 480; ++x) {
+                const P::Color c = pie->GetPixel(x, y);
+                if (IsBackground(c, background)) continue;
+                ++shown;
+                if (std::max({c.R, c.G, c.B}) < 60) ++dark;
+            }
+        // Outlines are dark; a side in shadow would be thousands of pixels.
+        EXPECT_LT(dark, shown / 25) << "rotation " << rotation;
+    }
+}
+
+// A scatter's axes run from its data to the next tick: 0 to 100 is 0 to 100, not -50 to 150.
+TEST(ChartPictureRead, ScatterAxesRunToTheNextTick) {
+    C::PictureRequest request;
+    request.width = 320;
+    request.height = 240;
+    C::ChartPicture picture(std::make_shared<const C::ChartSpec>(C::ParseChart(
+                                R"({"kind": "scatter", "series": [{"points": [[0, 0], [30, 40], [100, 100]]}]})", "t.json", ".")),
+                            request);
+    const C::PlotExtent e = C::PlotOf(picture.GetDevice())->Measure();
+    EXPECT_EQ(e.x->Low(), 0.0);
+    EXPECT_EQ(e.x->High(), 100.0);
+    EXPECT_EQ(e.value->Low(), 0.0);
+    EXPECT_EQ(e.value->High(), 100.0);
+}
