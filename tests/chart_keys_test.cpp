@@ -44,7 +44,7 @@ TEST(ChartKeys, NullAndNaNAreNoValue) {
               "c.json:1:27: the values of a pie chart must not all be 0");
     EXPECT_EQ(Fault(R"({"kind": "line", "axes": {"value": {"log": true}}, "series": [{"values": [1, null, 10]}]})"), "accepted");
     EXPECT_EQ(Fault(R"({"kind": "scatter", "series": [{"points": [[null, 2]]}]})"),
-              "c.json:1:44: \"points\"[0]: only y may be null (no point)");
+              "c.json:1:45: \"points\"[0][0] must be a number, not null");
     EXPECT_EQ(Fault(R"({"kind": "surface", "series": [{"grid": [[1, 2], [3, null]]}]})"),
               "c.json:1:54: a surface's heights must all be numbers");
     const double inf[] = {1, INFINITY};

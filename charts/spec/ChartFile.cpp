@@ -133,9 +133,11 @@ public:
     }
     bool InText(const std::string& path) const { return m_TextArrays.count(path) > 0; }
     // The numbers of a given array, row by row, held as numbers in the text are: at most
-    // `most` rows of one of the allowed column counts (any when none is given).
+    // `most` rows of one of the allowed column counts (any when none is given). NaN is no value
+    // (a gap, as null is in the text) in the column `gaps` (0 for a list), and refused
+    // elsewhere (-1: everywhere).
     std::vector<double> Table(const ChartArray& a, const std::string& path, int dimensions, size_t most,
-                              std::initializer_list<size_t> columns, double low) const {
+                              std::initializer_list<size_t> columns, double low, int gaps = -1) const {
         const std::string what = dimensions == 1 ? "numbers" : "rows of numbers";
         if (a.dimensions != dimensions)
             FailAt(path, Named(path) + " must be an array of " + what + ", not of " + std::to_string(a.dimensions) + " dimensions");
@@ -150,11 +152,13 @@ public:
         const size_t count = a.rows * a.columns;
         for (size_t i = 0; i < count; ++i) {
             const double v = a.data[i];
-            // NaN is no value (a gap), as null is in the text.
-            if (std::isnan(v) || (std::isfinite(v) && v >= low && std::fabs(v) <= cMaxValue)) continue;
+            if (std::isnan(v) && gaps >= 0 && int(i % a.columns) == gaps) continue;
+            if (std::isfinite(v) && v >= low && std::fabs(v) <= cMaxValue) continue;
             const std::string at = path + "/" + (dimensions == 1 ? std::to_string(i)
                                                                  : std::to_string(i / a.columns) + "/" + std::to_string(i % a.columns));
-            if (!std::isfinite(v)) FailAt(at, Named(at) + " must be a number or NaN (no value), not infinite");
+            // The text's own NaN is a null it holds.
+            if (!std::isfinite(v))
+                FailAt(at, Named(at) + " must be a number, not " + (std::isnan(v) ? (InText(path) ? "null" : "NaN") : "infinite"));
             if (v < low) FailAt(at, Named(at) + " must not be negative");
             FailAt(at, Named(at) + " must be from -1e15 to 1e15");
         }
@@ -164,7 +168,7 @@ public:
         return std::vector<double>(a.data, a.data + count);
     }
     std::vector<double> Numbers(const json& j, const std::string& path, size_t most, double low) const {
-        if (const ChartArray* a = Given(j, path)) return Table(*a, path, 1, most, {}, low);
+        if (const ChartArray* a = Given(j, path)) return Table(*a, path, 1, most, {}, low, 0);
         Array(j, path, "numbers", most);
         std::vector<double> values;
         for (size_t i = 0; i < j.size(); ++i) {
@@ -739,11 +743,9 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                     // Rows of the text's table are all as long as its first.
                     if (r.InText(at + "/points") && a->rows > 0 && a->columns != n)
                         r.FailAt(at + "/points/0", Reader::Named(at + "/points/0") + (n == 3 ? " must be [x, y, size]" : " must be [x, y]"));
-                    const std::vector<double> v = r.Table(*a, at + "/points", 2, cMaxPoints, {n}, -1e30);
+                    // A point whose y is NaN is not drawn; x and size must be numbers.
+                    const std::vector<double> v = r.Table(*a, at + "/points", 2, cMaxPoints, {n}, -1e30, 1);
                     for (size_t p = 0; p < a->rows; ++p) {
-                        if (std::isnan(v[p * n]) || (n == 3 && std::isnan(v[p * 3 + 2])))
-                            r.FailAt(at + "/points/" + std::to_string(p), Reader::Named(at + "/points/" + std::to_string(p)) +
-                                                                              ": only y may be null (no point)");
                         if (n == 3 && v[p * 3 + 2] <= 0.0)
                             r.FailAt(at + "/points/" + std::to_string(p) + "/2", "a bubble's size must be above 0");
                         s.points.push_back({v[p * n], v[p * n + 1], n == 3 ? v[p * 3 + 2] : 1.0});

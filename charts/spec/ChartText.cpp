@@ -148,9 +148,10 @@ public:
 
     ChartText Take() { return std::move(m_Result); }
 
-    // Null among a table's numbers is no value: NaN in the table.
+    // Null among a series' values or points is no value: NaN in the table (a surface has no
+    // gaps: its grid goes to the tree, whose checks refuse it).
     bool null() override {
-        if (InTable() && (m_Frames.back().table == 2 || m_pTable->dimensions == 1)) {
+        if (InTable() && m_sTableKey != "grid" && (m_Frames.back().table == 2 || m_pTable->dimensions == 1)) {
             Count();
             if (m_sTableKey != "points") CountTotal();
             m_pTable->numbers.push_back(std::numeric_limits<double>::quiet_NaN());
