@@ -10,6 +10,8 @@ mkdir -p "$root/docs/gallery"
 charts=()
 for f in "$root"/examples/*.json; do charts+=(--chart "$f"); done
 "$render" "${charts[@]}" --size 480x320 --threads 4 --outdir "$root/docs/gallery"
+# The tall box bar at the size its edges were once broken at.
+"$render" --chart "$root/examples/tall-bar.json" --out "$root/docs/gallery/tall-bar.png"
 # The line of a million points reads data too large to keep in the repository: made first.
 bash "$root/examples/large/make-data.sh"
 "$render" --chart "$root/examples/large/million-line.json" --size 480x320 --out "$root/docs/gallery/million-line.png"

@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libpotrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium time
-  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed python3-matplotlib
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-pytest python3-distributed python3-matplotlib
   python3-nbclient python3-nbformat python3-ipykernel
   libcpp-httplib-dev haproxy curl
 )

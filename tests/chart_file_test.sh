@@ -46,6 +46,13 @@ head -c 24 "$dir/stdin.png" | od -An -tx1 | tr -d ' \n' | grep -q "^89504e470d0a
 hit=$("$render" --chart "$examples/pie.json" --size 480x320 --out "$dir/pie.png" --hit 240,160 --imagemap "$dir/pie.html")
 echo "$hit" | grep -q "^240,160: Revenue, [A-Za-z]*: [0-9]* (element [0-9]*)$" || { echo "FAIL: --hit printed '$hit'"; fail=1; }
 grep -q 'title="Revenue, Hardware: 28"' "$dir/pie.html" || { echo "FAIL: the image map does not name the slices"; fail=1; }
+# Links per bar and per series go into the image map through the link filter.
+"$render" --chart "$examples/links.json" --size 480x320 --out "$dir/links.png" --imagemap "$dir/links.html" >/dev/null 2>"$dir/links.err"
+for href in 'href="https://example.com/a/docs"' 'href="mailto:a@example.com"' 'href="issues.html"'; do
+  grep -qF "$href" "$dir/links.html" || { echo "FAIL: the image map has no $href"; fail=1; }
+done
+! grep -q 'href="javascript:' "$dir/links.html" || { echo "FAIL: a javascript: link in the image map"; fail=1; }
+grep -q "links left out (javascript:)" "$dir/links.err" || { echo "FAIL: the links left out were not counted"; cat "$dir/links.err"; fail=1; }
 "$render" --chart "$examples/bars.json" --size 200x150 --gray --portions 64x64 --out "$dir/gray.png" >/dev/null \
   || { echo "FAIL: --gray --portions with a chart"; fail=1; }
 
@@ -70,6 +77,14 @@ expect_exit 2 --chart ""
 expect_exit 2 --chart - --chart -
 expect_exit 2 --chart "$examples/pie.json" --chart "$examples/funnel.json" --out "$dir/x.png"
 expect_exit 2 --chart "$examples/pie.json" --projection pixel --out "$dir/x.png"
+grep -q "pie.json: --projection pixel is for bar, line, scatter and bubble charts$" "$dir/err.txt" \
+  || { echo "FAIL: --projection pixel with a pie said"; cat "$dir/err.txt"; fail=1; }
+# --projection pixel on the command line draws what "projection": "pixel" in the file draws.
+printf '{"kind": "bar", "categories": ["a", "b"], "series": [{"values": [1, 2]}], "camera": {"projection": "pixel"}}' >"$dir/pixel.json"
+printf '{"kind": "bar", "categories": ["a", "b"], "series": [{"values": [1, 2]}]}' >"$dir/flat.json"
+"$render" --chart "$dir/pixel.json" --size 160x120 --out "$dir/pixel.png" >/dev/null &&
+  "$render" --chart "$dir/flat.json" --projection pixel --size 160x120 --out "$dir/flat.png" >/dev/null &&
+  cmp -s "$dir/pixel.png" "$dir/flat.png" || { echo "FAIL: --projection pixel with a bar chart"; fail=1; }
 # Pictures that are no files: exit 2, found before rendering.
 expect_exit 2 --scene textured-bars --texture /dev/null --size 32x32 --out "$dir/t.png"
 expect_exit 2 --scene textured-bars --background "image:$dir" --size 32x32 --out "$dir/t.png"

@@ -55,7 +55,8 @@ status=$?
 set -e
 [ "$status" = 1 ] || fail "exit status $status, not 1, for a picture whose worker died twice"
 grep -q "pie.png: the worker rendering it died twice (killed by signal 9)" "$work/crash.err" || fail "the message: $(cat "$work/crash.err")"
-[ "$(wc -l < "$work/crash.err")" = 1 ] || fail "more than the one line: $(cat "$work/crash.err")"
+# The one line of the failure, besides what the pictures drawn say of their value labels.
+[ "$(grep -vc "value labels\? left out" "$work/crash.err")" = 1 ] || fail "more than the one line: $(cat "$work/crash.err")"
 [ ! -e "$work/crash/pie.png" ] || fail "pie.png was written"
 for f in "$work/one"/*.png; do
   name=$(basename "$f")

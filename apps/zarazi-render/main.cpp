@@ -4,6 +4,7 @@
 //   zarazi-render [--scene NAME]... [--chart FILE.json]... [--size WxH] [--jitter N] [--gray]
 //                 [--jobs N | --threads N] [--background SPEC] [--out FILE.png | --out - | --outdir DIR]
 #include "charts/picture/ChartCommand.h"
+#include "charts/frame/ChartDevice.h"
 #include "charts/picture/ChartPicture.h"
 #include "Help.h"
 #include "charts/frame/ChartScene.h"
@@ -144,9 +145,13 @@ void CheckPlan(const Options& o, const ZARaziCharts::ChartSpec* chart) {
 }
 
 void CheckCharts(const Options& o) {
-    if (!o.charts.empty() && o.camera.projection == GLProjectionType::OrthogonalViewport)
-        throw UsageError("--projection pixel is for the sample scenes: charts are drawn in perspective or orthogonal");
     for (const auto& c : o.charts) {
+        // Seen flat from the front in pixels: the charts with axes only, as in a chart file.
+        const ZARaziCharts::ChartKind k = c.spec->kind;
+        const bool bAxes = k == ZARaziCharts::ChartKind::Bar || k == ZARaziCharts::ChartKind::Line ||
+                           k == ZARaziCharts::ChartKind::Scatter || k == ZARaziCharts::ChartKind::Bubble;
+        if (o.camera.projection == GLProjectionType::OrthogonalViewport && !bAxes)
+            throw UsageError(c.spec->source + ": --projection pixel is for bar, line, scatter and bubble charts");
         try {
             CheckPlan(o, c.spec.get());
         } catch (const UsageError& e) {
@@ -346,6 +351,11 @@ void RenderScene(const Job& job, const Options& o) {
     WrittenFiles written;
     picture->Save(path, o.png, o.gray);
     written.Add(path);
+    // Value labels that would have collided are left out; the user hears how many.
+    if (job.chart)
+        if (const size_t n = ZARaziCharts::ValueLabels(picture->GetDevice()).leftOut; n > 0)
+            std::cerr << "zarazi-render: " << job.chart->source << ": " << n
+                      << (n == 1 ? " value label left out where it would overlap" : " value labels left out where they would overlap") << "\n";
     for (auto [x, y] : o.hits) std::cout << HitText(picture->GetDevice(), x, y) << "\n";
     if (!o.imagemap.empty()) {
         const std::filesystem::path html(o.imagemap), png(path);

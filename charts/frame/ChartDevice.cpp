@@ -6,7 +6,9 @@
 #include "charts/frame/ChartScene.h"
 #include "charts/frame/FittedChart.h"
 #include "charts/layout/ChartLayout.h"
+#include "charts/layout/ChartThinning.h"
 #include "charts/layout/LabelFit.h"
+#include "charts/layout/LabelPlacement.h"
 #include "charts/plots/Plot.h"
 
 #include <ZARazi/GLAdvancedGradient.h>
@@ -29,11 +31,11 @@ namespace Z = Vevoror::Chart::ZARazi;
 using ZARaziRender::ChartLabels;
 using ZARaziRender::ChartObject;
 
-// Series colours when the file gives none: the samples' palette, then round again.
-SeriesFill PaletteFill(size_t i) {
+// Series (and slice) colours when the file gives none: the chart's palette, then colours of
+// their own beyond it (slices beyond the most colours take them round again).
+SeriesFill PaletteFill(const std::vector<P::Color>& colors, size_t i) {
     SeriesFill f;
-    const auto& palette = ZARaziRender::Palette();
-    f.color = ZARaziRender::SwatchColor(palette[i % palette.size()]);
+    f.color = colors[i % colors.size()];
     return f;
 }
 
@@ -85,6 +87,11 @@ public:
         const P::Size size = GetRenderSurface()->GetSurfaceDimensions();
         if (size.Width != m_Frame.width || size.Height != m_Frame.height) Arrange(size.Width, size.Height);
         BeginFrame();
+        // The faces lie a little behind the outlines drawn over them (the device keeps polygon
+        // offset on), so that no outline is lost in parts to the faces it bounds. The floor
+        // sets the same offset as it draws, which used to leave it to the passes after the
+        // first one.
+        PolygonOffset(0.8f, 1.0f);
         if (Pixels()) {
             // The scene placed into the plot's pixels (y down, depth squeezed into the
             // projection's 0..1), turned half round x so that it stays right-handed; the
@@ -108,21 +115,81 @@ public:
     const Scale& XScale() const override { return *m_pX; }
     // Where a value stands up the value axis; values beyond the axis' ends stop at them.
     float Y(double v) const override { return float(std::clamp(m_pValue->Fraction(v), 0.0, 1.0)) * m_fHeight; }
+    double SeriesFraction(size_t s, double v) const override {
+        return (m_pSecondary && m_Spec.series[s].secondary ? *m_pSecondary : *m_pValue).Fraction(v);
+    }
+    const Scale& SeriesScale(size_t s) const override { return m_pSecondary && m_Spec.series[s].secondary ? *m_pSecondary : *m_pValue; }
+    float SeriesY(size_t s, double v) const override { return float(std::clamp(SeriesFraction(s, v), 0.0, 1.0)) * m_fHeight; }
     float Height() const override { return m_fHeight; }
     float Depth() const override { return m_fDepth; }
     P::Size PictureSize() const override { return GetRenderSurface()->GetSurfaceDimensions(); }
     Z::IObjectEventSink* Object(size_t s) override { return m_arrObjects[s].get(); }
     void UseSeriesFill(size_t s, bool bTexture) override { UseFill(m_arrFills[s], bTexture ? m_arrTextures[s] : nullptr); }
     void UseSliceFill(size_t i) override { UseFill(m_arrSliceFills[i], m_arrSliceTextures[i]); }
+    void UseColor(P::Color c) override {
+        SeriesFill f;
+        f.color = c;
+        UseFill(f, nullptr);
+    }
     P::Color SeriesColor(size_t s) const override { return Swatch(m_arrFills[s]); }
     float Px(float points) const override { return std::round(points * cPixelsPerPoint * m_Spec.scale); }
     void RenderBaseLine() override { RenderZeroLine(false); }
-    void BeginLabels() override { BeginOverlay(); }
-    void EndLabels() override { Deactivate2DRendering(); }
-    void ValueLabel(const std::string& text, P::PointF p, bool below, bool centred) override { DrawValueLabel(text, p, below, centred); }
-    void SliceLabel(const std::string& text, P::PointF p) override {
-        m_Overlay.Text(Font(cLabelPoints, true), std::floor(p.X + 0.5f), std::floor(p.Y + 0.5f), text, Z::HorizontalAlign::Center,
-                       Z::VerticalAlign::Center, Dark());
+    void BeginLabels() override {
+        m_arrLabelTexts.clear();
+        m_arrLabelRequests.clear();
+    }
+    P::SizeF LabelSize(const std::string& text) override {
+        const P::SizeF s = Font(cLabelPoints)->MeasureString(text);
+        return P::SizeF(std::ceil(s.Width) + 2.0f, std::ceil(s.Height));
+    }
+    void ValueLabel(const std::string& text, const Box& element, LabelPlace place, bool point, bool downward) override {
+        LabelRequest r;
+        r.element = element;
+        r.size = LabelSize(text);
+        r.place = place;
+        r.point = point;
+        r.downward = downward;
+        m_arrLabelRequests.push_back(r);
+        m_arrLabelTexts.push_back(text);
+    }
+    void EndLabels() override {
+        const LabelPlan plan = PlaceLabels(m_arrLabelRequests, PictureBox(), Obstacles());
+        BeginOverlay();
+        Z::GL2DFont* pFont = Font(cLabelPoints);
+        for (size_t i = 0; i < plan.boxes.size(); ++i) {
+            if (!plan.boxes[i]) continue;
+            const Box& b = *plan.boxes[i];
+            // Labels on their bars keep the dark ink; those over the background take its own.
+            const bool onBar = !m_arrLabelRequests[i].point && b.Within(m_arrLabelRequests[i].element);
+            m_Overlay.Text(pFont, std::floor(0.5f * (b.left + b.right) + 0.5f), b.top, m_arrLabelTexts[i], Z::HorizontalAlign::Center,
+                           Z::VerticalAlign::Top, onBar ? Dark() : Ink());
+            m_arrLabelBoxes.push_back(b);
+        }
+        Deactivate2DRendering();
+        m_nLabelsLeftOut += plan.leftOut;
+    }
+    void SliceLabels(const std::vector<std::string>& texts, std::vector<SliceLabel> slices, P::PointF centre, float rx, float ry,
+                     float inner) override {
+        Z::GL2DFont* pFont = Font(cLabelPoints, true);
+        for (size_t i = 0; i < slices.size(); ++i) {
+            const P::SizeF s = pFont->MeasureString(texts[i]);
+            slices[i].size = P::SizeF(std::ceil(s.Width) + 2.0f, std::ceil(s.Height));
+        }
+        const SlicePlan plan = PlaceSliceLabels(slices, centre, rx, ry, inner, PictureBox());
+        BeginOverlay();
+        std::vector<std::pair<P::PointF, P::PointF>> leaders;
+        for (size_t i = 0; i < plan.boxes.size(); ++i) {
+            if (!plan.boxes[i]) continue;
+            const Box& b = *plan.boxes[i];
+            const bool outside = !plan.leaders[i].empty();
+            m_Overlay.Text(pFont, std::floor(0.5f * (b.left + b.right) + 0.5f), b.top, texts[i], Z::HorizontalAlign::Center,
+                           Z::VerticalAlign::Top, outside ? Ink() : Dark());
+            for (size_t k = 1; k < plan.leaders[i].size(); ++k) leaders.push_back({plan.leaders[i][k - 1], plan.leaders[i][k]});
+            m_arrLabelBoxes.push_back(b);
+        }
+        m_Overlay.Lines(leaders, Soft());
+        Deactivate2DRendering();
+        m_nLabelsLeftOut += plan.leftOut;
     }
 
 private:
@@ -135,17 +202,21 @@ private:
           m_pPlot(std::move(pPlot)) {
         m_Camera.SetFitStrategy(Z::MarginFitStrategy::Fit);
         m_Camera.SetRotationMode(spec.cameraMode);
+        m_bLightsWithViewer = m_pPlot->LightsWithViewer();
+        if (m_bLightsWithViewer) m_Lights.WithViewer();
         m_Overlay.SetInks(LabelInks(spec, m_BackgroundSpec));
         m_Camera.SetPerspectiveAngle(30.0f);
         if (!options.zoom && spec.zoom) m_Camera.SetZoom(*spec.zoom);
+        m_arrPalette = PaletteColors(m_Spec.palette, cMostPaletteColors);
         for (size_t s = 0; s < m_Spec.series.size(); ++s) {
-            m_arrFills.push_back(m_Spec.series[s].fill.value_or(PaletteFill(s)));
-            m_arrObjects.push_back(
-                std::make_unique<ChartObject>(int32_t(s + 1), [this, s](int32_t id) { return m_pPlot->Describe(s, id); }));
+            m_arrFills.push_back(m_Spec.series[s].fill.value_or(PaletteFill(m_arrPalette, s)));
+            m_arrObjects.push_back(std::make_unique<ChartObject>(
+                int32_t(s + 1), [this, s](int32_t id) { return m_pPlot->Describe(s, id); }, m_Spec.series[s].url, false, m_Spec.series[s].urls));
         }
         // The plot's scales and extent; with axes the scene is sized to the room the frame leaves.
         PlotExtent e = m_pPlot->Measure();
         m_pValue = std::move(e.value);
+        m_pSecondary = std::move(e.secondary);
         m_pX = e.x ? std::move(e.x) : MakeScale(0.0, 1.0, AxisSpec());
         m_fDepth = e.depth;
         m_fHeight = e.height;
@@ -187,6 +258,9 @@ private:
         CategoryPlan categories;
         LegendPlan legend;
         float legendTop = 0, legendRow = 0, swatch = 0;
+        // Where the value axis' title stands: right of a legend at the left; the secondary
+        // axis' title, at the right.
+        float axisTitleX = 0, secondaryTitleX = 0;
     };
     Z::GL2DFont* Font(float points, bool bold = false) { return m_Overlay.Font(Px(points), bold); }
     // The names under the floor's front edge: the categories', or the x ticks of points; made
@@ -210,7 +284,9 @@ private:
             // A title wider than the picture goes on over as many lines as it needs, broken at spaces.
             Z::GL2DFont* pTitle = Font(cTitlePoints, true);
             m_sTitle = WrapToWidth(Width(pTitle), m_Spec.title, float(w) - 2.0f * f.pad);
-            top += pTitle->MeasureString(m_sTitle).Height + f.pad;
+            const P::SizeF title = pTitle->MeasureString(m_sTitle);
+            m_TitleBox = Box{0.5f * (float(w) - title.Width), f.pad, 0.5f * (float(w) + title.Width), f.pad + title.Height};
+            top += title.Height + f.pad;
         }
         // The legend: a swatch (a line and marker for lines and points) and the name per entry.
         Z::GL2DFont* pLegend = Font(cTickPoints);
@@ -219,19 +295,42 @@ private:
         std::vector<float> widths;
         const float symbol = m_pPlot->Symbol() == LegendSymbol::Swatch ? f.swatch : 2.0f * f.swatch;
         for (const LegendEntry& e : LegendEntries()) widths.push_back(symbol + f.pad + pLegend->MeasureString(e.name).Width);
-        f.legend = PlanLegend(widths, f.legendRow, f.pad, float(w), float(h));
-        // Below, the legend takes at most a third of the height; the entries that do not fit
+        f.legend = PlanLegend(widths, f.legendRow, f.pad, float(w), float(h), m_Spec.legendPlace);
+        // In rows, the legend takes at most a third of the height; the entries that do not fit
         // are counted at its end.
         const size_t rowsThatFit = size_t(std::max(1.0f, std::floor((float(h) / 3.0f - f.pad) / f.legendRow)));
-        if (f.legend.below && f.legend.rows.size() > rowsThatFit) {
+        if (f.legend.InRows() && f.legend.rows.size() > rowsThatFit) {
             f.legend.rows.resize(rowsThatFit);
             // Room for the count in the last row.
             if (f.legend.rows.back() > 1) --f.legend.rows.back();
             f.legend.height = f.legendRow * float(rowsThatFit) + f.pad;
         }
-        if (!widths.empty() && !f.legend.below) right += f.legend.width + f.pad;
-        if (f.legend.below) bottom += f.legend.height + f.pad;
-        f.legendTop = f.legend.below ? float(h) - bottom + f.pad : top;
+        m_LegendBox = Box();
+        if (!f.legend.rows.empty()) {
+            switch (f.legend.place) {
+                case LegendPlace::Right:
+                    right += f.legend.width + f.pad;
+                    f.legendTop = top;
+                    m_LegendBox = Box{float(w) - f.legend.width, top, float(w), top + f.legend.height};
+                    break;
+                case LegendPlace::Left:
+                    f.legendTop = top;
+                    m_LegendBox = Box{left - f.pad, top, left - f.pad + f.legend.width, top + f.legend.height};
+                    left += f.legend.width + f.pad;
+                    break;
+                case LegendPlace::Top:
+                    f.legendTop = top;
+                    top += f.legend.height + f.pad;
+                    break;
+                default:
+                    bottom += f.legend.height + f.pad;
+                    f.legendTop = float(h) - bottom + f.pad;
+                    break;
+            }
+            if (f.legend.InRows())
+                m_LegendBox = Box{0.5f * (float(w) - f.legend.width), f.legendTop, 0.5f * (float(w) + f.legend.width), f.legendTop + f.legend.height};
+        }
+        f.axisTitleX = left;
         Z::GL2DFont* pAxis = Font(cAxisPoints, true);
         Z::GL2DFont* pTick = Font(cTickPoints);
         const float axisTitle = float(pAxis->GetHeight());
@@ -239,6 +338,14 @@ private:
             float widest = 0.0f;
             for (const std::string& t : TickTexts()) widest = std::max(widest, pTick->MeasureString(t).Width);
             left += widest + Px(6.0f) + (m_Spec.valueAxis.title.empty() ? 0.0f : axisTitle + f.pad);
+            if (m_pSecondary) {
+                // The secondary axis' ticks and title at the right, inside the legend there.
+                float widestRight = 0.0f;
+                for (const std::string& t : SecondaryTickTexts()) widestRight = std::max(widestRight, pTick->MeasureString(t).Width);
+                right += widestRight + Px(6.0f);
+                if (!m_Spec.secondaryAxis.title.empty()) right += axisTitle + f.pad;
+                f.secondaryTitleX = float(w) - right + widestRight + Px(6.0f) + f.pad + axisTitle;
+            }
             if (!m_Spec.categoryAxis.title.empty()) bottom += axisTitle + f.pad;
         }
         if (HasAxes()) {
@@ -316,7 +423,8 @@ private:
     // The title, the legend and, for charts with axes, the ticks, the axis titles and the
     // category labels; value labels where they are on.
     void DrawFrame() override {
-        m_arrValueBoxes.clear();
+        m_arrLabelBoxes.clear();
+        m_nLabelsLeftOut = 0;
         BeginOverlay();
         const Frame& f = m_Frame;
         if (!m_Spec.title.empty())
@@ -333,8 +441,10 @@ private:
         Z::GL2DFont* pTick = Font(cTickPoints);
         Z::GL2DFont* pAxis = Font(cAxisPoints, true);
         const float z1 = m_fDepth;
-        // Value ticks at the front edge of the side wall; its lines carry them to the back.
+        // Value ticks at the front edge of the side wall; its lines carry them to the back. The
+        // secondary axis' at the right end of the floor's back edge.
         DrawValueAxis(-0.5f * cPlotWidth, z1);
+        if (m_pSecondary) DrawTicks(0.5f * cPlotWidth, 0.0f, *m_pSecondary, SecondaryTickTexts(), m_Spec.secondaryAxis.title, true);
         // Category names (or the x ticks of points) under the floor's front edge.
         m_arrCategoryBoxes.clear();
         float below = -1e9f, l = 1e9f, r = -1e9f;
@@ -369,21 +479,31 @@ private:
     // The value ticks up the vertical edge at (x, z), with short marks left of it, and the value
     // axis' title turned up the picture's left side, level with their middle.
     void DrawValueAxis(float x, float z) {
+        DrawTicks(x, z, *m_pValue, TickTexts(), m_Spec.valueAxis.title, false);
+    }
+    // The ticks of a value scale up the vertical edge at (x, z), left of it (right of it for the
+    // secondary axis), and its title turned up the picture's side.
+    void DrawTicks(float x, float z, const Scale& scale, const std::vector<std::string>& ticks, const std::string& title, bool bRight) {
         Z::GL2DFont* pTick = Font(cTickPoints);
-        const std::vector<std::string> ticks = TickTexts();
+        const float dir = bRight ? 1.0f : -1.0f;
         std::vector<std::pair<P::PointF, P::PointF>> marks;
         float top = 1e9f, bottom = -1e9f;
         for (size_t i = 0; i < ticks.size(); ++i) {
-            const P::PointF p = Project(x, Y(m_pValue->Ticks()[i]), z);
-            marks.push_back({P::PointF(p.X - Px(3.0f), p.Y), p});
-            m_Overlay.Text(pTick, p.X - Px(4.5f), p.Y, ticks[i], Z::HorizontalAlign::Right, Z::VerticalAlign::Center, Soft());
+            const P::PointF p = Project(x, float(std::clamp(scale.Fraction(scale.Ticks()[i]), 0.0, 1.0)) * m_fHeight, z);
+            marks.push_back({P::PointF(p.X + dir * Px(3.0f), p.Y), p});
+            m_Overlay.Text(pTick, p.X + dir * Px(4.5f), p.Y, ticks[i], bRight ? Z::HorizontalAlign::Left : Z::HorizontalAlign::Right,
+                           Z::VerticalAlign::Center, Soft());
             top = std::min(top, p.Y);
             bottom = std::max(bottom, p.Y);
         }
         m_Overlay.Lines(marks, Soft());
-        if (!m_Spec.valueAxis.title.empty() && top < 1e9f)
-            m_Overlay.Text(Font(cAxisPoints, true), m_Frame.pad, std::floor(0.5f * (top + bottom)), m_Spec.valueAxis.title,
-                           Z::HorizontalAlign::Center, Z::VerticalAlign::Top, Ink(), 90);
+        if (!title.empty() && top < 1e9f)
+            m_Overlay.Text(Font(cAxisPoints, true), bRight ? m_Frame.secondaryTitleX : m_Frame.axisTitleX, std::floor(0.5f * (top + bottom)),
+                           title, Z::HorizontalAlign::Center, bRight ? Z::VerticalAlign::Bottom : Z::VerticalAlign::Top, Ink(), 90);
+    }
+    std::vector<std::string> SecondaryTickTexts() const {
+        const auto& f = m_Spec.secondaryAxis.format;
+        return m_pSecondary->TickLabels(f);
     }
 
     // How long a turned label may be: its reach below the plot stays within 40 % of the picture.
@@ -411,7 +531,12 @@ private:
         const auto [nx, nz] = NearCorner(*this);
         const float outX = nx + (nx > 0.0f ? 0.3f : -0.3f), outZ = nz + (nz > 0.0f ? 0.3f : -0.3f);
         float below = -1e9f;
-        for (size_t c = 0; c < cols; c += every(cols)) {
+        // Columns as often as their names fit between them.
+        const P::PointF c0 = Project(-3.0f, 0.0f, outZ), c1 = Project(3.0f, 0.0f, outZ);
+        const float spacing = std::hypot(c1.X - c0.X, c1.Y - c0.Y) / float(cols - 1);
+        const size_t columnStep =
+            LabelStep(cols, spacing, [&](size_t c) { return pTick->MeasureString(ChartCategoryName(m_Spec, c)).Width; }, Px(4.0f));
+        for (size_t c = 0; c < cols; c += columnStep) {
             const P::PointF p = Project(-3.0f + 6.0f * float(c) / float(cols - 1), 0.0f, outZ);
             const std::string t = ChartCategoryName(m_Spec, c);
             m_Overlay.Text(pTick, std::floor(p.X), std::floor(p.Y + Px(3.0f)), t, Z::HorizontalAlign::Center, Z::VerticalAlign::Top, Soft());
@@ -422,9 +547,14 @@ private:
         const float dir = leftward ? -1.0f : 1.0f;
         float outer = leftward ? 1e9f : -1e9f;
         P::PointF last;
-        for (size_t r = 0; r < rows; r += every(rows)) {
+        // Rows as often as their names' lines fit above each other; named rows all where they do.
+        const P::PointF r0 = Project(outX, 0.0f, -3.0f), r1 = Project(outX, 0.0f, 3.0f);
+        const float rowSpacing = std::fabs(r1.Y - r0.Y) / float(rows - 1);
+        const size_t rowStep = m_Spec.rows.empty() ? every(rows)
+                                                   : LabelStep(rows, rowSpacing, [&](size_t) { return float(pTick->GetHeight()); }, Px(1.0f));
+        for (size_t r = 0; r < rows; r += rowStep) {
             const P::PointF p = Project(outX, 0.0f, -3.0f + 6.0f * float(r) / float(rows - 1));
-            const std::string t = std::to_string(r + 1);
+            const std::string t = r < m_Spec.rows.size() ? m_Spec.rows[r] : std::to_string(r + 1);
             // Not over the heights' ticks at the corner they share.
             const P::PointF corner = Project(cx, 0.0f, cz);
             if (std::fabs(p.Y - corner.Y) < float(pTick->GetHeight()) && std::fabs(p.X - corner.X) < Px(30.0f)) continue;
@@ -456,9 +586,10 @@ private:
             float widthOfRow = 0.0f;
             for (size_t k = i; k < i + size_t(f.legend.rows[row]); ++k)
                 widthOfRow += symbol + 3.0f * f.pad + pFont->MeasureString(entries[k].name).Width;
-            float x = f.legend.below ? std::floor(0.5f * (float(f.width) - widthOfRow + 2.0f * f.pad))
-                                     : float(f.width) - f.pad - f.legend.width + f.pad;
-            const float y = std::floor(f.legendTop + f.legendRow * float(f.legend.below ? row : i) + 0.5f * f.legendRow);
+            float x = f.legend.InRows() ? std::floor(0.5f * (float(f.width) - widthOfRow + 2.0f * f.pad))
+                      : f.legend.place == LegendPlace::Left ? m_LegendBox.left
+                                                             : float(f.width) - f.legend.width;
+            const float y = std::floor(f.legendTop + f.legendRow * float(f.legend.InRows() ? row : i) + 0.5f * f.legendRow);
             for (int k = 0; k < f.legend.rows[row]; ++k, ++i) {
                 DrawSymbol(entries[i], x, y, symbol);
                 m_Overlay.Text(pFont, x + symbol + f.pad, y, entries[i].name, Z::HorizontalAlign::Left, Z::VerticalAlign::Center, Ink());
@@ -479,7 +610,7 @@ private:
             return;
         }
         const P::Color c = Swatch(e.fill);
-        if (m_pPlot->Symbol() == LegendSymbol::Line) {
+        if (e.symbol == LegendSymbol::Line) {
             Activate2DLines(true);
             SetLineProperties(std::max(1.0f, std::round(2.0f * m_Spec.scale)), 0xFFFF, 1);
             SetColorNF(c);
@@ -488,7 +619,9 @@ private:
             SetLineProperties(1.0f, 0xFFFF, 1);
             Deactivate2DLines();
         }
-        DrawMarker2D(m_Spec.series[size_t(e.series)].marker, c, x + 0.5f * w, y + 0.5f, s * (m_pPlot->Symbol() == LegendSymbol::Line ? 0.8f : 1.0f));
+        // A line whose markers the chart leaves out shows none in the legend either.
+        if (e.symbol == LegendSymbol::Line && !m_pPlot->MarkersShown(*this, size_t(e.series))) return;
+        DrawMarker2D(m_Spec.series[size_t(e.series)].marker, c, x + 0.5f * w, y + 0.5f, s * (e.symbol == LegendSymbol::Line ? 0.8f : 1.0f));
     }
     // A marker's shape in the overlay: round ones as a disc, flat ones as drawn, the line
     // markers as strokes.
@@ -553,21 +686,6 @@ private:
         m_Overlay.Box(x, y, s, s, Swatch(f), Swatch(f));
     }
 
-    // A value's label just above (below, for a negative value) the projected point; left out
-    // where it would overlap one of the labels drawn just before it.
-    void DrawValueLabel(const std::string& text, P::PointF p, bool below, bool centred = false) {
-        Z::GL2DFont* pFont = Font(cLabelPoints);
-        const P::SizeF size = pFont->MeasureString(text);
-        const float y = std::floor(centred ? p.Y + 0.5f * size.Height : p.Y + (below ? Px(2.0f) : -Px(2.0f)));
-        const Corners box = LabelCorners(P::PointF(std::floor(p.X + 0.5f), below ? y : y - size.Height), size, 0);
-        for (const Corners& other : m_arrValueBoxes)
-            if (Overlap(box, other)) return;
-        m_arrValueBoxes.push_back(box);
-        if (m_arrValueBoxes.size() > 8) m_arrValueBoxes.erase(m_arrValueBoxes.begin());
-        m_Overlay.Text(pFont, std::floor(p.X + 0.5f), y, text, Z::HorizontalAlign::Center,
-                       below ? Z::VerticalAlign::Top : Z::VerticalAlign::Bottom, centred ? Dark() : Ink());
-    }
-
     // Textures of the fills, made in the first frame when the device's caches can build them.
     void MakeTextures() {
         m_bTexturesMade = true;
@@ -575,7 +693,7 @@ private:
         // Slices have a fill each; the categories of other charts may be a million.
         if (!m_Spec.series.empty() && m_pPlot->SliceFills())
             for (size_t i = 0; i < CategoryCount(m_Spec); ++i) {
-                m_arrSliceFills.push_back(i < m_Spec.series[0].sliceFills.size() ? m_Spec.series[0].sliceFills[i] : PaletteFill(i));
+                m_arrSliceFills.push_back(i < m_Spec.series[0].sliceFills.size() ? m_Spec.series[0].sliceFills[i] : PaletteFill(m_arrPalette, i));
                 m_arrSliceTextures.push_back(TextureOf(m_arrSliceFills.back()));
             }
     }
@@ -654,12 +772,13 @@ private:
     std::shared_ptr<const ChartSpec> m_pSpec;
     const ChartSpec& m_Spec;
     std::unique_ptr<Plot> m_pPlot;
+    std::vector<P::Color> m_arrPalette;
     std::vector<SeriesFill> m_arrFills, m_arrSliceFills;
     std::vector<Z::GLTexture*> m_arrTextures, m_arrSliceTextures;
     std::vector<std::unique_ptr<ChartObject>> m_arrObjects;
     Z::GLTextureMapper m_Mapper;
     bool m_bTexturesMade = false;
-    std::unique_ptr<Scale> m_pValue, m_pX;
+    std::unique_ptr<Scale> m_pValue, m_pSecondary, m_pX;
     // The value axis' height and the floor's depth, in scene units.
     float m_fHeight = 3.0f, m_fDepth = 0.5f;
     Frame m_Frame;
@@ -668,12 +787,26 @@ private:
     // The pixel projection's pixels per scene unit across, depth per unit, and the plot's centre.
     float m_fPixels = 1.0f, m_fPixelDepth = 1.0f;
     P::PointF m_ptPlotCentre;
-    // The value labels drawn last, which the next one must not overlap.
-    std::vector<Corners> m_arrValueBoxes;
+    // The value labels asked for since BeginLabels.
+    std::vector<LabelRequest> m_arrLabelRequests;
+    std::vector<std::string> m_arrLabelTexts;
+
+    Box PictureBox() const { return Box{0.0f, 0.0f, float(m_Frame.width), float(m_Frame.height)}; }
+    // What value labels must not cover: the labels placed before, the title and the legend.
+    std::vector<Box> Obstacles() const {
+        std::vector<Box> o = m_arrLabelBoxes;
+        if (!m_Spec.title.empty()) o.push_back(m_TitleBox);
+        if (m_LegendBox.Width() > 0.0f) o.push_back(m_LegendBox);
+        return o;
+    }
+    Box m_TitleBox, m_LegendBox;
 
 public:
-    // The boxes of the category labels the last frame drew.
+    // The boxes of the category labels and of the value labels the last frame drew, and how
+    // many value labels it left out.
     std::vector<Corners> m_arrCategoryBoxes;
+    std::vector<Box> m_arrLabelBoxes;
+    size_t m_nLabelsLeftOut = 0;
 };
 
 }  // namespace
@@ -681,6 +814,11 @@ public:
 std::vector<Corners> CategoryLabelBoxes(Z::GLDevice& device) {
     const auto* chart = dynamic_cast<const ChartDevice*>(&device);
     return chart ? chart->m_arrCategoryBoxes : std::vector<Corners>();
+}
+
+ValueLabelReport ValueLabels(Z::GLDevice& device) {
+    const auto* chart = dynamic_cast<const ChartDevice*>(&device);
+    return chart ? ValueLabelReport{chart->m_arrLabelBoxes, chart->m_nLabelsLeftOut} : ValueLabelReport();
 }
 
 const Plot* PlotOf(Z::GLDevice& device) {

@@ -23,6 +23,13 @@ std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(std::shared_pt
 
 // The boxes of the category labels the chart's last picture drew (none for other devices).
 std::vector<Corners> CategoryLabelBoxes(Vevoror::Chart::ZARazi::GLDevice& device);
+// The boxes of the value labels the chart's last picture drew, and how many it left out where
+// they would have collided.
+struct ValueLabelReport {
+    std::vector<Box> boxes;
+    size_t leftOut = 0;
+};
+ValueLabelReport ValueLabels(Vevoror::Chart::ZARazi::GLDevice& device);
 // The plot a chart's device draws; null for other devices.
 const Plot* PlotOf(Vevoror::Chart::ZARazi::GLDevice& device);
 

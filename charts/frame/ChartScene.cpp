@@ -26,6 +26,14 @@ TwoLights::TwoLights() {
     m_Fill.SetSpecularInternal(P::Color::FromArgb(0, 0, 0));
 }
 
+void TwoLights::WithViewer() {
+    // The key light from the viewer's upper left, a fill light from the right front: every side
+    // that faces the viewer gets one or both.
+    m_Key.SetPositionXYZ(-0.5f, 0.7f, 0.5f);
+    m_Fill.SetPositionXYZ(0.6f, -0.1f, 0.8f);
+    m_Fill.SetDiffuseInternal(P::Color::FromArgb(130, 130, 140));
+}
+
 void TwoLights::ForPixelSpace() {
     m_Key.SetPositionXYZ(-0.4f, -0.8f, -0.6f);
     m_Fill.SetPositionXYZ(0.8f, -0.1f, -0.3f);
@@ -109,8 +117,11 @@ void ChartScene::BeginFrame() {
     m_pBackground->Render();
     // A texture background leaves its texture current; the scene starts untextured.
     SetTexture(nullptr, nullptr);
+    // Lights that go with the viewer are placed before the camera turns the scene: they light
+    // whatever side of it faces the viewer.
+    if (m_bLightsWithViewer) m_Lights.Activate();
     m_Camera.Activate();
-    m_Lights.Activate();
+    if (!m_bLightsWithViewer) m_Lights.Activate();
 }
 
 std::string DataTooltip(const ChartLabels& labels, int s, int c, float value) {

@@ -39,6 +39,8 @@ namespace P = Vevoror::Chart::ZARazi::Platform;
 class TwoLights : public Z::GLLightModel {
 public:
     TwoLights();
+    // Lights that go with the viewer (placed before the camera).
+    void WithViewer();
     // Lights for a scene seen in pixel units (y down, the viewer looking along +z).
     void ForPixelSpace();
 
@@ -129,16 +131,25 @@ P::Color SwatchColor(const Z::GLMaterial& material);
 class ChartObject : public Z::IObjectEventSink {
 public:
     using Describe = std::function<std::string(int32_t nID)>;
-    ChartObject(int32_t nUniqueNumber, Describe tooltip, std::string url = {}, bool bNewWindow = false)
-        : m_nUniqueNumber(nUniqueNumber), m_Tooltip(std::move(tooltip)), m_sURL(std::move(url)), m_bNewWindow(bNewWindow) {}
+    // url leads from every element (named by "?element=N"), urls from each element its own
+    // (an empty one: the series' url).
+    ChartObject(int32_t nUniqueNumber, Describe tooltip, std::string url = {}, bool bNewWindow = false, std::vector<std::string> urls = {})
+        : m_nUniqueNumber(nUniqueNumber),
+          m_Tooltip(std::move(tooltip)),
+          m_sURL(std::move(url)),
+          m_bNewWindow(bNewWindow),
+          m_arrURLs(std::move(urls)) {}
 
-    bool GetChangeCursor(int32_t) override { return !m_sURL.empty(); }
+    bool GetChangeCursor(int32_t nID) override { return !GetURL(nID).empty(); }
     bool GetOpenInNewWindow(int32_t) override { return m_bNewWindow; }
     std::string GetTooltipText(int32_t nID) override { return m_Tooltip ? m_Tooltip(nID) : std::string(); }
-    std::string GetURL(int32_t nID) override { return m_sURL.empty() ? m_sURL : m_sURL + "?element=" + std::to_string(nID); }
-    const P::Cursor* GetCursor(int32_t) override { return m_sURL.empty() ? nullptr : P::Cursors::Hand(); }
+    std::string GetURL(int32_t nID) override {
+        if (nID >= 0 && size_t(nID) < m_arrURLs.size() && !m_arrURLs[size_t(nID)].empty()) return m_arrURLs[size_t(nID)];
+        return m_sURL.empty() ? m_sURL : m_sURL + "?element=" + std::to_string(nID);
+    }
+    const P::Cursor* GetCursor(int32_t nID) override { return GetURL(nID).empty() ? nullptr : P::Cursors::Hand(); }
     std::string GetCustomMapAreaAttributes(int32_t nID) override {
-        return m_sURL.empty() ? std::string() : "data-element=\"" + std::to_string(nID) + "\"";
+        return GetURL(nID).empty() ? std::string() : "data-element=\"" + std::to_string(nID) + "\"";
     }
     int32_t GetUniqueNumber() override { return m_nUniqueNumber; }
     bool IsBackground() const { return m_nUniqueNumber == 0; }
@@ -148,6 +159,7 @@ private:
     Describe m_Tooltip;
     std::string m_sURL;
     bool m_bNewWindow;
+    std::vector<std::string> m_arrURLs;
 };
 
 class ChartScene : public Z::GLDevice, public Z::ISceneDimensionsCallback {
@@ -198,6 +210,9 @@ protected:
 
     Z::GLCamera m_Camera;
     TwoLights m_Lights;
+    // The lights stand where the viewer is (from the upper left front of the picture) rather
+    // than in the scene, so that a turned scene is lit on the side it shows.
+    bool m_bLightsWithViewer = false;
     ChartOverlay m_Overlay;
 
     // The background answers hit tests but says nothing of its own: no tooltip, no link, and

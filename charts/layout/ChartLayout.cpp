@@ -89,17 +89,21 @@ std::string WrapLabel(const std::string& text) {
     return out + (out.empty() ? "" : "\n") + line;
 }
 
-LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth, float pictureHeight) {
+LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth, float pictureHeight,
+                      LegendPlace place) {
     LegendPlan p;
-    if (widths.empty()) return p;
+    p.place = place;
+    if (widths.empty() || place == LegendPlace::None) return p;
     const float widest = *std::max_element(widths.begin(), widths.end());
-    if (widest + 2 * pad <= 0.25f * pictureWidth && rowHeight * float(widths.size()) + 2 * pad <= 0.8f * pictureHeight) {
+    const bool bColumn = place == LegendPlace::Right || place == LegendPlace::Left;
+    if (bColumn && widest + 2 * pad <= 0.25f * pictureWidth && rowHeight * float(widths.size()) + 2 * pad <= 0.8f * pictureHeight) {
         p.rows.assign(widths.size(), 1);
         p.width = widest + 2 * pad;
         p.height = rowHeight * float(widths.size()) + 2 * pad;
         return p;
     }
-    p.below = true;
+    if (bColumn) p.place = LegendPlace::Bottom;
+    p.below = p.place == LegendPlace::Bottom;
     const float room = pictureWidth - 2 * pad;
     float used = 0.0f;
     for (float w : widths) {

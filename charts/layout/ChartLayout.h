@@ -43,15 +43,22 @@ CategoryPlan PlanCategories(float widest, float widestWrapped, int wrappedLines,
 // with "\n".
 std::string WrapLabel(const std::string& text);
 
+enum class LegendPlace { Right, Left, Top, Bottom, None };
+
 struct LegendPlan {
+    // Where it stands: Right or Left in one column, Top or Bottom in rows.
+    LegendPlace place = LegendPlace::Right;
     bool below = false;
-    // Entries per row when below; one column at the right otherwise.
+    // Entries per row when in rows; one per row in a column.
     std::vector<int> rows;
     float width = 0.0f, height = 0.0f;
+    bool InRows() const { return place == LegendPlace::Top || place == LegendPlace::Bottom; }
 };
-// The legend of entries of the given widths (swatch and name) with rows of rowHeight: at the
-// right unless that takes more than a quarter of the picture's width or more than 80 % of its
-// height, else below, wrapped into rows no wider than the picture.
-LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth, float pictureHeight);
+// The legend of entries of the given widths (swatch and name) with rows of rowHeight, where
+// asked: at the right or left in one column unless that takes more than a quarter of the
+// picture's width or more than 80 % of its height (then below), at the top or bottom in rows
+// no wider than the picture. None gives an empty plan.
+LegendPlan PlanLegend(const std::vector<float>& widths, float rowHeight, float pad, float pictureWidth, float pictureHeight,
+                      LegendPlace place = LegendPlace::Right);
 
 }  // namespace ZARaziCharts

@@ -75,4 +75,53 @@ size_t LabelStep(size_t count, float spacing, const std::function<float(size_t)>
     return std::max<size_t>(step, 1);
 }
 
+
+std::vector<LinePiece> LinePieces(const std::vector<double>& x, const std::vector<double>& f) {
+    std::vector<LinePiece> pieces;
+    LinePiece piece;
+    const auto end = [&] {
+        if (piece.size() >= 2) pieces.push_back(std::move(piece));
+        piece.clear();
+    };
+    const auto inside = [](double v) { return v >= 0.0 && v <= 1.0; };
+    const size_t n = std::min(x.size(), f.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isnan(f[i])) {
+            end();
+            continue;
+        }
+        if (i > 0 && !std::isnan(f[i - 1])) {
+            // The segment from the point before, cut to the band.
+            double a = f[i - 1], b = f[i], t0 = 0.0, t1 = 1.0;
+            for (const double edge : {0.0, 1.0}) {
+                const bool aIn = edge == 0.0 ? a >= 0.0 : a <= 1.0, bIn = edge == 0.0 ? b >= 0.0 : b <= 1.0;
+                if (!aIn && !bIn) {
+                    t0 = 1.0;
+                    t1 = 0.0;
+                } else if (!aIn) {
+                    t0 = std::max(t0, (edge - a) / (b - a));
+                } else if (!bIn) {
+                    t1 = std::min(t1, (edge - a) / (b - a));
+                }
+            }
+            if (t0 > t1) {
+                end();
+                continue;
+            }
+            const auto at = [&](double t) { return std::pair(x[i - 1] + t * (x[i] - x[i - 1]), a + t * (b - a)); };
+            if (piece.empty() || t0 > 0.0) {
+                end();
+                piece.push_back(at(t0));
+            }
+            piece.push_back(at(t1));
+            if (t1 < 1.0) end();
+        } else if (inside(f[i])) {
+            end();
+            piece.push_back({x[i], f[i]});
+        }
+    }
+    end();
+    return pieces;
+}
+
 }  // namespace ZARaziCharts

@@ -65,6 +65,26 @@ void RenderMarkerSprites(PlotContext& ctx, size_t s, Z::GLAxisParallelPrimitive&
 
 }  // namespace
 
+Box ScreenBox(PlotContext& ctx, const Z::GLVector& c, const Z::GLVector& size) {
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int k = 0; k < 8; ++k) {
+        const P::PointF p = ctx.Project(c.x + ((k & 1) ? 0.5f : -0.5f) * size.x, c.y + ((k & 2) ? 0.5f : -0.5f) * size.y,
+                                        c.z + ((k & 4) ? 0.5f : -0.5f) * size.z);
+        b.left = std::min(b.left, p.X);
+        b.right = std::max(b.right, p.X);
+        b.top = std::min(b.top, p.Y);
+        b.bottom = std::max(b.bottom, p.Y);
+    }
+    return b;
+}
+
+float SeriesMarkerSide(PlotContext& ctx, const ChartSpec& spec, size_t s, float side) {
+    if (!spec.series[s].markerSize) return MarkerSide(ctx, side);
+    const P::PointF a = ctx.Project(0.0f, 0.5f * ctx.Height(), 0.0f), b = ctx.Project(1.0f, 0.5f * ctx.Height(), 0.0f);
+    const float perUnit = std::hypot(b.X - a.X, b.Y - a.Y);
+    return perUnit > 0.0f ? *spec.series[s].markerSize / perUnit : side;
+}
+
 float MarkerSide(PlotContext& ctx, float side) {
     // Pixels per scene unit across the back wall, half-way up.
     const P::PointF a = ctx.Project(0.0f, 0.5f * ctx.Height(), 0.0f), b = ctx.Project(1.0f, 0.5f * ctx.Height(), 0.0f);
@@ -94,11 +114,16 @@ void RenderMarkers(PlotContext& ctx, const ChartSpec& spec, size_t s, const std:
     const bool flat = spec.series[s].marker != MarkerShape::Sphere;
     d.ActivatePolygonRendering();
     ctx.UseSeriesFill(s, !flat);
+    const auto& colors = spec.series[s].elementColors;
     for (size_t i : indices) {
         d.SetEventSink(ctx.Object(s), int32_t(i));
         place(m, i);
         if (flat) m.Dimensions.z = 0.0f;
+        // A marker of a colour of its own, and the series' fill again after it.
+        const bool own = i < colors.size() && colors[i];
+        if (own) ctx.UseColor(*colors[i]);
         m.Render();
+        if (own) ctx.UseSeriesFill(s, !flat);
     }
     d.SetTexture(nullptr, nullptr);
     d.DeactivatePolygonRendering();

@@ -1,6 +1,8 @@
 // Pies, smooth-edged pies and doughnuts: one slice per category, as wide as its share.
 #include "charts/plots/Plots.h"
 
+#include "charts/layout/ChartOrder.h"
+
 #include <ZARazi/GLPies.h>
 #include <ZARazi/GLTorusSegment.h>
 #include <ZARazi/GLUtils.h>
@@ -10,7 +12,8 @@ namespace ZARaziCharts {
 std::string SliceShare(const ChartSpec& spec, const std::optional<NumberFormat>& format, size_t i) {
     const auto& v = spec.series[0].values;
     double total = 0.0;
-    for (double x : v) total += x;
+    for (double x : v)
+        if (x > 0.0) total += x;
     if (format) return FormatNumber(v[i], *format);
     NumberFormat percent;
     percent.type = '%';
@@ -21,8 +24,10 @@ std::string SliceShare(const ChartSpec& spec, const std::optional<NumberFormat>&
 std::vector<LegendEntry> SlicePlot::Legend(const std::vector<SeriesFill>&, const std::vector<Z::GLTexture*>&,
                                            const std::vector<SeriesFill>& sliceFills, const Scale&) const {
     std::vector<LegendEntry> e;
-    for (size_t i = 0; i < m_Spec.series[0].values.size() && i < sliceFills.size(); ++i)
-        e.push_back({CategoryName(i) + " " + Short(0, m_Spec.series[0].values[i]), sliceFills[i], nullptr, -1});
+    // In the order the slices are drawn; a slice without a value has none.
+    for (size_t i : SortedOrder(m_Spec.series[0].values, m_Spec.sort))
+        if (i < sliceFills.size() && !std::isnan(m_Spec.series[0].values[i]))
+            e.push_back({CategoryName(i) + " " + Short(0, m_Spec.series[0].values[i]), sliceFills[i], nullptr, -1});
     return e;
 }
 
@@ -33,11 +38,14 @@ public:
     PiePlot(const ChartSpec& spec, PieStyle style) : SlicePlot(spec), m_Style(style) {}
     float Rotation() const override { return 0.0f; }
     float Elevation() const override { return 35.0f; }
+    bool LightsWithViewer() const override { return true; }
 
     PlotExtent Measure() const override {
         PlotExtent e;
         e.value = MakeScale(0.0, 1.0, AxisSpec());
-        e.dimensions = Z::GLVector(2.6f, m_Style == PieStyle::Doughnut ? 0.7f : 0.5f, 2.6f);
+        // A doughnut's ring reaches out to 1.35 (its radius and the tube's), a pie's to 1.
+        const float reach = m_Style == PieStyle::Doughnut ? 2.0f * 1.35f + 0.1f : 2.6f;
+        e.dimensions = Z::GLVector(reach, m_Style == PieStyle::Doughnut ? 0.7f : 0.5f, reach);
         e.offset = Z::GLVector();
         return e;
     }
@@ -67,28 +75,37 @@ public:
         }
         ctx.DrawFrame();
         if (!LabelsOn(0)) return;
-        // On the top of each slice, two thirds of the way out (on the ring of a doughnut).
-        ctx.BeginLabels();
-        const float top = m_Style == PieStyle::Doughnut ? 0.35f : 0.3f, r = m_Style == PieStyle::Doughnut ? 1.0f : 0.65f;
-        ForEachSlice([&](size_t i, float, float, float m) {
-            ctx.SliceLabel(SliceShare(m_Spec, FormatOf(0), i), ctx.Project(r * std::cos(m), top, -r * std::sin(m)));
+        // On the top of each slice, two thirds of the way out (on the ring of a doughnut), where
+        // the label fits on its slice; outside with a leader line where it does not.
+        const bool ring = m_Style == PieStyle::Doughnut;
+        const float top = ring ? 0.35f : 0.3f, outer = ring ? 1.35f : 1.0f, inner = ring ? 1.0f / 1.35f : 0.65f;
+        const P::PointF c = ctx.Project(0.0f, top, 0.0f), right = ctx.Project(outer, top, 0.0f), front = ctx.Project(0.0f, top, outer);
+        const float rx = std::hypot(right.X - c.X, right.Y - c.Y), ry = std::hypot(front.X - c.X, front.Y - c.Y);
+        std::vector<std::string> texts;
+        std::vector<SliceLabel> slices;
+        ForEachSlice([&](size_t i, float a, float b, float m) {
+            const P::PointF p = ctx.Project(outer * std::cos(m), top, -outer * std::sin(m));
+            SliceLabel l;
+            // The middle's direction on the screen, counter-clockwise from the right.
+            l.angle = std::atan2(double(c.Y - p.Y) / std::max(ry, 1.0f), double(p.X - c.X) / std::max(rx, 1.0f));
+            texts.push_back(SliceShare(m_Spec, FormatOf(0), i));
+            // It fits where the slice's arc at the label's distance is wider than the text.
+            const P::SizeF size = ctx.LabelSize(texts.back());
+            const float arc = 2.0f * inner * std::min(rx, ry) * std::sin(0.5f * std::min(b - a, 3.0f));
+            l.fits = size.Width + 4.0f <= arc && size.Height + 4.0f <= (1.0f - inner) * 2.0f * std::min(rx, ry) + size.Height;
+            slices.push_back(l);
         });
-        ctx.EndLabels();
+        ctx.SliceLabels(texts, slices, c, rx, ry, inner);
     }
 
 private:
-    // Calls f(i, begin, end, middle) for each slice, angles in radians from +x.
+    // Calls f(i, begin, end, middle) for each slice, angles in radians from +x: from the start
+    // (12 o'clock unless the file says), clockwise unless it says, in the order of its sort.
     template <class F>
     void ForEachSlice(F&& f) const {
         const auto& v = m_Spec.series[0].values;
-        double total = 0.0;
-        for (double x : v) total += x;
-        double a = 0.0;
-        for (size_t i = 0; i < v.size(); ++i) {
-            const double b = a + v[i] / total * Z::fRad360;
-            if (v[i] > 0.0) f(i, float(a), float(b), float(0.5 * (a + b)));
-            a = b;
-        }
+        for (const SliceSpan& span : PieSpans(v, SortedOrder(v, m_Spec.sort), m_Spec.start, m_Spec.clockwise))
+            f(span.index, float(span.begin), float(span.end), float(span.Middle()));
     }
     Z::GLPrimitive& Place(Z::GLDevice& d, float a, float b) const {
         if (m_Style == PieStyle::Doughnut) {

@@ -48,7 +48,8 @@ enum class LegendSymbol { Swatch, Marker, Line };
 // The data's extent: the value scale (and the x scale of points), and for plots without axes
 // the scene's box (with axes the frame sizes the box to the room it leaves).
 struct PlotExtent {
-    std::unique_ptr<Scale> value, x;
+    // The value scale, the secondary value scale (of the series on the right's axis), the x scale.
+    std::unique_ptr<Scale> value, secondary, x;
     // The floor's depth of a plot with axes, in scene units.
     float depth = 0.5f;
     // The value axis' height in scene units, for plots without axes.
@@ -63,6 +64,8 @@ struct LegendEntry {
     SeriesFill fill;
     Z::GLTexture* texture = nullptr;
     int series = -1;
+    // The symbol of a series' entry.
+    LegendSymbol symbol = LegendSymbol::Swatch;
 };
 
 // What a hit test says of an element besides its series: the category it stands in (none for
@@ -83,6 +86,11 @@ public:
     virtual bool IsImage() const = 0;
     virtual const Scale& ValueScale() const = 0;
     virtual const Scale& XScale() const = 0;
+    // Where a value of series s stands up its value axis (the secondary one for the series on
+    // it): as a fraction of the axis, not clamped, and in scene units, clamped to its ends.
+    virtual double SeriesFraction(size_t s, double v) const = 0;
+    virtual const Scale& SeriesScale(size_t s) const = 0;
+    virtual float SeriesY(size_t s, double v) const = 0;
     // Where a value stands up the value axis (clamped to its ends), the axis' height, the
     // floor's depth.
     virtual float Y(double v) const = 0;
@@ -97,6 +105,8 @@ public:
     // rendering); Swatch is a fill's colour.
     virtual void UseSeriesFill(size_t s, bool bTexture = true) = 0;
     virtual void UseSliceFill(size_t i) = 0;
+    // A colour of an element's own (a highlighted bar or point).
+    virtual void UseColor(P::Color c) = 0;
     virtual P::Color SeriesColor(size_t s) const = 0;
     // Text sizes at the chart's scale, in pixels.
     virtual float Px(float points) const = 0;
@@ -106,13 +116,20 @@ public:
     // The walls' grid lines, and the line of the base (0) across the floor's front.
     virtual void RenderGrid() = 0;
     virtual void RenderBaseLine() = 0;
-    // Value labels in the overlay, between BeginLabels and EndLabels: above (below) a point,
-    // left out where it would overlap the labels just before it; a centred one sits inside a
-    // bar. A slice's label sits on its slice.
+    // Value labels in the overlay: asked for between BeginLabels and EndLabels, each with the
+    // box of its element in pixels (a bar's, a marker's) and where it goes, and placed together
+    // at EndLabels so that none collides with another, with an element other than its own, the
+    // legend or the picture's edge (LabelPlacement.h); the others are left out and counted.
     virtual void BeginLabels() = 0;
     virtual void EndLabels() = 0;
-    virtual void ValueLabel(const std::string& text, P::PointF p, bool below, bool centred = false) = 0;
-    virtual void SliceLabel(const std::string& text, P::PointF p) = 0;
+    virtual void ValueLabel(const std::string& text, const Box& element, LabelPlace place, bool point, bool downward) = 0;
+    // The labels of slices around the ellipse of a pie's top (centre and radii in pixels): on
+    // their slices where they fit, else outside with leader lines (PlaceSliceLabels).
+    virtual void SliceLabels(const std::vector<std::string>& texts, std::vector<SliceLabel> slices, P::PointF centre, float rx, float ry,
+                             float inner) = 0;
+    // A label at a point, centred on it (a funnel's or pyramid's stage): placed as a value
+    // label inside an element of the given box.
+    virtual P::SizeF LabelSize(const std::string& text) = 0;
 };
 
 class Plot {
@@ -135,6 +152,12 @@ public:
     // The tooltip of element id of series s, and its names in a hit answer.
     virtual std::string Describe(size_t s, int32_t id) const = 0;
     virtual ElementName Name(size_t s, int32_t id) const = 0;
+    // Whether the lights go with the viewer (every side a turn shows is lit) rather than stand
+    // in the scene.
+    virtual bool LightsWithViewer() const { return false; }
+    // Whether series s's markers are drawn (a line's may stand too close together); its legend
+    // entry then shows them too.
+    virtual bool MarkersShown(PlotContext&, size_t) const { return true; }
     // The legend's entries; by default one per series.
     virtual std::vector<LegendEntry> Legend(const std::vector<SeriesFill>& seriesFills, const std::vector<Z::GLTexture*>& textures,
                                             const std::vector<SeriesFill>& sliceFills, const Scale& value) const;
@@ -156,6 +179,9 @@ protected:
     std::string Short(size_t s, double v) const;
     std::string XText(double x) const;
     bool LabelsOn(size_t s) const;
+    // Where series s's value labels go: its own placement, else the chart's; auto in a stack
+    // is the centre of its part.
+    LabelPlace LabelPlaceOf(size_t s) const;
     std::string SeriesName(size_t s) const;
     std::string CategoryName(size_t c) const;
 };

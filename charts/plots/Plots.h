@@ -25,11 +25,21 @@ std::unique_ptr<Plot> MakeSurfacePlot(const ChartSpec& spec);
 std::unique_ptr<Plot> MakePointPlot(const ChartSpec& spec, PointStyle style);
 
 // The categories of a plot with axes along x: slot c of cPlotWidth / categories.
-inline float CategorySlot(const ChartSpec& spec) { return cPlotWidth / float(std::max<size_t>(CategoryCount(spec), 1)); }
-inline float CategoryX(const ChartSpec& spec, size_t c) { return -0.5f * cPlotWidth + CategorySlot(spec) * (float(c) + 0.5f); }
+// On a time axis, and with sorted categories, each stands where the reader placed it.
+inline float CategorySlot(const ChartSpec& spec) {
+    if (!spec.categoryPlaces.empty()) return float(spec.categorySlot) * cPlotWidth;
+    return cPlotWidth / float(std::max<size_t>(CategoryCount(spec), 1));
+}
+inline float CategoryX(const ChartSpec& spec, size_t c) {
+    if (c < spec.categoryPlaces.size()) return float(-0.5 * cPlotWidth + spec.categoryPlaces[c] * cPlotWidth);
+    return -0.5f * cPlotWidth + CategorySlot(spec) * (float(c) + 0.5f);
+}
+// The time scale of a chart's dated categories; null without one.
+std::unique_ptr<Scale> CategoryTimeScale(const ChartSpec& spec);
 
 // The value scale of values by category, stacked or side by side; bars include 0.
-std::unique_ptr<Scale> CategoryValueScale(const ChartSpec& spec, bool bStacked, bool bIncludeZero);
+// Values that are not there (NaN) are left out; bSecondary: the series on the secondary axis.
+std::unique_ptr<Scale> CategoryValueScale(const ChartSpec& spec, bool bStacked, bool bIncludeZero, bool bSecondary = false);
 
 // The labels of a plot of categories: one per category, under its slot.
 class CategoryPlot : public Plot {
@@ -38,9 +48,14 @@ public:
     PlotFrame Frame() const override { return PlotFrame::Axes; }
     float Rotation() const override { return 24.0f; }
     float Elevation() const override { return 14.0f; }
-    size_t CategoryLabels(const Scale&) const override { return CategoryCount(m_Spec); }
-    std::string CategoryLabel(const Scale&, size_t c) const override { return CategoryName(c); }
-    float CategoryLabelX(const Scale&, size_t c) const override { return CategoryX(m_Spec, c); }
+    // The categories' names, or on a time axis its calendar ticks.
+    size_t CategoryLabels(const Scale& x) const override { return m_Spec.timeAxis ? x.Ticks().size() : CategoryCount(m_Spec); }
+    std::string CategoryLabel(const Scale& x, size_t c) const override {
+        return m_Spec.timeAxis ? x.TickLabels(std::nullopt)[c] : CategoryName(c);
+    }
+    float CategoryLabelX(const Scale& x, size_t c) const override {
+        return m_Spec.timeAxis ? float(-0.5 * cPlotWidth + cPlotWidth * x.Fraction(x.Ticks()[c])) : CategoryX(m_Spec, c);
+    }
     std::string Describe(size_t s, int32_t id) const override {
         return SeriesName(s) + ", " + CategoryName(size_t(id)) + ": " + Exact(s, Value(s, size_t(id)));
     }
@@ -48,7 +63,33 @@ public:
 
 protected:
     double Value(size_t s, size_t c) const { return c < m_Spec.series[s].values.size() ? m_Spec.series[s].values[c] : 0.0; }
+    // Whether a value stands on its axis: there (not NaN) and within the axis' ends.
+    bool Shown(PlotContext& ctx, size_t s, double v) const;
+    // Lines of the given series with their markers (LinePlot.cpp), and their value labels.
+    // z: on the back wall (0), or in front of bars.
+    void RenderLines(PlotContext& ctx, const std::vector<size_t>& series, float z = 0.0f) const;
+    void LineLabels(PlotContext& ctx, const std::vector<size_t>& series, float z = 0.0f) const;
+    // The points of line s worth drawing: thinned per pixel column when they outnumber the
+    // picture's columns.
+    std::vector<size_t> LinePoints(PlotContext& ctx, size_t s) const;
+    // Whether line s's markers stand too close together to be drawn.
+    bool MarkersCrowded(PlotContext& ctx, size_t s) const;
+
+public:
+    bool MarkersShown(PlotContext& ctx, size_t s) const override {
+        return m_Spec.series[s].kind != SeriesKind::Bar && !(m_Spec.kind == ChartKind::Bar && m_Spec.series[s].kind == SeriesKind::Chart) &&
+               !MarkersCrowded(ctx, s);
+    }
 };
+
+// Whether any series stands on the secondary value axis.
+inline bool HasSecondary(const ChartSpec& spec) {
+    return std::any_of(spec.series.begin(), spec.series.end(), [](const ChartSeries& s) { return s.secondary; });
+}
+// The box in pixels that a box of the scene (centre, size) covers in the picture.
+Box ScreenBox(PlotContext& context, const Z::GLVector& centre, const Z::GLVector& size);
+// Series s's markers' side in scene units: its markerSize in pixels, else `side`.
+float SeriesMarkerSide(PlotContext& context, const ChartSpec& spec, size_t s, float side);
 
 // Pies, funnels and pyramids: one series whose categories are slices, each with a fill of its
 // own; the legend names each slice with its value. Only the title and the legend stand around.

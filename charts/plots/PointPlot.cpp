@@ -27,24 +27,26 @@ public:
         double lo = 1e300, hi = -1e300, yLo = 1e300, yHi = -1e300;
         for (const ChartSeries& s : m_Spec.series)
             for (const auto& p : s.points) {
+                if (std::isnan(p[1])) continue;
                 lo = std::min(lo, p[0]);
                 hi = std::max(hi, p[0]);
                 yLo = std::min(yLo, p[1]);
                 yHi = std::max(yHi, p[1]);
             }
-        // Points keep a little room from the walls' edges, where the scale allows it.
-        ScaleRequest padded;
-        padded.padded = true;
+        // The axes run from the data out to the next tick (0…100 runs 0…100).
+        if (lo > hi) lo = hi = yLo = yHi = 0.0;
         PlotExtent e;
-        e.x = MakeScale(lo, hi, m_Spec.categoryAxis, padded);
-        e.value = MakeScale(yLo, yHi, m_Spec.valueAxis, padded);
+        e.x = MakeScale(lo, hi, m_Spec.categoryAxis);
+        e.value = MakeScale(yLo, yHi, m_Spec.valueAxis);
         e.depth = 0.5f;
         return e;
     }
 
     // The x axis' ticks under the floor.
     size_t CategoryLabels(const Scale& x) const override { return x.Ticks().size(); }
-    std::string CategoryLabel(const Scale& x, size_t i) const override { return XText(x.Ticks()[i]); }
+    std::string CategoryLabel(const Scale& x, size_t i) const override {
+        return m_Spec.timeAxis ? x.TickLabels(std::nullopt)[i] : XText(x.Ticks()[i]);
+    }
     float CategoryLabelX(const Scale& x, size_t i) const override { return PointX(x, x.Ticks()[i]); }
 
     std::string Describe(size_t s, int32_t id) const override {
@@ -56,9 +58,9 @@ public:
 
     void Render(PlotContext& ctx) override {
         if (ctx.IsImage()) ctx.RenderGrid();
-        const float side = MarkerSide(ctx, 0.3f);
         const Scale& x = ctx.XScale();
         for (size_t s = 0; s < m_Spec.series.size(); ++s) {
+            const float side = SeriesMarkerSide(ctx, m_Spec, s, 0.3f);
             const auto& pts = m_Spec.series[s].points;
             RenderMarkers(ctx, m_Spec, s, Points(ctx, s), [&](Z::GLAxisParallelPrimitive& m, size_t i) {
                 const auto& p = pts[i];
@@ -69,28 +71,42 @@ public:
         }
         if (!ctx.IsImage()) return;
         ctx.DrawFrame();
+        ctx.BeginLabels();
         for (size_t s = 0; s < m_Spec.series.size(); ++s) {
             if (!LabelsOn(s)) continue;
-            ctx.BeginLabels();
-            const float lift = ctx.Px(5.0f);
+            const float side = SeriesMarkerSide(ctx, m_Spec, s, 0.3f);
             for (const auto& p : m_Spec.series[s].points) {
-                const P::PointF at = ctx.Project(PointX(x, p[0]), ctx.Y(p[1]), 0.0f);
-                ctx.ValueLabel(Short(s, p[1]), P::PointF(at.X, at.Y - lift), false);
+                if (!Inside(ctx, p)) continue;
+                const float d = m_Style == PointStyle::Bubbles ? float(1.4 * std::sqrt(p[2] / m_dBiggest)) : side;
+                ctx.ValueLabel(Short(s, p[1]), ScreenBox(ctx, Z::GLVector(PointX(x, p[0]), ctx.Y(p[1]), 0.0f), Z::GLVector(d, d, 0.0f)),
+                               LabelPlaceOf(s), true, false);
             }
-            ctx.EndLabels();
         }
+        ctx.EndLabels();
     }
 
 private:
     static float PointX(const Scale& x, double v) { return float(-0.5 * cPlotWidth + cPlotWidth * std::clamp(x.Fraction(v), 0.0, 1.0)); }
-    // The points of series s worth drawing: one per pixel when there are many.
+    // A point with a value within both axes' ends; the others are not drawn.
+    static bool Inside(const PlotContext& ctx, const std::array<double, 3>& p) {
+        if (std::isnan(p[1])) return false;
+        const double fx = ctx.XScale().Fraction(p[0]), fy = ctx.ValueScale().Fraction(p[1]);
+        return fx >= -1e-9 && fx <= 1.0 + 1e-9 && fy >= -1e-9 && fy <= 1.0 + 1e-9;
+    }
+    // The points of series s worth drawing: those on the plot, one per pixel when there are many.
     std::vector<size_t> Points(PlotContext& ctx, size_t s) const {
         const auto& pts = m_Spec.series[s].points;
+        std::vector<size_t> inside;
+        for (size_t i = 0; i < pts.size(); ++i)
+            if (Inside(ctx, pts[i])) inside.push_back(i);
+        if (inside.size() <= cSpriteMarkers) return inside;
         const P::Size size = ctx.PictureSize();
-        if (pts.size() <= cSpriteMarkers) return AllOf(pts.size());
         const Scale& x = ctx.XScale();
-        return ThinPerPixel(pts.size(), [&](size_t i) { return CameraPixel(ctx, Z::GLVector(PointX(x, pts[i][0]), ctx.Y(pts[i][1]), 0.0f)); },
-                            size.Width, size.Height);
+        std::vector<size_t> kept = ThinPerPixel(
+            inside.size(), [&](size_t k) { return CameraPixel(ctx, Z::GLVector(PointX(x, pts[inside[k]][0]), ctx.Y(pts[inside[k]][1]), 0.0f)); },
+            size.Width, size.Height);
+        for (size_t& k : kept) k = inside[k];
+        return kept;
     }
 
     PointStyle m_Style;

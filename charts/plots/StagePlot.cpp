@@ -2,6 +2,7 @@
 #include "charts/plots/Plots.h"
 
 #include "charts/frame/FittedChart.h"
+#include "charts/layout/ChartOrder.h"
 
 #include <ZARazi/GLIntersectedPrimitives.h>
 
@@ -41,22 +42,34 @@ public:
         d.DeactivateLineRendering();
         ctx.DrawFrame();
         if (!LabelsOn(0)) return;
+        // Each label on the front of its own stage, half-way down it; beside the stage where
+        // the stage is too thin for it.
         ctx.BeginLabels();
         ForEachStage(d, [&](size_t i, Z::GLIntersectedPrimitive& s) {
-            ctx.SliceLabel(SliceShare(m_Spec, FormatOf(0), i), ctx.Project(s.Center.x, s.Center.y, s.Center.z + 0.5f * s.Dimensions.z));
+            const float top = s.m_fIntersectCoord1, low = s.m_fIntersectCoord2, mid = 0.5f * (top + low);
+            const float height = s.Dimensions.y, base = s.Center.y - 0.5f * height;
+            const float t = (mid - base) / height;
+            // A funnel widens upward, a pyramid narrows.
+            const float half = 0.5f * s.Dimensions.x * (Funnel() ? t : 1.0f - t);
+            const Box stage = ScreenBox(ctx, Z::GLVector(0.0f, mid, half), Z::GLVector(1.2f * half, std::fabs(top - low), 0.0f));
+            ctx.ValueLabel(SliceShare(m_Spec, FormatOf(0), i), stage, LabelPlace::Center, ctx.LabelSize("0").Height + 4.0f > stage.Height(),
+                           false);
         });
         ctx.EndLabels();
     }
 
 private:
-    // Each stage is as tall as its share of the total.
+    // Each stage is as tall as its share of the total, from the top down in the order of the
+    // values or of their sort; a value that is not there has no stage.
     void ForEachStage(Z::GLDevice& d, const std::function<void(size_t, Z::GLIntersectedPrimitive&)>& f) const {
         const auto& v = m_Spec.series[0].values;
         double total = 0.0;
-        for (double x : v) total += x;
+        for (double x : v)
+            if (x > 0.0) total += x;
+        const std::vector<size_t> order = SortedOrder(v, m_Spec.sort);
         std::vector<float> shares;
-        for (double x : v) shares.push_back(x > 0.0 ? float(x / total) : 0.0f);
-        ZARaziRender::ForEachStackedSlice(d, Funnel(), shares, f);
+        for (size_t i : order) shares.push_back(v[i] > 0.0 ? float(v[i] / total) : 0.0f);
+        ZARaziRender::ForEachStackedSlice(d, Funnel(), shares, [&](size_t k, Z::GLIntersectedPrimitive& s) { f(order[k], s); });
     }
 
     StageStyle m_Style;

@@ -129,7 +129,8 @@ std::string FormatExact(double v) { return General(v, 10, true); }
 
 std::string FormatShort(double v) {
     const double a = std::fabs(v);
-    if (a >= 1e6) return Si(v, 3);
+    // Large and tiny values in SI units, as the ticks write them: 3p, not 0.000000000003.
+    if (a >= 1e6 || (a > 0.0 && a < 1e-3)) return Si(v, 3);
     if (a > 0.0 && a < 0.01) return General(v, 3, false);
     return TrimZeros(Fixed(v, 2, true));
 }

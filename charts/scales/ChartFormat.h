@@ -33,7 +33,8 @@ std::string FormatNumber(double v, const NumberFormat& format);
 // Tooltips without a format: up to ten significant digits with thousands separators.
 std::string FormatExact(double v);
 // Value labels without a format: up to two decimals with thousands separators below a
-// million, SI suffixes above it and three significant digits below 0.01.
+// million, SI suffixes from a million and below 0.001 (1.23G, 3p), and three significant
+// digits between (0.00456).
 std::string FormatShort(double v);
 // The labels of an axis' ticks: in the format; on a linear scale with as many decimals as the
 // step needs, in a common SI unit when the numbers are large or tiny; on a log scale each in

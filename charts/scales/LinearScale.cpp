@@ -23,7 +23,8 @@ LinearScale::LinearScale(double lo, double hi, const AxisSpec& axis, const Scale
         if (axis.max && !axis.min) lo = hi - pad;
         else hi = lo + pad;
     }
-    m_dStep = NiceStep(hi - lo, request.count);
+    // A step of the file's own, unless it would make more ticks than an axis can show.
+    m_dStep = axis.step && (hi - lo) / *axis.step <= 100.0 ? *axis.step : NiceStep(hi - lo, request.count);
     m_dLow = axis.min ? *axis.min : std::floor(lo / m_dStep + 1e-9) * m_dStep;
     m_dHigh = axis.max ? *axis.max : std::ceil(hi / m_dStep - 1e-9) * m_dStep;
     if (!(m_dHigh > m_dLow)) m_dHigh = m_dLow + m_dStep;

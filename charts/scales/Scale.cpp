@@ -2,6 +2,7 @@
 
 #include "charts/scales/LinearScale.h"
 #include "charts/scales/LogScale.h"
+#include "charts/scales/TimeAxis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +20,11 @@ double NiceStep(double span, int count) {
 const ScaleType& TypeOf(ScaleKind kind) {
     static const LinearScaleType c_Linear;
     static const LogScaleType c_Log;
+    static const TimeScaleType c_Time;
     switch (kind) {
         case ScaleKind::Linear: return c_Linear;
         case ScaleKind::Log: return c_Log;
+        case ScaleKind::Time: return c_Time;
     }
     return c_Linear;
 }

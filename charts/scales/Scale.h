@@ -14,7 +14,7 @@
 
 namespace ZARaziCharts {
 
-enum class ScaleKind { Linear, Log };
+enum class ScaleKind { Linear, Log, Time };
 
 // "axes": {"value": {"title": ..., "min": ..., "max": ..., "log": true, "format": ...}}; the
 // plain string form gives the title alone. The reader picks the axis' scale once, in kind.
@@ -23,6 +23,12 @@ struct AxisSpec {
     std::optional<double> min, max;
     ScaleKind kind = ScaleKind::Linear;
     std::optional<NumberFormat> format;
+    // The distance between ticks, instead of a round step chosen for about five of them.
+    std::optional<double> step;
+    // A time axis' format ("%b %Y"); "time" true or false makes the categories times or names
+    // whatever they look like.
+    std::string timeFormat;
+    std::optional<bool> time;
 };
 
 // The range an axis shows and its ticks; Fraction maps a value onto 0 (low) .. 1 (high).

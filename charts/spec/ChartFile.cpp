@@ -4,6 +4,9 @@
 #include "charts/spec/ChartFile.h"
 
 #include "charts/spec/ChartText.h"
+#include "charts/layout/ChartOrder.h"
+#include "charts/scales/TimeScale.h"
+#include "charts/spec/ChartPalette.h"
 
 #include <nlohmann/json.hpp>
 
@@ -130,9 +133,11 @@ public:
     }
     bool InText(const std::string& path) const { return m_TextArrays.count(path) > 0; }
     // The numbers of a given array, row by row, held as numbers in the text are: at most
-    // `most` rows of one of the allowed column counts (any when none is given).
+    // `most` rows of one of the allowed column counts (any when none is given). NaN is no value
+    // (a gap, as null is in the text) in the column `gaps` (0 for a list), and refused
+    // elsewhere (-1: everywhere).
     std::vector<double> Table(const ChartArray& a, const std::string& path, int dimensions, size_t most,
-                              std::initializer_list<size_t> columns, double low) const {
+                              std::initializer_list<size_t> columns, double low, int gaps = -1) const {
         const std::string what = dimensions == 1 ? "numbers" : "rows of numbers";
         if (a.dimensions != dimensions)
             FailAt(path, Named(path) + " must be an array of " + what + ", not of " + std::to_string(a.dimensions) + " dimensions");
@@ -147,10 +152,13 @@ public:
         const size_t count = a.rows * a.columns;
         for (size_t i = 0; i < count; ++i) {
             const double v = a.data[i];
+            if (std::isnan(v) && gaps >= 0 && int(i % a.columns) == gaps) continue;
             if (std::isfinite(v) && v >= low && std::fabs(v) <= cMaxValue) continue;
             const std::string at = path + "/" + (dimensions == 1 ? std::to_string(i)
                                                                  : std::to_string(i / a.columns) + "/" + std::to_string(i % a.columns));
-            if (!std::isfinite(v)) FailAt(at, Named(at) + " must be a number, not " + (std::isnan(v) ? "NaN" : "infinite"));
+            // The text's own NaN is a null it holds.
+            if (!std::isfinite(v))
+                FailAt(at, Named(at) + " must be a number, not " + (std::isnan(v) ? (InText(path) ? "null" : "NaN") : "infinite"));
             if (v < low) FailAt(at, Named(at) + " must not be negative");
             FailAt(at, Named(at) + " must be from -1e15 to 1e15");
         }
@@ -160,11 +168,15 @@ public:
         return std::vector<double>(a.data, a.data + count);
     }
     std::vector<double> Numbers(const json& j, const std::string& path, size_t most, double low) const {
-        if (const ChartArray* a = Given(j, path)) return Table(*a, path, 1, most, {}, low);
+        if (const ChartArray* a = Given(j, path)) return Table(*a, path, 1, most, {}, low, 0);
         Array(j, path, "numbers", most);
         std::vector<double> values;
         for (size_t i = 0; i < j.size(); ++i) {
             const std::string at = path + "/" + std::to_string(i);
+            if (j[i].is_null() || (j[i].is_number_float() && std::isnan(j[i].get<double>()))) {
+                values.push_back(std::nan(""));
+                continue;
+            }
             if (!j[i].is_number() || !std::isfinite(j[i].get<double>()))
                 FailAt(at, Named(path) + " must be an array of numbers");
             if (j[i].get<double>() < low) FailAt(at, Named(at) + " must not be negative");
@@ -182,6 +194,17 @@ public:
             list += std::string(i ? ", " : "") + names[i];
         }
         FailAt(path, Named(path) + " must be one of " + list + ", not \"" + v + "\"");
+    }
+    // A choice that may also be true or false.
+    template <size_t N>
+    int SwitchOrChoice(const json& j, const std::string& path, const std::array<const char*, N>& names) const {
+        std::string list;
+        for (size_t i = 0; i < N; ++i) list += std::string(i ? ", " : "") + names[i];
+        const std::string expected = Named(path) + " must be true, false or one of " + list;
+        if (!j.is_string()) FailAt(path, expected);
+        for (size_t i = 0; i < N; ++i)
+            if (j.get<std::string>() == names[i]) return int(i);
+        FailAt(path, expected + ", not \"" + j.get<std::string>() + "\"");
     }
     // A setting that parses itself: its message is kept, prefixed with the key.
     template <class F>
@@ -210,6 +233,12 @@ constexpr std::array<const char*, 7> c_Markers = {"sphere", "rectangle", "ellips
                                                   "star",   "cross",     "diagonal-cross"};
 constexpr std::array<const char*, 3> c_Projections = {"perspective", "orthogonal", "pixel"};
 constexpr std::array<const char*, 2> c_CameraModes = {"turntable", "trackball"};
+constexpr std::array<const char*, 5> c_LegendPlaces = {"right", "left", "top", "bottom", "none"};
+constexpr std::array<const char*, 4> c_LabelPlaces = {"auto", "inside", "center", "outside"};
+constexpr std::array<const char*, 3> c_SortOrders = {"none", "ascending", "descending"};
+constexpr std::array<const char*, 2> c_Directions = {"clockwise", "counterclockwise"};
+constexpr std::array<const char*, 2> c_SeriesKinds = {"bar", "line"};
+constexpr std::array<const char*, 2> c_SeriesAxes = {"primary", "secondary"};
 
 SeriesFill ParseFill(const std::string& text) {
     SeriesFill fill;
@@ -248,6 +277,28 @@ SeriesFill ParseColorOnly(const std::string& text) {
     const SeriesFill fill = ParseFill(text);
     if (fill.kind != SeriesFill::Kind::Color) throw std::invalid_argument("expected #RRGGBB or #AARRGGBB, not '" + text + "'");
     return fill;
+}
+
+// The data are drawn opaque (a see-through bar would show the bars behind it blended in the
+// order they happen to be drawn): #AARRGGBB is taken with AA of FF only.
+SeriesFill ParseOpaqueFill(const std::string& text) {
+    const SeriesFill fill = ParseFill(text);
+    const auto opaque = [&](P::Color c) {
+        if (c.A != 255)
+            throw std::invalid_argument("the data are drawn opaque: give #RRGGBB (or #FFRRGGBB), not '" + text + "'");
+    };
+    if (fill.kind == SeriesFill::Kind::Color) opaque(fill.color);
+    if (fill.kind == SeriesFill::Kind::Pattern) {
+        opaque(fill.foreground);
+        opaque(fill.background);
+    }
+    return fill;
+}
+
+P::Color ParseOpaqueColor(const std::string& text) {
+    const SeriesFill fill = ParseOpaqueFill(text);
+    if (fill.kind != SeriesFill::Kind::Color) throw std::invalid_argument("expected #RRGGBB, not '" + text + "'");
+    return fill.color;
 }
 
 bool IsSliceKind(ChartKind k);
@@ -355,7 +406,13 @@ void ReadCsv(ChartSpec& spec, const std::string& path, const std::string& name, 
             char* end = nullptr;
             const double v = std::strtod(f.c_str(), &end);
             const double low = IsSliceKind(spec.kind) ? 0.0 : -cMaxValue;
-            if (f.empty() || *end != '\0' || !std::isfinite(v) || v < low || v > cMaxValue)
+            // An empty field is no value.
+            if (f.empty()) {
+                spec.series[s].values.push_back(std::nan(""));
+                column += 1;
+                continue;
+            }
+            if (*end != '\0' || !std::isfinite(v) || v < low || v > cMaxValue)
                 fail(n, column, "\"" + header[s + 1] + "\" must be a number from " + (low < 0.0 ? "-1e15" : "0") + " to 1e15, not '" + f + "'",
                      header[s + 1]);
             spec.series[s].values.push_back(v);
@@ -420,18 +477,29 @@ bool IsSliceKind(ChartKind k) {
            k == ChartKind::Pyramid;
 }
 
-// An axis: its title alone, or {"title", "min", "max", "log", "format"}; ranges are for the
-// numeric axes only.
-AxisSpec ReadAxis(const Reader& r, const json& j, const std::string& path, bool numeric) {
+// "labels": true or false, or where they go (which also turns them on).
+std::optional<LabelPlace> ReadLabels(const Reader& r, const json& j, const std::string& path, bool& on) {
+    if (j.is_boolean()) {
+        on = j.get<bool>();
+        return std::nullopt;
+    }
+    on = true;
+    return LabelPlace(r.SwitchOrChoice(j, path, c_LabelPlaces));
+}
+
+// An axis: its title alone, or {"title", "min", "max", "log", "format", "step", "time"}; ranges
+// are for the numeric axes only. A category axis' format is read once it is known whether its
+// categories are times.
+AxisSpec ReadAxis(const Reader& r, const json& j, const std::string& path, bool numeric, bool category = false) {
     AxisSpec a;
     if (j.is_string()) {
         a.title = j.get<std::string>();
         return a;
     }
     if (!j.is_object()) r.FailAt(path, Reader::Named(path) + " must be a title or an object");
-    r.Object(j, path, {"title", "min", "max", "log", "format"});
+    r.Object(j, path, {"title", "min", "max", "log", "format", "step", "time"});
     if (j.contains("title")) a.title = r.String(j["title"], path + "/title");
-    for (const char* key : {"min", "max", "log"})
+    for (const char* key : {"min", "max", "log", "step"})
         if (j.contains(key) && !numeric) r.FailAt(path + "/" + key, "\"" + std::string(key) + "\" is for numeric axes");
     if (j.contains("min")) a.min = r.Number(j["min"], path + "/min", -cMaxValue, cMaxValue);
     if (j.contains("max")) a.max = r.Number(j["max"], path + "/max", -cMaxValue, cMaxValue);
@@ -441,15 +509,32 @@ AxisSpec ReadAxis(const Reader& r, const json& j, const std::string& path, bool 
     for (const auto& [key, end] : {std::pair("min", a.min), std::pair("max", a.max)})
         if (end && !type.Accepts(*end))
             r.FailAt(path + "/" + key, "\"" + std::string(key) + "\" of a " + type.Name() + " axis must be " + type.Condition());
-    if (j.contains("format")) a.format = r.Spec(j["format"], path + "/format", ParseNumberFormat);
+    if (j.contains("step")) {
+        a.step = r.Number(j["step"], path + "/step", 0, cMaxValue);
+        if (!(*a.step > 0.0)) r.FailAt(path + "/step", "\"step\" must be above 0");
+        if (a.kind == ScaleKind::Log) r.FailAt(path + "/step", "\"step\" is not for log axes (their ticks are decades)");
+    }
+    if (j.contains("time")) {
+        if (!category) r.FailAt(path + "/time", "\"time\" is for the category axis");
+        a.time = r.Boolean(j["time"], path + "/time");
+    }
+    if (j.contains("format")) {
+        if (category) a.timeFormat = r.String(j["format"], path + "/format");
+        else a.format = r.Spec(j["format"], path + "/format", ParseNumberFormat);
+    }
     return a;
 }
 
 void ReadAxes(const Reader& r, const json& a, ChartSpec& spec) {
-    r.Object(a, "/axes", {"value", "category", "depth"});
+    r.Object(a, "/axes", {"value", "category", "depth", "secondary"});
     const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;
     if (a.contains("value")) spec.valueAxis = ReadAxis(r, a["value"], "/axes/value", !IsSliceKind(spec.kind));
-    if (a.contains("category")) spec.categoryAxis = ReadAxis(r, a["category"], "/axes/category", bPoints);
+    if (a.contains("category")) spec.categoryAxis = ReadAxis(r, a["category"], "/axes/category", bPoints, true);
+    if (a.contains("secondary")) {
+        if (spec.kind != ChartKind::Bar && spec.kind != ChartKind::Line)
+            r.FailAt("/axes/secondary", "\"secondary\" is for bar and line charts");
+        spec.secondaryAxis = ReadAxis(r, a["secondary"], "/axes/secondary", true);
+    }
     if (a.contains("depth")) {
         if (spec.kind != ChartKind::Surface) r.FailAt("/axes/depth", "\"depth\" is for surface charts");
         spec.depthAxis = ReadAxis(r, a["depth"], "/axes/depth", false);
@@ -458,13 +543,57 @@ void ReadAxes(const Reader& r, const json& a, ChartSpec& spec) {
         r.FailAt("/axes/value/log", "a " + std::string(TypeOf(spec.valueAxis.kind).Name()) + " axis is not for stacked bars");
 }
 
-// A value the axis' scale cannot show (at or below 0 on a log axis) is refused where it stands.
+// Whether the categories (or a scatter's x values) are times, their times, and the category
+// axis' format, which is a time format on a time axis and a number format elsewhere.
+void ReadTimeAxis(const Reader& r, const json& root, ChartSpec& spec, bool bTimePoints) {
+    AxisSpec& axis = spec.categoryAxis;
+    const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;
+    const bool bCategories = spec.kind == ChartKind::Bar || spec.kind == ChartKind::Line;
+    const std::string timeAt = "/axes/category/time";
+    if (bPoints) {
+        if (axis.time.value_or(bTimePoints) != bTimePoints)
+            r.FailAt(timeAt, bTimePoints ? "the points' x are dates: the axis is a time axis" : "a time axis needs dates as the points' x");
+        spec.timeAxis = bTimePoints;
+    } else if (bCategories) {
+        if (axis.time == true) {
+            if (spec.categories.empty()) r.FailAt(timeAt, "a time axis needs dates as \"categories\"");
+            for (size_t i = 0; i < spec.categories.size(); ++i)
+                if (!ParseIsoTime(spec.categories[i]))
+                    r.FailAt(root.contains("categories") ? "/categories/" + std::to_string(i) : "/data",
+                             "category \"" + spec.categories[i] + "\" is not an ISO 8601 date or date-time (2024-03-31, 2024-03-31T14:05)");
+        }
+        spec.timeAxis = axis.time.value_or(AllIsoTimes(spec.categories));
+    } else if (axis.time == true) {
+        r.FailAt(timeAt, "a time axis is for bar, line, scatter and bubble charts");
+    }
+    if (spec.timeAxis) axis.kind = ScaleKind::Time;
+    if (spec.timeAxis && bCategories) {
+        for (const std::string& c : spec.categories) spec.categoryTimes.push_back(*ParseIsoTime(c));
+        const TimePlaces places = PlaceTimes(spec.categoryTimes);
+        spec.categoryPlaces = places.fractions;
+        spec.categorySlot = places.slotWidth;
+        spec.timeLow = places.low;
+        spec.timeHigh = places.high;
+    }
+    if (axis.timeFormat.empty()) return;
+    const std::string formatAt = "/axes/category/format";
+    if (spec.timeAxis) {
+        r.Spec(root["axes"]["category"]["format"], formatAt, ParseTimeFormat);
+    } else {
+        if (!bPoints) r.FailAt(formatAt, "a \"format\" is for the category axis of a time or scatter chart");
+        axis.format = r.Spec(root["axes"]["category"]["format"], formatAt, ParseNumberFormat);
+        axis.timeFormat.clear();
+    }
+}
+
+// A value the axis' scale cannot show (at or below 0 on a log axis) is refused where it stands;
+// values that are not there (NaN) stand on no axis.
 void CheckScaleValues(const Reader& r, const json& root, const ChartSpec& spec) {
-    const ScaleType& value = TypeOf(spec.valueAxis.kind);
     const ScaleType& category = TypeOf(spec.categoryAxis.kind);
     const auto fail = [&](size_t s, const std::string& rest, double v, const char* axis) {
         const bool inText = root.contains("series") && s < root["series"].size();
-        const ScaleType& type = std::string(axis) == "value" ? value : category;
+        const ScaleType& type = std::string(axis) == "value" ? TypeOf(spec.series[s].secondary ? spec.secondaryAxis.kind : spec.valueAxis.kind)
+                                                             : category;
         std::ostringstream m;
         m << "a value on the " << type.Name() << " " << axis << " axis must be " << type.Condition() << ", not " << v;
         if (!inText) r.FailAt("/data", m.str() + " (series \"" + spec.series[s].name + "\")");
@@ -476,10 +605,12 @@ void CheckScaleValues(const Reader& r, const json& root, const ChartSpec& spec) 
     };
     for (size_t s = 0; s < spec.series.size(); ++s) {
         const ChartSeries& series = spec.series[s];
+        const ScaleType& value = TypeOf(series.secondary ? spec.secondaryAxis.kind : spec.valueAxis.kind);
         for (size_t i = 0; i < series.values.size(); ++i)
-            if (!value.Accepts(series.values[i])) fail(s, "/values/" + std::to_string(i), series.values[i], "value");
+            if (!std::isnan(series.values[i]) && !value.Accepts(series.values[i])) fail(s, "/values/" + std::to_string(i), series.values[i], "value");
         for (size_t i = 0; i < series.points.size(); ++i)
-            if (!value.Accepts(series.points[i][1])) fail(s, "/points/" + std::to_string(i) + "/1", series.points[i][1], "value");
+            if (!std::isnan(series.points[i][1]) && !value.Accepts(series.points[i][1]))
+                fail(s, "/points/" + std::to_string(i) + "/1", series.points[i][1], "value");
         for (size_t g = 0; g < series.grid.size(); ++g)
             for (size_t c = 0; c < series.grid[g].size(); ++c)
                 if (!value.Accepts(series.grid[g][c]))
@@ -536,7 +667,8 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     json& root = parsed.root;
     const Reader r(sName, text, arrays, parsed.tables);
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
-                        "background", "camera", "size", "antialias", "font", "textColor", "format", "labels", "scale"});
+                        "background", "camera", "size", "antialias", "font", "textColor", "format", "labels", "scale",
+                        "palette", "start", "direction", "sort", "rows"});
     ChartSpec spec;
     spec.source = sName;
     if (!root.contains("kind")) r.FailAt("", "missing key \"kind\" (one of bar, stacked-bar, pie, ...)");
@@ -554,8 +686,47 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     }
     if (root.contains("title")) spec.title = r.String(root["title"], "/title");
     if (root.contains("axes")) ReadAxes(r, root["axes"], spec);
-    if (root.contains("legend")) spec.legend = r.Boolean(root["legend"], "/legend");
-    if (root.contains("labels")) spec.labels = r.Boolean(root["labels"], "/labels");
+    if (root.contains("legend")) {
+        if (root["legend"].is_boolean()) {
+            spec.legend = root["legend"].get<bool>();
+        } else {
+            spec.legendPlace = LegendPlace(r.SwitchOrChoice(root["legend"], "/legend", c_LegendPlaces));
+            spec.legend = spec.legendPlace != LegendPlace::None;
+        }
+        if (!spec.legend) spec.legendPlace = LegendPlace::None;
+    }
+    if (root.contains("labels")) {
+        const std::optional<LabelPlace> place = ReadLabels(r, root["labels"], "/labels", spec.labels);
+        if (place) spec.labelPlace = *place;
+    }
+    if (root.contains("palette")) {
+        const json& p = root["palette"];
+        if (p.is_string()) {
+            const auto named = NamedPalette(p.get<std::string>());
+            std::string names;
+            for (const std::string& n : PaletteNames()) names += (names.empty() ? "" : ", ") + n;
+            if (!named) r.FailAt("/palette", "\"palette\" must be one of " + names + " or a list of colours, not \"" + p.get<std::string>() + "\"");
+            spec.palette = *named;
+        } else {
+            r.Array(p, "/palette", "colours", size_t(cMaxSeries));
+            if (p.empty()) r.FailAt("/palette", "\"palette\" must hold at least one colour");
+            spec.palette.clear();
+            for (size_t i = 0; i < p.size(); ++i) spec.palette.push_back(r.Spec(p[i], "/palette/" + std::to_string(i), ParseOpaqueColor));
+        }
+    }
+    const bool bRound = spec.kind == ChartKind::Pie || spec.kind == ChartKind::SmoothPie || spec.kind == ChartKind::Doughnut;
+    if (root.contains("start")) {
+        if (!bRound) r.FailAt("/start", "\"start\" is for pie and doughnut charts");
+        spec.start = r.Number(root["start"], "/start", -360, 360);
+    }
+    if (root.contains("direction")) {
+        if (!bRound) r.FailAt("/direction", "\"direction\" is for pie and doughnut charts");
+        spec.clockwise = r.Choice(root["direction"], "/direction", c_Directions) == 0;
+    }
+    if (root.contains("sort")) {
+        if (!bBars && !IsSliceKind(spec.kind)) r.FailAt("/sort", "\"sort\" is for bar, pie, doughnut, funnel and pyramid charts");
+        spec.sort = SortOrder(r.Choice(root["sort"], "/sort", c_SortOrders));
+    }
     if (root.contains("format")) spec.format = r.Spec(root["format"], "/format", ParseNumberFormat);
     if (root.contains("scale")) spec.scale = float(r.Number(root["scale"], "/scale", 0.25, 8));
     if (root.contains("categories")) {
@@ -566,13 +737,24 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
             spec.categories.push_back(root["categories"][i].get<std::string>());
         }
     }
+    if (root.contains("rows")) {
+        if (spec.kind != ChartKind::Surface) r.FailAt("/rows", "\"rows\" is for surface charts");
+        r.Array(root["rows"], "/rows", "strings", size_t(cMaxGrid));
+        for (size_t i = 0; i < root["rows"].size(); ++i) {
+            if (!root["rows"][i].is_string()) r.FailAt("/rows/" + std::to_string(i), "\"rows\" must be an array of strings");
+            spec.rows.push_back(root["rows"][i].get<std::string>());
+        }
+    }
     const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;
+    // A scatter's x values are all numbers or all dates.
+    bool bTimePoints = false, bNumberPoints = false;
     if (root.contains("series")) {
         const json& arr = r.Array(root["series"], "/series", "series objects", cMaxSeries);
         for (size_t i = 0; i < arr.size(); ++i) {
             const std::string at = "/series/" + std::to_string(i);
             const json& js = arr[i];
-            r.Object(js, at, {"name", "values", "points", "grid", "color", "fill", "colors", "marker", "format", "labels"});
+            r.Object(js, at, {"name", "values", "points", "grid", "color", "fill", "colors", "marker", "format", "labels", "kind", "axis",
+                              "url", "urls", "markerSize"});
             // What the text's loops go over where an array is given beside it.
             const json empty = json::array();
             ChartSeries s;
@@ -594,7 +776,8 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                     // Rows of the text's table are all as long as its first.
                     if (r.InText(at + "/points") && a->rows > 0 && a->columns != n)
                         r.FailAt(at + "/points/0", Reader::Named(at + "/points/0") + (n == 3 ? " must be [x, y, size]" : " must be [x, y]"));
-                    const std::vector<double> v = r.Table(*a, at + "/points", 2, cMaxPoints, {n}, -1e30);
+                    // A point whose y is NaN is not drawn; x and size must be numbers.
+                    const std::vector<double> v = r.Table(*a, at + "/points", 2, cMaxPoints, {n}, -1e30, 1);
                     for (size_t p = 0; p < a->rows; ++p) {
                         if (n == 3 && v[p * 3 + 2] <= 0.0)
                             r.FailAt(at + "/points/" + std::to_string(p) + "/2", "a bubble's size must be above 0");
@@ -606,7 +789,20 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                     const std::string pat = at + "/points/" + std::to_string(p);
                     if (!pts[p].is_array() || pts[p].size() != n)
                         r.FailAt(pat, Reader::Named(pat) + (n == 3 ? " must be [x, y, size]" : " must be [x, y]"));
-                    const std::vector<double> v = r.Numbers(pts[p], pat, n, -1e30);
+                    json row = pts[p];
+                    // x as an ISO 8601 date or date-time: a time axis.
+                    if (row[0].is_string()) {
+                        const std::optional<double> t = ParseIsoTime(row[0].get<std::string>());
+                        if (!t) r.FailAt(pat + "/0", Reader::Named(pat) + "[0] must be a number or an ISO 8601 date, not \"" + row[0].get<std::string>() + "\"");
+                        row[0] = *t;
+                        bTimePoints = true;
+                    } else if (row[0].is_number()) {
+                        bNumberPoints = true;
+                    }
+                    if (bTimePoints && bNumberPoints) r.FailAt(pat + "/0", "the points' x must all be numbers or all be dates");
+                    const std::vector<double> v = r.Numbers(row, pat, n, -1e30);
+                    if (std::isnan(v[0]) || (n == 3 && std::isnan(v[2])))
+                        r.FailAt(pat, Reader::Named(pat) + ": only y may be null (no point)");
                     if (n == 3 && v[2] <= 0.0) r.FailAt(pat + "/2", "a bubble's size must be above 0");
                     s.points.push_back({v[0], v[1], n == 3 ? v[2] : 1.0});
                 }
@@ -629,22 +825,60 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                     if (s.grid.back().size() != s.grid.front().size())
                         r.FailAt(gat, Reader::Named(gat) + " must have as many numbers as the first row");
                 }
+                for (size_t g = 0; g < s.grid.size(); ++g)
+                    for (size_t c = 0; c < s.grid[g].size(); ++c)
+                        if (std::isnan(s.grid[g][c]))
+                            r.FailAt(at + "/grid/" + std::to_string(g) + "/" + std::to_string(c), "a surface's heights must all be numbers");
                 if (s.grid.size() < 2 || s.grid.front().size() < 2)
                     r.FailAt(at + "/grid", "\"grid\" must have at least 2 rows of at least 2 numbers");
             }
             if (js.contains("color") && js.contains("fill")) r.FailAt(at + "/fill", "give \"color\" or \"fill\", not both");
-            if (js.contains("color")) s.fill = r.Spec(js["color"], at + "/color", ParseColorOnly);
-            if (js.contains("fill")) s.fill = r.Spec(js["fill"], at + "/fill", ParseFill);
+            if (js.contains("color")) s.fill = r.Spec(js["color"], at + "/color", [](const std::string& t) {
+                SeriesFill f = ParseOpaqueFill(t);
+                if (f.kind != SeriesFill::Kind::Color) throw std::invalid_argument("expected #RRGGBB, not '" + t + "'");
+                return f;
+            });
+            if (js.contains("fill")) s.fill = r.Spec(js["fill"], at + "/fill", ParseOpaqueFill);
             if (js.contains("colors")) {
-                if (!IsSliceKind(spec.kind)) r.FailAt(at + "/colors", "\"colors\" is for pie, doughnut, funnel and pyramid charts");
-                r.Array(js["colors"], at + "/colors", "fills", cMaxCategories);
-                for (size_t c = 0; c < js["colors"].size(); ++c)
-                    s.sliceFills.push_back(r.Spec(js["colors"][c], at + "/colors/" + std::to_string(c), ParseFill));
+                if (spec.kind == ChartKind::Surface) r.FailAt(at + "/colors", "\"colors\" is not for surface charts");
+                const size_t most = bPoints ? size_t(cMaxPoints) : spec.kind == ChartKind::Line ? size_t(cMaxValues) : size_t(cMaxCategories);
+                r.Array(js["colors"], at + "/colors", IsSliceKind(spec.kind) ? "fills" : "colours", most);
+                for (size_t c = 0; c < js["colors"].size(); ++c) {
+                    const std::string cat = at + "/colors/" + std::to_string(c);
+                    if (IsSliceKind(spec.kind)) s.sliceFills.push_back(r.Spec(js["colors"][c], cat, ParseOpaqueFill));
+                    else if (js["colors"][c].is_null()) s.elementColors.emplace_back();
+                    else s.elementColors.push_back(r.Spec(js["colors"][c], cat, ParseOpaqueColor));
+                }
             }
             if (js.contains("format")) s.format = r.Spec(js["format"], at + "/format", ParseNumberFormat);
-            if (js.contains("labels")) s.labels = r.Boolean(js["labels"], at + "/labels");
+            if (js.contains("labels")) {
+                bool on = false;
+                s.labelPlace = ReadLabels(r, js["labels"], at + "/labels", on);
+                s.labels = on;
+            }
+            const bool bCombined = bBars || spec.kind == ChartKind::Line;
+            if (js.contains("kind")) {
+                if (!bCombined) r.FailAt(at + "/kind", "a series' \"kind\" is for bar and line charts");
+                s.kind = SeriesKind(1 + r.Choice(js["kind"], at + "/kind", c_SeriesKinds));
+            }
+            if (js.contains("axis")) {
+                if (!bCombined) r.FailAt(at + "/axis", "\"axis\" is for bar and line charts");
+                s.secondary = r.Choice(js["axis"], at + "/axis", c_SeriesAxes) == 1;
+            }
+            if (js.contains("url")) s.url = r.String(js["url"], at + "/url");
+            if (js.contains("urls")) {
+                const json& u = r.Array(js["urls"], at + "/urls", "links", bPoints ? size_t(cMaxPoints) : size_t(cMaxValues));
+                for (size_t k = 0; k < u.size(); ++k)
+                    s.urls.push_back(u[k].is_null() ? std::string() : r.String(u[k], at + "/urls/" + std::to_string(k)));
+            }
+            if (js.contains("markerSize")) {
+                if (!bPoints && spec.kind != ChartKind::Line && !bBars)
+                    r.FailAt(at + "/markerSize", "\"markerSize\" is for line, scatter and bubble charts");
+                s.markerSize = float(r.Number(js["markerSize"], at + "/markerSize", 1, 64));
+            }
             if (js.contains("marker")) {
-                if (!bPoints && spec.kind != ChartKind::Line) r.FailAt(at + "/marker", "\"marker\" is for line, scatter and bubble charts");
+                if (!bPoints && spec.kind != ChartKind::Line && s.kind != SeriesKind::Line)
+                    r.FailAt(at + "/marker", "\"marker\" is for line, scatter and bubble charts, and lines of bar charts");
                 s.marker = MarkerShape(r.Choice(js["marker"], at + "/marker", c_Markers));
             }
             spec.series.push_back(std::move(s));
@@ -722,13 +956,31 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
                                              "), not " + std::to_string(s.values.size()));
         }
     }
+    for (size_t i = 0; i < spec.series.size(); ++i) {
+        const ChartSeries& s = spec.series[i];
+        const size_t elements = s.values.size() + s.points.size();
+        const std::string at = root.contains("series") && i < root["series"].size() ? "/series/" + std::to_string(i) : seriesAt;
+        if (s.elementColors.size() > elements)
+            r.FailAt(at + "/colors", "\"colors\" has " + std::to_string(s.elementColors.size()) + " entries for " + std::to_string(elements) + " values");
+        if (s.urls.size() > elements)
+            r.FailAt(at + "/urls", "\"urls\" has " + std::to_string(s.urls.size()) + " entries for " + std::to_string(elements) + " values");
+    }
+    ReadTimeAxis(r, root, spec, bTimePoints);
     if ((IsSliceKind(spec.kind) || spec.kind == ChartKind::Surface) && spec.series.size() != 1)
         r.FailAt(seriesAt, std::string("a ") + c_Kinds[size_t(kind)] + " chart shows one series, not " + std::to_string(spec.series.size()));
     CheckScaleValues(r, root, spec);
     if (IsSliceKind(spec.kind)) {
         double total = 0.0;
-        for (double v : spec.series[0].values) total += v;
+        for (double v : spec.series[0].values)
+            if (!std::isnan(v)) total += v;
         if (!(total > 0.0)) r.FailAt(seriesAt, "the values of a " + std::string(c_Kinds[size_t(kind)]) + " chart must not all be 0");
+    }
+    // Sorted categories stand in their order.
+    if (spec.sort != SortOrder::None && bBars && !spec.timeAxis) {
+        const std::vector<size_t> order = CategoryOrder(spec);
+        spec.categoryPlaces.assign(order.size(), 0.0);
+        for (size_t k = 0; k < order.size(); ++k) spec.categoryPlaces[order[k]] = (double(k) + 0.5) / double(order.size());
+        spec.categorySlot = 1.0 / double(std::max<size_t>(order.size(), 1));
     }
     // Bounded work: the values of all series, and what drawing them costs.
     size_t values = 0;

@@ -8,8 +8,11 @@
 // value concerned, and the key, each also a field of its own (CSV faults too).
 #pragma once
 
+#include "charts/layout/ChartLayout.h"
+#include "charts/layout/LabelPlacement.h"
 #include "charts/scales/Scale.h"
 #include "charts/spec/BackgroundSpec.h"
+#include "charts/spec/ChartPalette.h"
 #include "charts/spec/DataAccess.h"
 
 #include <ZARazi/GLCamera.h>
@@ -31,6 +34,9 @@ enum class ChartKind { Bar, Pie, SmoothPie, Doughnut, Funnel, Pyramid, Line, Sur
 enum class BarShape { Box, CutEdge, SmoothEdge, Cylinder, Cone, Pyramid };
 enum class BarLayout { SideBySide, Stacked };
 enum class MarkerShape { Sphere, Rectangle, Ellipse, CutEdgeRectangle, Star, Cross, DiagonalCross };
+enum class SortOrder { None, Ascending, Descending };
+// What a series of a bar or line chart draws: the chart's kind, or bars or a line of its own.
+enum class SeriesKind { Chart, Bar, Line };
 
 // How a series (or a slice) is filled: a colour, or a texture from a gradient, a gradient
 // scheme or a hatch pattern of two colours.
@@ -46,20 +52,34 @@ struct SeriesFill {
 
 struct ChartSeries {
     std::string name;
-    // One value per category (bars, lines, pies, funnels, pyramids).
+    // One value per category (bars, lines, pies, funnels, pyramids); NaN where the file has
+    // null (no value: no bar, a gap in the line, no slice).
     std::vector<double> values;
-    // Scatter and bubble points: x, y and, for bubbles, the size.
+    // Scatter and bubble points: x, y and, for bubbles, the size; a point whose y is NaN (null)
+    // is not drawn. On a time axis x is seconds since 1970 (UTC).
     std::vector<std::array<double, 3>> points;
     // A surface's heights, row by row.
     std::vector<std::vector<double>> grid;
     std::optional<SeriesFill> fill;
     // Pies, funnels and pyramids: one fill per slice.
     std::vector<SeriesFill> sliceFills;
+    // Bars, lines' markers and scatter points: a colour per element ("colors"); unset ones
+    // take the series' colour.
+    std::vector<std::optional<P::Color>> elementColors;
     MarkerShape marker = MarkerShape::Sphere;
+    // The markers' size in pixels; unset, the kind's own.
+    std::optional<float> markerSize;
+    SeriesKind kind = SeriesKind::Chart;
+    // Against the secondary value axis, on the right.
+    bool secondary = false;
+    // Where a click on the series leads, and on each of its elements (empty: the series').
+    std::string url;
+    std::vector<std::string> urls;
     // How its values are written, and whether they are drawn beside its bars or points; unset,
     // the chart's.
     std::optional<NumberFormat> format;
     std::optional<bool> labels;
+    std::optional<LabelPlace> labelPlace;
 };
 
 struct ChartSpec {
@@ -72,13 +92,37 @@ struct ChartSpec {
     // The value axis (y; a surface's heights), the category axis (x: the categories, or the
     // points' x) and the depth axis (a surface's rows).
     AxisSpec valueAxis, categoryAxis, depthAxis;
+    // The value axis on the right, for series that ask for it.
+    AxisSpec secondaryAxis;
     bool legend = true;
+    LegendPlace legendPlace = LegendPlace::Right;
     // Every value drawn beside its bar, point or slice; the chart's own number format.
     bool labels = false;
+    LabelPlace labelPlace = LabelPlace::Auto;
+    // The colours series (slices) take when the file gives them none.
+    std::vector<P::Color> palette = DefaultPalette();
+    // Pies and doughnuts: where the first slice starts, in degrees clockwise from 12 o'clock,
+    // and which way the slices follow each other.
+    double start = 0.0;
+    bool clockwise = true;
+    // Slices, stages and bars by value.
+    SortOrder sort = SortOrder::None;
+    // The categories (or a scatter's x values) are times: categoryTimes holds each category's
+    // time in seconds since 1970 (UTC), and the category axis' timeFormat its labels' format.
+    bool timeAxis = false;
+    std::vector<double> categoryTimes;
+    // Where each category stands across the plot, 0..1, and how wide a slot is there: by time
+    // on a time axis, in the order of `sort` otherwise; empty when evenly in the file's order.
+    std::vector<double> categoryPlaces;
+    double categorySlot = 0.0;
+    // The time axis' ends (the first and last time, with half a slot of room each side).
+    double timeLow = 0.0, timeHigh = 1.0;
     std::optional<NumberFormat> format;
     // The size of text: 1 draws a 10 pt label 13 px high (96 dpi), whatever the picture's size.
     float scale = 1.0f;
     std::vector<std::string> categories;
+    // A surface's rows by name, front to back.
+    std::vector<std::string> rows;
     std::vector<ChartSeries> series;
     std::optional<ZARaziRender::BackgroundSpec> background;
     std::optional<float> rotation, elevation, zoom;

@@ -148,7 +148,17 @@ public:
 
     ChartText Take() { return std::move(m_Result); }
 
-    bool null() override { return Scalar(json(nullptr)); }
+    // Null among a series' values or points is no value: NaN in the table (a surface has no
+    // gaps: its grid goes to the tree, whose checks refuse it).
+    bool null() override {
+        if (InTable() && m_sTableKey != "grid" && (m_Frames.back().table == 2 || m_pTable->dimensions == 1)) {
+            Count();
+            if (m_sTableKey != "points") CountTotal();
+            m_pTable->numbers.push_back(std::numeric_limits<double>::quiet_NaN());
+            return true;
+        }
+        return Scalar(json(nullptr));
+    }
     bool boolean(bool v) override { return Scalar(json(v)); }
     bool number_integer(number_integer_t v) override { return Number(double(v), json(v)); }
     bool number_unsigned(number_unsigned_t v) override { return Number(double(v), json(v)); }

@@ -86,7 +86,7 @@ def test_a_fault_in_a_keyword_names_the_keyword_not_a_place_in_the_file(tmp_path
     ({"kind": "bar", "series": [{"values": []}]}, "/series/0/values", '"values" must hold at least one number'),
     ({"kind": "surface", "series": [{"grid": [[1, 2], [1, "a"]]}]}, "/series/0/grid/1/1",
      '"grid"[1] must be an array of numbers'),
-    ({"kind": "scatter", "series": [{"points": [[1, 2], [3, None]]}]}, "/series/0/points/1/1",
+    ({"kind": "scatter", "series": [{"points": [[1, 2], [3, "a"]]}]}, "/series/0/points/1/1",
      '"points"[1] must be an array of numbers'),
 ])
 def test_faults_name_the_value_as_given(chart, path, message):

@@ -44,7 +44,8 @@ def scatter(**series):
 # Arrays are held to the reader's limits; the fault names the path of the number at fault.
 @pytest.mark.parametrize("chart, path, words", [
     (dict(bars(np.array([1.0, -2, 3, 4])), kind="pie"), "/series/0/values/1", "must not be negative"),
-    (bars(np.array([1.0, np.nan, 3, 4])), "/series/0/values/1", "NaN"),
+    # NaN is no value (a gap) in values; a surface has no gaps.
+    ({"kind": "surface", "series": [{"grid": np.array([[1.0, 2], [3, np.nan]])}]}, "/series/0/grid/1/1", "not NaN"),
     (bars(np.array([1.0, 2, 3, np.inf])), "/series/0/values/3", "infinite"),
     (bars(np.array([1.0, 2, 3, 2e15])), "/series/0/values/3", "1e15"),
     (bars(np.ones(10001)), "/series/0/values", "more than 10000"),

@@ -1,5 +1,6 @@
 """Charts: descriptions in, pictures, hit tests and image-map pages out."""
 
+import datetime
 import json
 import math
 import numbers
@@ -45,21 +46,85 @@ def _error(message, path):
     return error
 
 
+def _is_missing(value):
+    """None, NaN and pandas' NA and NaT: no value."""
+    if value is None:
+        return True
+    if isinstance(value, float):
+        return math.isnan(value)
+    if isinstance(value, np.floating):
+        return bool(np.isnan(value))
+    if isinstance(value, np.datetime64):
+        return bool(np.isnat(value))
+    return type(value).__name__ in ("NAType", "NaTType")
+
+
 def _as_array(value, columns_only=False):
     """A copy of the numbers as a float64 array of one or two dimensions (one for a column),
-    so that the chart keeps them whatever happens to value later; None leaves them to the
-    chart reader, whose message then names the fault."""
+    NaN where a value is missing (None, NaN, a masked value, pandas' NA), so that the chart
+    keeps them whatever happens to value later; None leaves them to the chart reader, whose
+    message then names the fault."""
     if isinstance(value, (str, bytes, Mapping)) or value is None:
         return None
     if isinstance(value, (list, tuple)) and any(isinstance(v, bool) for v in value):
         return None
     try:
-        array = np.asarray(value)
+        if isinstance(value, np.ma.MaskedArray):
+            if value.dtype.kind not in "iuf":
+                return None
+            array = np.ma.filled(value.astype(np.float64), np.nan)
+        elif hasattr(value, "to_numpy") and hasattr(value, "dtype") and not isinstance(value, np.ndarray):
+            # pandas' Series and Index, nullable types (Int64, Float64) included.
+            array = value.to_numpy(dtype=np.float64, na_value=np.nan) if value.dtype.kind in "iufO" or str(value.dtype)[:1] in "IF" \
+                else np.asarray(value)
+        else:
+            array = np.asarray(value)
     except (TypeError, ValueError):
         return None
+    if array.dtype == object and array.ndim in (1, 2):
+        flat = array.ravel()
+        if not all(_is_missing(v) or (isinstance(v, (int, float, np.number)) and not isinstance(v, bool)) for v in flat):
+            return None
+        array = np.array([np.nan if _is_missing(v) else float(v) for v in flat], dtype=np.float64).reshape(array.shape)
     if array.dtype.kind not in "iuf" or array.ndim not in (1, 2) or (columns_only and array.ndim != 1):
         return None
     return np.array(array, dtype=np.float64, order="C")
+
+
+def _time_text(value):
+    """An ISO 8601 text of a date or time (datetime, date, numpy.datetime64, pandas' Timestamp),
+    else None. A time with a zone keeps its offset, which the reader moves to UTC."""
+    if isinstance(value, np.datetime64):
+        return None if np.isnat(value) else str(np.datetime_as_string(value))
+    if isinstance(value, datetime.datetime):
+        if type(value).__name__ == "NaTType":
+            return None
+        return value.isoformat()
+    if isinstance(value, datetime.date):
+        return value.isoformat()
+    return None
+
+
+def _times(values):
+    """The texts of a sequence of dates or times (a list, a datetime64 array, a pandas
+    DatetimeIndex or Series), or None when it is not one."""
+    if isinstance(values, (str, bytes, Mapping)):
+        return None
+    dtype = getattr(values, "dtype", None)
+    if dtype is not None and getattr(dtype, "kind", "") == "M" and not hasattr(values, "tz"):
+        try:
+            array = np.asarray(values)
+            return [None if np.isnat(v) else str(np.datetime_as_string(v)) for v in array]
+        except (TypeError, ValueError):
+            return None
+    try:
+        items = list(values)
+    except TypeError:
+        return None
+    if not items:
+        return None
+    texts = [_time_text(v) for v in items]
+    return texts if all(t is not None for t in texts) else None
 
 
 def _json_default(value):
@@ -87,7 +152,9 @@ def _series(index, series, source):
         for key in _COLUMN_KEYS:
             if key not in out:
                 continue
-            column = _as_array(out.pop(key), columns_only=True)
+            given = out.pop(key)
+            times = _times(given) if key == "x" else None
+            column = times if times is not None else _as_array(given, columns_only=True)
             if column is None:
                 raise _error(f'"{key}" must be a list or array of numbers', f"{at}/{key}")
             columns.append((key, column))
@@ -98,7 +165,12 @@ def _series(index, series, source):
             if len(column) != len(columns[0][1]):
                 raise _error(f'"{key}" must have as many numbers as "x" ({len(columns[0][1])}), not {len(column)}',
                              f"{at}/{key}")
-        out["points"] = np.column_stack([c for _, c in columns]) if len(columns[0][1]) else np.empty((0, len(columns)))
+        if isinstance(columns[0][1], list):
+            # Dates as x: the points go into the text, each x as its ISO 8601 text.
+            rest = [c for _, c in columns[1:]]
+            out["points"] = [[x] + [None if np.isnan(c[i]) else float(c[i]) for c in rest] for i, x in enumerate(columns[0][1])]
+        else:
+            out["points"] = np.column_stack([c for _, c in columns]) if len(columns[0][1]) else np.empty((0, len(columns)))
         source.columns[index] = names
     for key in _ARRAY_KEYS:
         if key in out:
@@ -110,9 +182,14 @@ def _series(index, series, source):
 
 
 def _categories(categories):
-    """Categories given as numbers (an array of x values) are named by their text."""
+    """Categories given as numbers (an array of x values) are named by their text, and dates
+    and times (datetime, numpy.datetime64, pandas' Timestamp and DatetimeIndex) by their ISO
+    8601 text, which the reader places by time."""
     if isinstance(categories, (str, bytes, Mapping)):
         return categories
+    times = _times(categories)
+    if times is not None:
+        return times
     try:
         items = list(categories)
     except TypeError:

@@ -83,6 +83,15 @@ TEST(ChartLayout, LegendMovesBelowAndWraps) {
     EXPECT_LE(below.width, 380);
     // Too many entries to stand in one column: below too.
     EXPECT_TRUE(C::PlanLegend(std::vector<float>(40, 60), 16, 6, 800, 600).below);
+    // Where the file asks: a column at the left (or below where a column does not fit), rows at
+    // the top or bottom however narrow, and nothing for none.
+    EXPECT_EQ(C::PlanLegend({60, 80, 70}, 16, 6, 800, 600, C::LegendPlace::Left).place, C::LegendPlace::Left);
+    EXPECT_EQ(C::PlanLegend({100, 100, 100, 100, 100}, 16, 6, 380, 600, C::LegendPlace::Left).place, C::LegendPlace::Bottom);
+    const C::LegendPlan top = C::PlanLegend({60, 80, 70}, 16, 6, 800, 600, C::LegendPlace::Top);
+    EXPECT_EQ(top.place, C::LegendPlace::Top);
+    EXPECT_FALSE(top.below);
+    EXPECT_EQ(top.rows, (std::vector<int>{3}));
+    EXPECT_TRUE(C::PlanLegend({60, 80, 70}, 16, 6, 800, 600, C::LegendPlace::None).rows.empty());
 }
 
 // Labels fitted into a width, measured here at 10 pixels a character (a UTF-8 character counts

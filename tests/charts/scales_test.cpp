@@ -94,6 +94,10 @@ TEST(ChartFormats, WriteNumbers) {
     }
     EXPECT_EQ(C::FormatShort(1.23456e9), "1.23G");
     EXPECT_EQ(C::FormatShort(1234.567), "1,234.57");
+    // Tiny labels in the unit the ticks use.
+    EXPECT_EQ(C::FormatShort(3e-12), "3p");
+    EXPECT_EQ(C::FormatShort(-4.5e-5), "-45\xC2\xB5");
+    EXPECT_EQ(C::FormatShort(0.00456), "0.00456");
     for (const char* bad : {"{:.2f", "{}{}", ",.2q", ".99f", "{:.0s}"}) EXPECT_THROW(C::ParseNumberFormat(bad), std::invalid_argument) << bad;
 }
 

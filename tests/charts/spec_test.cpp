@@ -51,9 +51,9 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\",\n \"series\": [{\"values\": 3}]}", "sales.json:2:24: \"values\" must be an array of numbers"},
     {"{\"kind\": \"bar\", \"colour\": \"#FF0000\", \"series\": [{\"values\": [1]}]}",
      "sales.json:1:17: unknown key \"colour\" (known: kind, shape, layout, title, axes, legend, categories, series, data, "
-     "background, camera, size, antialias, font, textColor, format, labels, scale)"},
+     "background, camera, size, antialias, font, textColor, format, labels, scale, palette, start, direction, sort, rows)"},
     {"{\"kind\": \"bar\", \"series\": [{\"value\": [1]}]}",
-     "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker, format, labels)"},
+     "sales.json:1:29: unknown key \"value\" (known: name, values, points, grid, color, fill, colors, marker, format, labels, kind, axis, url, urls, markerSize)"},
     {"{\"series\": [{\"values\": [1]}]}", "sales.json:1:1: missing key \"kind\" (one of bar, stacked-bar, pie, ...)"},
     {"{\"kind\": \"bars\", \"series\": []}",
      "sales.json:1:10: \"kind\" must be one of bar, pie, smooth-pie, doughnut, funnel, pyramid, line, surface, scatter, "
@@ -116,7 +116,7 @@ const BadCase c_BadCases[] = {
     {"{\"kind\": \"bar\", \"title\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
      "sales.json:1:57: nested deeper than 32 levels"},
     {"", "sales.json:1:1: not JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
-    {"{\"kind\": \"bar\", \"legend\": \"yes\", \"series\": [{\"values\": [1]}]}", "sales.json:1:27: \"legend\" must be true or false"},
+    {"{\"kind\": \"bar\", \"legend\": \"yes\", \"series\": [{\"values\": [1]}]}", "sales.json:1:27: \"legend\" must be true, false or one of right, left, top, bottom, none, not \"yes\""},
     {"{\"kind\": \"bar\", \"series\": [{\"values\": [1], \"name\": 7}]}", "sales.json:1:52: \"name\" must be a string"},
 };
 
