@@ -80,17 +80,19 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARAZI_BUILD_TESTS=
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build-tsan -j"$jobs" --target zarazi_tests zarazi-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp"
-# Runs a command under ThreadSanitizer. A race report always fails the run. Mesa 22's llvmpipe
-# now and then crashes inside itself when several contexts draw at once (it reads a scene's list
-# of resources that is being freed; every frame of the crash is in Mesa's driver). The sanitizer's
-# slower threads make that more likely (several runs in ten with Mesa's rasterizer threads, about
-# one in thirty without them, as set above), so such a crash, and only such, is run again, up to
-# three times.
+# GLib's slice allocator hands blocks from thread to thread where the sanitizer cannot see it
+# (Pango's layouts come from it): plain malloc lets it follow them.
+export G_SLICE=always-malloc
+# Devices on many threads of one process are what a Mesa of 23.1.6 or later allows (the library
+# renders --threads in worker processes on an older one): the sanitizer checks them there, on
+# the second Mesa. Mesa 22 races and crashes inside itself when contexts draw at once, which no
+# code of ours can mend. A crash inside Mesa's driver, and only such, is run again, up to three
+# times.
 tsan_run() {
   local log
   log=$(mktemp)
   for attempt in 1 2 3; do
-    if "$@" >"$log" 2>&1; then rm -f "$log"; return 0; fi
+    if bash scripts/with-backports-mesa.sh "$@" >"$log" 2>&1; then rm -f "$log"; return 0; fi
     if grep -q "WARNING: ThreadSanitizer" "$log" || [ $attempt -eq 3 ] \
       || ! grep -A3 "ERROR: ThreadSanitizer: SEGV" "$log" | grep -qE "#0 .*\((libOSMesa|libgallium|swrast_dri)"; then
       cat "$log"; rm -f "$log"; return 1
@@ -102,6 +104,6 @@ tsan_run build-tsan/bin/zarazi_tests --gtest_filter='Threads*:NestedDevices*'
 tsan_out=$(mktemp -d)
 tsan_run build-tsan/bin/zarazi-render --threads 8 --size 160x120 --outdir "$tsan_out"
 rm -rf "$tsan_out"
-unset LP_NUM_THREADS
+unset LP_NUM_THREADS G_SLICE
 
 echo "test: all builds passed"
