@@ -235,7 +235,12 @@ int ServeWorker(int fd, const std::function<void(const std::string& options)>& b
     uint64_t current = 0;
     bool cancelled = false;
     // Between passes: a Cancel of the request being drawn, or a parent that has gone, abandons it.
+    // Asked thousands of times a frame, it looks at the socket at most every few milliseconds.
+    auto looked = std::chrono::steady_clock::time_point();
     const Abandoned abandoned = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (cancelled || now - looked < std::chrono::milliseconds(5)) return cancelled;
+        looked = now;
         pollfd pfd{fd, POLLIN, 0};
         while (!cancelled && poll(&pfd, 1, 0) > 0) {
             Message c;
@@ -257,6 +262,7 @@ int ServeWorker(int fd, const std::function<void(const std::string& options)>& b
         if (m.type != MessageType::Request) continue;
         current = m.id;
         cancelled = false;
+        looked = std::chrono::steady_clock::time_point();
         Message reply = handle(m, abandoned);
         reply.type = MessageType::Reply;
         reply.id = m.id;

@@ -137,9 +137,10 @@ Message Render(const std::string& request, const WorkerOptions& options, const Z
         for (int i = 0; i < 72000 && !abandoned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return Answer(Status::Abandoned, {});
     }
-    if (abandoned()) return Answer(Status::Abandoned, {});
     try {
         return Answer(Status::Ok, Draw(parsed, format, abandoned));
+    } catch (const Z::GLRenderCancelled&) {
+        return Answer(Status::Abandoned, {});
     } catch (const ZARaziCharts::PictureError& e) {
         // A picture the road refuses before drawing (the drawing budget of a picture drawn in
         // portions): the request's fault.

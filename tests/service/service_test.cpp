@@ -747,22 +747,35 @@ TEST(Service, StopsRespawningWorkersThatCannotStartAndSaysSo) {
 }
 
 TEST(Service, DropsAndAbandonsTheRequestsOfClientsThatHaveGone) {
-    Service s({"--workers", "1", "--queue", "4"}, {"ZARAZI_TEST_HANG_TITLE=hang"});
-    const std::string hang = SmallChart("hang");
-    const std::string post = "POST /render HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(hang.size()) + "\r\n\r\n";
+    Service s({"--workers", "1", "--queue", "4"});
+    // A chart of many passes, and how long it takes drawn whole.
+    std::string values;
+    for (int i = 0; i < 300; ++i) values += (i ? ", " : "") + std::to_string(i % 13 + 1);
+    std::string slow = R"({"kind": "bar", "antialias": 16, "size": {"width": 1600, "height": 1200}, "series": [)";
+    for (int k = 0; k < 4; ++k) slow += std::string(k ? ", " : "") + "{\"values\": [" + values + "]}";
+    slow += "]}";
+    auto start = Clock::now();
+    auto whole = s.Post("/render", slow);
+    ASSERT_TRUE(whole && whole->status == 200);
+    const double drawn = std::chrono::duration<double>(Clock::now() - start).count();
     // One drawn, one queued behind it; both clients give up.
-    const int drawn = ZARaziTest::Connect(s.Port());
-    ASSERT_TRUE(ZARaziTest::SendAll(drawn, post + hang));
+    const std::string post = "POST /render HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(slow.size()) + "\r\n\r\n";
+    const int first = ZARaziTest::Connect(s.Port());
+    ASSERT_TRUE(ZARaziTest::SendAll(first, post + slow));
     ASSERT_TRUE(Eventually([&] { return s.Metric("zarazi_workers_busy") == 1; }));
-    const int queued = ZARaziTest::Connect(s.Port());
-    ASSERT_TRUE(ZARaziTest::SendAll(queued, post + hang));
+    const int second = ZARaziTest::Connect(s.Port());
+    ASSERT_TRUE(ZARaziTest::SendAll(second, post + slow));
     ASSERT_TRUE(Eventually([&] { return s.Metric("zarazi_queue_length") == 1; }));
-    close(queued);
-    close(drawn);
-    // The worker stops drawing at its next pass and takes the next request: no worker killed.
+    start = Clock::now();
+    close(second);
+    close(first);
+    // The worker stops drawing at its next pass and takes the next request: no worker killed,
+    // the queued chart never drawn.
     auto r = s.Post("/render", SmallChart());
+    const double next = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
+    EXPECT_LT(next, drawn / 2) << "the chart of a client that had gone was drawn on (" << drawn << " s drawn whole)";
     EXPECT_TRUE(Eventually([&] { return s.Metric(R"(zarazi_requests_total{status="499"})") == 2; }));
     EXPECT_EQ(s.Metric("zarazi_worker_restarts_total"), 0);
     EXPECT_EQ(s.Stop(), 0);
