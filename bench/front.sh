@@ -52,14 +52,11 @@ for slow in 40 80 500; do
 done
 stop
 
-# Peak memory of the batch and its workers, sampled every 20 ms.
-args=()
-for k in 1 2 3 4; do for f in examples/*.json; do args+=(--chart "$f"); done; done
-for jobs in 1 4 15; do
+# Peak memory (KiB) of a batch and its workers, sampled every 20 ms.
+peak_of() {
   rm -rf "$work/out"
-  "$render" --jobs "$jobs" --outdir "$work/out" "${args[@]}" >/dev/null 2>&1 &
-  batch=$!
-  peak=0
+  "$render" --outdir "$work/out" "$@" >/dev/null 2>&1 &
+  local batch=$! peak=0 total kb
   while kill -0 "$batch" 2>/dev/null; do
     total=0
     for p in $batch $(pgrep -P "$batch" || true); do
@@ -70,6 +67,22 @@ for jobs in 1 4 15; do
     sleep 0.02
   done
   wait "$batch" || true
-  echo "--jobs $jobs: peak memory $((peak / 1024)) MiB over 60 pictures"
+  echo "$peak"
+}
+args=()
+for k in 1 2 3 4; do for f in examples/*.json; do args+=(--chart "$f"); done; done
+for jobs in 1 4 15; do
+  echo "--jobs $jobs: peak memory $(( $(peak_of --jobs "$jobs" "${args[@]}") / 1024 )) MiB over 60 pictures"
+done
+# The same for 8 copies of the million-reading line chart, where what a worker reads counts.
+bash examples/large/make-data.sh
+big=()
+cp examples/large/million-line.csv "$work/"
+for k in 1 2 3 4 5 6 7 8; do
+  cp examples/large/million-line.json "$work/million$k.json"
+  big+=(--chart "$work/million$k.json")
+done
+for jobs in 1 4 8; do
+  echo "--jobs $jobs: peak memory $(( $(peak_of --jobs "$jobs" "${big[@]}") / 1024 )) MiB over 8 million-reading charts"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
