@@ -292,7 +292,7 @@ Wait WaitReadable(int fd, std::chrono::steady_clock::time_point deadline, const 
     }
 }
 
-std::string Milliseconds(std::chrono::milliseconds ms) {
+std::string SecondsText(std::chrono::milliseconds ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g s", double(ms.count()) / 1000);
     return text;
@@ -396,7 +396,8 @@ void Supervisor::Stop() {
     for (auto& s : m_Slots)
         if (s->thread.joinable()) s->thread.join();
     if (m_Expirer.joinable()) m_Expirer.join();
-    std::lock_guard lock(m_Mutex);
+    std::unique_lock lock(m_Mutex);
+    m_Stopping.wait(lock, [this] { return m_nCondemned == 0; });
     m_Slots.clear();
     left.swap(m_Queue);
     for (auto& job : left) Finish(job, {Outcome::Stopped, {}, {}});
@@ -420,6 +421,24 @@ void Supervisor::Lost(Slot& slot, uint64_t job, bool killed) {
     if (m_Options.died) m_Options.died(pid, job);
 }
 
+void Supervisor::Condemn(Slot& slot, uint64_t job) {
+    Worker w = slot.w;
+    slot.w = Worker{};
+    --m_nAlive;
+    if (slot.ready) --m_nReady;
+    slot.ready = false;
+    ++m_nRestarts;
+    ++m_nCondemned;
+    std::thread([this, w, job]() mutable {
+        RecordStacks(w.pid);
+        const pid_t pid = w.pid;
+        Kill(w);
+        if (m_Options.died) m_Options.died(pid, job);
+        std::lock_guard lock(m_Mutex);
+        if (--m_nCondemned == 0) m_Stopping.notify_all();
+    }).detach();
+}
+
 void Supervisor::RecordStacks(pid_t pid) const {
     std::string text = "zarazi: worker " + std::to_string(pid) + " is late; its threads:";
     std::error_code ec;
@@ -440,9 +459,9 @@ void Supervisor::RecordStacks(pid_t pid) const {
         text += "\n  thread " + t.path().filename().string() + " state " + (close != std::string::npos ? stat.substr(close + 2, 1) : "?") +
                 " in " + read("wchan") + " (system call " + read("syscall") + ")";
     }
-    // With a debugger at hand, the stacks themselves.
-    if (access("/usr/bin/gdb", X_OK) == 0) {
-        const std::string cmd = "timeout -s KILL 20 /usr/bin/gdb -q -n -batch -p " + std::to_string(pid) +
+    // With a debugger at hand, the stacks themselves (unless the supervisor is stopping).
+    if (!m_bStopping && access("/usr/bin/gdb", X_OK) == 0) {
+        const std::string cmd = "timeout -s KILL 10 /usr/bin/gdb -q -n -batch -p " + std::to_string(pid) +
                                 " -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)'";
         if (std::FILE* p = popen(cmd.c_str(), "r")) {
             char line[512];
@@ -472,7 +491,7 @@ bool Supervisor::Boot(Slot& slot) {
         return true;
     }
     const pid_t pid = slot.w.pid;
-    const std::string how = wait == Wait::TimedOut ? "not ready within " + Milliseconds(m_Options.bootTimeout) : Kill(slot.w);
+    const std::string how = wait == Wait::TimedOut ? "not ready within " + SecondsText(m_Options.bootTimeout) : Kill(slot.w);
     if (slot.w.pid > 0) Kill(slot.w);
     --m_nAlive;
     if (m_Options.died) m_Options.died(pid, 0);
@@ -536,16 +555,15 @@ void Supervisor::Run(Slot& slot) {
             const Worker w = slot.w;
             Message pong;
             const bool answered = Send(w.fd, {MessageType::Ping, Status::Ok, 0, {}}) &&
-                                  WaitReadable(w.fd, std::chrono::steady_clock::now() + m_Options.pingTimeout, {}) == Wait::Readable &&
+                                  WaitReadable(w.fd, std::chrono::steady_clock::now() + m_Options.pingTimeout,
+                                               [this] { return m_bStopping.load(); }) == Wait::Readable &&
                                   Read(w.fd, pong, std::chrono::steady_clock::now() + m_Options.pingTimeout) == Receive::Ok &&
                                   pong.type == MessageType::Pong;
-            if (!answered) {
-                Log("zarazi: idle worker " + std::to_string(w.pid) + " did not answer within " + Milliseconds(m_Options.pingTimeout) +
+            if (!answered && !m_bStopping)
+                Log("zarazi: idle worker " + std::to_string(w.pid) + " did not answer within " + SecondsText(m_Options.pingTimeout) +
                     "; it is replaced");
-                RecordStacks(w.pid);
-            }
             lock.lock();
-            if (!answered) Lost(slot, 0, true);
+            if (!answered) Condemn(slot, 0);
             continue;
         }
         std::shared_ptr<Job> job = m_Queue.front();
@@ -584,10 +602,15 @@ void Supervisor::Draw(Slot& slot, const std::shared_ptr<Job>& job) {
     const auto interrupted = [&] { return job->cancelled.load() || m_bStopping.load(); };
     Wait wait = Send(slot.w.fd, {MessageType::Request, Status::Ok, job->id, job->body}) ? WaitReadable(slot.w.fd, end, interrupted)
                                                                                            : Wait::Readable;
+    if (wait == Wait::Interrupted && m_bStopping) {
+        Finish(job, {Outcome::Stopped, {}, {}});
+        std::lock_guard lock(m_Mutex);
+        return Lost(slot, job->id, true);
+    }
     if (wait == Wait::Interrupted) {
         // Abandoned at the worker's next pass, or killed when it does not stop in time.
         Send(slot.w.fd, {MessageType::Cancel, Status::Ok, job->id, {}});
-        Finish(job, {m_bStopping ? Outcome::Stopped : Outcome::Cancelled, {}, {}});
+        Finish(job, {Outcome::Cancelled, {}, {}});
         wait = WaitReadable(slot.w.fd, Clock::now() + m_Options.abandonGrace, {});
         Message reply;
         if (wait == Wait::Readable && Read(slot.w.fd, reply, Clock::now() + m_Options.abandonGrace) == Receive::Ok) return;
@@ -596,9 +619,8 @@ void Supervisor::Draw(Slot& slot, const std::shared_ptr<Job>& job) {
     }
     if (wait == Wait::TimedOut) {
         Finish(job, {Outcome::TimedOut, {}, "timed out"});
-        RecordStacks(pid);
         std::lock_guard lock(m_Mutex);
-        return Lost(slot, job->id, true);
+        return Condemn(slot, job->id);
     }
     Message reply;
     if (Read(slot.w.fd, reply, Clock::now() + std::chrono::seconds(30)) == Receive::Ok && reply.type == MessageType::Reply && reply.id == job->id)
@@ -658,7 +680,7 @@ BatchResult RunBatch(size_t n, SupervisorOptions options, std::chrono::milliseco
         using Outcome = Supervisor::Outcome;
         switch (r.outcome) {
             case Outcome::Ok: done(i, r.reply); break;
-            case Outcome::TimedOut: failed(i, "its worker ran past the timeout of " + Milliseconds(timeout) + " and was killed"); break;
+            case Outcome::TimedOut: failed(i, "its worker ran past the timeout of " + SecondsText(timeout) + " and was killed"); break;
             case Outcome::Crashed: failed(i, "the worker rendering it died twice (" + r.how + ")"); break;
             default: failed(i, "no worker could be started for it"); break;
         }

@@ -109,7 +109,7 @@ struct SupervisorOptions {
     std::chrono::milliseconds bootTimeout{60000};
     int maxBootFailures = 5;
     std::chrono::milliseconds backoffFirst{100}, backoffMost{10000};
-    std::chrono::milliseconds pingEvery{2000}, pingTimeout{2000};
+    std::chrono::milliseconds pingEvery{2000}, pingTimeout{5000};
     // How long a cancelled request may go on before its worker is killed.
     std::chrono::milliseconds abandonGrace{2000};
     uint64_t maxRequests = 0;
@@ -176,6 +176,9 @@ private:
     // Answers queued jobs whose deadline has passed, while they wait.
     void Expire();
     void Log(const std::string& line) const;
+    // A worker late with its answer: its threads' stacks go to the log, then it is killed, on a
+    // thread of its own, while its slot starts a fresh one. Called with the mutex held.
+    void Condemn(Slot& slot, uint64_t job);
     // Writes each thread's stack of a worker that is late with its answer to the log.
     void RecordStacks(pid_t pid) const;
 
@@ -188,6 +191,7 @@ private:
     bool m_bStopped = false;
     uint64_t m_nGeneration = 0, m_nNextId = 0;
     int m_nFailedBoots = 0;
+    size_t m_nCondemned = 0;
     std::atomic<size_t> m_nAlive{0}, m_nReady{0}, m_nBusy{0};
     std::atomic<bool> m_bGaveUp{false}, m_bStopping{false};
     std::atomic<uint64_t> m_nRestarts{0}, m_nBootFailures{0};

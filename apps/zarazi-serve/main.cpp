@@ -766,11 +766,15 @@ int Serve(const Options& o) {
     // drain timeout.
     server->draining = true;
     listener->Stop();
+    // Held apart from the lock: a connection that ends meanwhile takes it in its destructor.
+    std::vector<std::shared_ptr<Connection>> open;
     {
         std::lock_guard lock(server->mutex);
         for (auto& weak : server->connections)
-            if (auto c = weak.lock()) c->Drain();
+            if (auto c = weak.lock()) open.push_back(std::move(c));
     }
+    for (auto& c : open) c->Drain();
+    open.clear();
     const auto end = Clock::now() + Ms(o.drainTimeout);
     while (server->Open() > 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (server->Open() > 0) std::fprintf(stderr, "zarazi-serve: %zu connections still open at the drain timeout are closed\n", server->Open());

@@ -790,7 +790,8 @@ TEST(Service, ReplacesStoppedIdleWorkersRecycledOnesAndAllOnSighup) {
     kill(workers[0], SIGSTOP);
     EXPECT_TRUE(Eventually([&] { return s.Metric("zarazi_worker_restarts_total") == 1; }, 15));
     EXPECT_NE(s.Log().find("idle worker " + std::to_string(workers[0]) + " did not answer"), std::string::npos);
-    EXPECT_NE(s.Log().find("is late; its threads:"), std::string::npos);
+    // Its threads are recorded before it is killed, while a fresh worker takes its place.
+    EXPECT_TRUE(Eventually([&] { return s.Log().find("is late; its threads:") != std::string::npos; }, 20));
     // Three requests each, and a worker is replaced by a fresh one.
     EXPECT_TRUE(Eventually([&] { return s.Metric("zarazi_workers_ready") == 2; }));
     const auto before = s.Workers();
