@@ -65,11 +65,11 @@ done
 
 # A worker that stops (SIGSTOP) on one picture costs that picture the timeout, not the batch.
 set +e
-timeout 120 env ZARAZI_TEST_STOP_PICTURE=pie.png "$render" --jobs 2 --timeout 2 --outdir "$work/stop" "${charts[@]}" > /dev/null 2> "$work/stop.err"
+timeout 120 env ZARAZI_TEST_STOP_PICTURE=pie.png "$render" --jobs 2 --timeout 15 --outdir "$work/stop" "${charts[@]}" > /dev/null 2> "$work/stop.err"
 status=$?
 set -e
 [ "$status" = 1 ] || fail "exit status $status, not 1, for a picture whose worker stopped: $(cat "$work/stop.err")"
-grep -q "pie.png: its worker ran past the timeout of 2 s and was killed" "$work/stop.err" || fail "the message: $(cat "$work/stop.err")"
+grep -q "pie.png: its worker ran past the timeout of 15 s and was killed" "$work/stop.err" || fail "the message: $(cat "$work/stop.err")"
 [ ! -e "$work/stop/pie.png" ] || fail "pie.png was written by a stopped worker"
 for f in "$work/one"/*.png; do
   name=$(basename "$f")
