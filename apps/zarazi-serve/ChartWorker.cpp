@@ -158,8 +158,9 @@ int RunWorker(int fd) {
         fd,
         [&](const std::string& record) {
             options = WorkerOptions::FromRecord(record);
-            // Test aid: a worker that cannot start.
+            // Test aids: a worker that cannot start, or that starts slowly.
             if (std::getenv("ZARAZI_TEST_BOOT_FAIL")) throw std::runtime_error("told to fail by ZARAZI_TEST_BOOT_FAIL");
+            if (const char* s = std::getenv("ZARAZI_TEST_BOOT_SECONDS")) std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(s)));
             const Message warm = Render(MakeRequest(Format::Png, R"({"kind": "bar", "title": "warm", "series": [{"values": [1, 2]}], "size": {"width": 64, "height": 48}})"),
                                         WorkerOptions{}, [] { return false; });
             if (warm.status != Status::Ok) throw std::runtime_error("the renderer does not draw: " + warm.body);

@@ -419,7 +419,10 @@ TEST(Service, ReplacesAWorkerThatCrashesAndRetriesItsRequestOnce) {
 }
 
 TEST(Service, FullQueueAnswers503AndTheTimeoutCountsTheWaitForAWorker) {
-    Service s({"--workers", "1", "--queue", "1", "--timeout", "2"}, {"ZARAZI_TEST_HANG_TITLE=hang"});
+    // Workers take a second to start, so that the one replacing the stuck worker is not ready
+    // before the request waiting behind it runs out of time.
+    Service s({"--workers", "1", "--queue", "1", "--timeout", "2"}, {"ZARAZI_TEST_HANG_TITLE=hang", "ZARAZI_TEST_BOOT_SECONDS=1.5"});
+    ASSERT_TRUE(Eventually([&] { return s.Metric("zarazi_workers_ready") == 1; }));
     std::vector<std::thread> threads;
     std::atomic<int> stuck{0}, queued{0};
     std::atomic<double> queuedSeconds{0};
@@ -729,7 +732,8 @@ TEST(Service, ASecondInstanceOnABusyPortExitsWithOneLine) {
 TEST(Service, StopsRespawningWorkersThatCannotStartAndSaysSo) {
     Service s({"--workers", "2", "--health-listen", "127.0.0.1:0"}, {"ZARAZI_TEST_BOOT_FAIL=1"});
     ASSERT_TRUE(Eventually([&] { return s.Metric("zarazi_workers_given_up") == 1; }, 30));
-    // Five in a row, and those already starting then.
+    // Five in a row, and the other worker's start already under way then.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const double failures = s.Metric("zarazi_worker_boot_failures_total");
     EXPECT_GE(failures, 5);
     EXPECT_LE(failures, 6);
