@@ -602,7 +602,7 @@ private:
     uint64_t m_nDeadline = 0;
     bool m_bTimedOut = false, m_bWatching = false;
     Clock::time_point m_Arrival;
-    std::string m_RequestId, m_Method, m_Target;
+    std::string m_RequestId, m_Method = "-", m_Target = "-";
     ZARaziServe::Format m_Format = ZARaziServe::Format::Png;
     std::shared_ptr<Supervisor::Job> m_Job;
     std::optional<Supervisor::Result> m_Drawn;
