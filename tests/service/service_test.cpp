@@ -704,6 +704,8 @@ TEST(Service, SigtermWithASlowClientExitsWithinTheDrainTimeout) {
     HttpClient idle(s.Port());
     ASSERT_TRUE(idle.Get("/healthz"));
     ASSERT_TRUE(Eventually([&] { return s.Metric("zarazi_connections") >= 4; }));
+    // Their requests begun (a connection that has sent nothing is closed at once).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const auto start = Clock::now();
     EXPECT_EQ(s.Stop(), 0);
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
