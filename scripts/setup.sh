@@ -15,7 +15,7 @@ packages=(
   xvfb xauth chromium time
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-pytest python3-distributed python3-matplotlib
   python3-nbclient python3-nbformat python3-ipykernel
-  libcpp-httplib-dev haproxy curl
+  libboost-dev haproxy curl gdb podman mmdebstrap runc python3-kubernetes python3-yaml fonts-noto-core
 )
 
 missing=()

@@ -61,6 +61,13 @@ bash scripts/with-backports-mesa.sh build-test/bin/zarazi-render "${charts[@]}" 
 python3 scripts/compare-pictures.py --edges "$examples/22" "$examples/25"
 rm -rf "$examples"
 
+# The service's image, built from the same tree's package and run as Kubernetes runs it
+# (deploy/image_test.sh; about 30 s once the base image is made, two minutes more the first time).
+if command -v podman >/dev/null; then
+  echo "== image (podman)"
+  bash deploy/image_test.sh build-test
+fi
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
 build_clean build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -64,6 +64,20 @@ for f in "$work/one"/*.png; do
   cmp "$f" "$work/crash/$name" || fail "$name was not written when another picture failed"
 done
 
+# A worker that stops (SIGSTOP) on one picture costs that picture the timeout, not the batch.
+set +e
+timeout 120 env ZARAZI_TEST_STOP_PICTURE=pie.png "$render" --jobs 2 --timeout 15 --outdir "$work/stop" "${charts[@]}" > /dev/null 2> "$work/stop.err"
+status=$?
+set -e
+[ "$status" = 1 ] || fail "exit status $status, not 1, for a picture whose worker stopped: $(cat "$work/stop.err")"
+grep -q "pie.png: its worker ran past the timeout of 15 s and was killed" "$work/stop.err" || fail "the message: $(cat "$work/stop.err")"
+[ ! -e "$work/stop/pie.png" ] || fail "pie.png was written by a stopped worker"
+for f in "$work/one"/*.png; do
+  name=$(basename "$f")
+  case "$name" in pie.png|pie-2.png|text.png) continue ;; esac
+  cmp "$f" "$work/stop/$name" || fail "$name was not written when another picture's worker stopped"
+done
+
 # --jobs and --threads exclude one another; a bad count is a usage error.
 set +e
 "$render" --jobs 2 --threads 2 --scene pie 2>/dev/null; [ $? = 2 ] || fail "--jobs with --threads"

@@ -31,6 +31,8 @@ void PrintRenderHelp() {
         "                         picture at a time (default: one per core when more than one\n"
         "                         picture is asked for; 1 renders in this process); a worker\n"
         "                         that dies is replaced and its picture rendered once more\n"
+        "  --timeout SECONDS      with --jobs, longest a worker may take over one picture; it is\n"
+        "                         then killed and that picture fails alone (default 30)\n"
         "  --threads N            render on N threads of this process instead, one device each,\n"
         "                         1-1024 (default 1); Mesa rasterises on the drawing threads\n"
         "                         (LP_NUM_THREADS=0) unless LP_NUM_THREADS is set\n"

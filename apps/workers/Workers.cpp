@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -163,16 +164,6 @@ std::string Reap(Worker& w) {
     return WaitFor(w);
 }
 
-int Serve(int fd, const std::function<std::string(const std::string&)>& handle) {
-    std::string request;
-    while (ReceiveMessage(fd, request) == Receive::Ok) {
-        if (!SendMessage(fd, handle(request))) return 1;
-        // What a chart of unusual text took goes back before the next request.
-        Vevoror::Chart::ZARazi::Platform::TrimTextCaches();
-    }
-    return 0;
-}
-
 int WorkerDescriptor(int argc, char** argv) {
     if (argc < 3 || std::strcmp(argv[1], cWorkerArgument) != 0) return -1;
     return std::atoi(argv[2]);
@@ -208,208 +199,496 @@ void RemoveLeftovers(const std::string& path, pid_t pid) {
         if (e.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(e.path(), ec);
 }
 
-BatchResult RunBatch(size_t n, size_t workers, const std::vector<std::string>& args, int sharedInput,
-                     const std::function<std::string(size_t)>& request,
-                     const std::function<void(size_t, const std::string&)>& done,
-                     const std::function<void(size_t, const std::string&)>& failed,
-                     const std::function<void(size_t, pid_t)>& died) {
-    BatchResult result;
-    struct Slot {
-        Worker w;
-        size_t item = SIZE_MAX;
-        int attempt = 0;
+// A message on the wire: its type, its status, its id (little-endian), then its body.
+bool Send(int fd, const Message& m) {
+    std::string payload(10, '\0');
+    payload[0] = char(m.type);
+    payload[1] = char(m.status);
+    for (int i = 0; i < 8; ++i) payload[2 + i] = char((m.id >> (8 * i)) & 0xFF);
+    payload += m.body;
+    return SendMessage(fd, payload);
+}
+
+Receive Read(int fd, Message& m, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::string payload;
+    if (const Receive r = ReceiveMessage(fd, payload, deadline); r != Receive::Ok) return r;
+    if (payload.size() < 10 || payload[0] < char(MessageType::Options) || payload[0] > char(MessageType::Pong)) return Receive::Closed;
+    m.type = MessageType(payload[0]);
+    m.status = Status(payload[1]);
+    m.id = 0;
+    for (int i = 0; i < 8; ++i) m.id |= uint64_t(static_cast<unsigned char>(payload[2 + i])) << (8 * i);
+    m.body = payload.substr(10);
+    return Receive::Ok;
+}
+
+int ServeWorker(int fd, const std::function<void(const std::string& options)>& boot,
+                const std::function<Message(const Message& request, const Abandoned& abandoned)>& handle) {
+    Message m;
+    if (Read(fd, m) != Receive::Ok || m.type != MessageType::Options) return 1;
+    try {
+        boot(m.body);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zarazi worker %d: cannot start: %s\n", int(getpid()), e.what());
+        return 1;
+    }
+    if (!Send(fd, {MessageType::Ready, Status::Ok, 0, {}})) return 1;
+    uint64_t current = 0;
+    bool cancelled = false;
+    // Between passes: a Cancel of the request being drawn, or a parent that has gone, abandons it.
+    // Asked thousands of times a frame, it looks at the socket at most every few milliseconds.
+    auto looked = std::chrono::steady_clock::time_point();
+    const Abandoned abandoned = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (cancelled || now - looked < std::chrono::milliseconds(5)) return cancelled;
+        looked = now;
+        pollfd pfd{fd, POLLIN, 0};
+        while (!cancelled && poll(&pfd, 1, 0) > 0) {
+            Message c;
+            if (Read(fd, c, std::chrono::steady_clock::now() + std::chrono::seconds(1)) != Receive::Ok)
+                cancelled = true;
+            else if (c.type == MessageType::Cancel && c.id == current)
+                cancelled = true;
+            else if (c.type == MessageType::Ping)
+                Send(fd, {MessageType::Pong, Status::Ok, c.id, {}});
+        }
+        return cancelled;
     };
-    std::vector<Slot> slots(std::min(workers, n));
-    size_t next = 0, finished = 0;
-    // Gives the slot's worker its next item, or retires it when none is left.
-    auto give = [&](Slot& s) {
-        if (s.item == SIZE_MAX) {
-            if (next >= n) {
-                Retire(s.w);
-                return;
-            }
-            s.item = next++;
-            s.attempt = 1;
+    while (Read(fd, m) == Receive::Ok) {
+        if (m.type == MessageType::Ping) {
+            if (!Send(fd, {MessageType::Pong, Status::Ok, m.id, {}})) return 1;
+            continue;
         }
-        if (s.w.pid < 0) s.w = Spawn(args, sharedInput);
-        if (!SendMessage(s.w.fd, request(s.item))) {
-            // Died before it was given the work: seen as a crash on the next poll.
-        }
-    };
-    for (auto& s : slots) give(s);
-    while (finished < n) {
-        std::vector<pollfd> pfds;
-        std::vector<Slot*> polled;
-        for (auto& s : slots)
-            if (s.w.fd >= 0 && s.item != SIZE_MAX) {
-                pfds.push_back({s.w.fd, POLLIN, 0});
-                polled.push_back(&s);
-            }
-        if (pfds.empty()) break;
-        if (poll(pfds.data(), pfds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        }
-        for (size_t k = 0; k < pfds.size(); ++k) {
-            if (!pfds[k].revents) continue;
-            Slot& s = *polled[k];
-            std::string reply;
-            if (ReceiveMessage(s.w.fd, reply) == Receive::Ok) {
-                done(s.item, reply);
-                ++finished;
-                s.item = SIZE_MAX;
-            } else {
-                const pid_t pid = s.w.pid;
-                const std::string how = Reap(s.w);
-                if (died) died(s.item, pid);
-                ++result.restarts;
-                if (s.attempt >= 2) {
-                    failed(s.item, how);
-                    ++finished;
-                    s.item = SIZE_MAX;
-                } else {
-                    ++s.attempt;
-                }
-            }
-            give(s);
-        }
+        // A Cancel that came after its reply went is stale.
+        if (m.type != MessageType::Request) continue;
+        current = m.id;
+        cancelled = false;
+        looked = std::chrono::steady_clock::time_point();
+        Message reply = handle(m, abandoned);
+        reply.type = MessageType::Reply;
+        reply.id = m.id;
+        if (cancelled && reply.status == Status::Ok) reply = {MessageType::Reply, Status::Abandoned, m.id, {}};
+        if (!Send(fd, reply)) return 1;
+        // What a chart of unusual text took goes back before the next request.
+        Vevoror::Chart::ZARazi::Platform::TrimTextCaches();
     }
-    for (auto& s : slots) Retire(s.w);
-    return result;
+    return 0;
 }
 
-Pool::Pool(size_t workers, size_t queue, std::vector<std::string> args, std::function<void(pid_t)> died)
-    : m_nWorkers(workers), m_nQueue(queue), m_Args(std::move(args)), m_Died(std::move(died)) {
-    for (size_t i = 0; i < workers; ++i) {
-        m_IdleWorkers.push_back(Spawn(m_Args));
-        ++m_nAlive;
+namespace {
+
+enum class Wait { Readable, TimedOut, Interrupted };
+
+// Waits for the worker's socket to hold a message, until the deadline or until interrupted()
+// (looked at every 50 ms).
+Wait WaitReadable(int fd, std::chrono::steady_clock::time_point deadline, const std::function<bool()>& interrupted) {
+    for (;;) {
+        if (interrupted && interrupted()) return Wait::Interrupted;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return Wait::TimedOut;
+        pollfd pfd{fd, POLLIN, 0};
+        const int r = poll(&pfd, 1, int(std::min<long long>(left, interrupted ? 50 : 1 << 30)));
+        if (r < 0 && errno != EINTR) return Wait::Readable;
+        if (r > 0) return Wait::Readable;
     }
-    m_Watcher = std::thread([this] { Watch(); });
 }
 
-Pool::~Pool() { Stop(); }
-
-void Pool::Stop() {
-    std::vector<Worker> idle;
-    {
-        std::unique_lock lock(m_Mutex);
-        m_bStopped = true;
-        idle.swap(m_IdleWorkers);
-        m_Idle.notify_all();
-        m_Stopping.notify_all();
-    }
-    if (m_Watcher.joinable()) m_Watcher.join();
-    for (auto& w : idle) Retire(w);
+std::string SecondsText(std::chrono::milliseconds ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g s", double(ms.count()) / 1000);
+    return text;
 }
 
-void Pool::Watch() {
+}  // namespace
+
+struct Supervisor::Slot {
+    Worker w;
+    bool ready = false;
+    uint64_t served = 0, generation = 0;
+    std::thread thread;
+};
+
+Supervisor::Supervisor(SupervisorOptions options) : m_Options(std::move(options)) {
+    std::lock_guard lock(m_Mutex);
+    for (size_t i = 0; i < m_Options.workers; ++i) m_Slots.push_back(std::make_unique<Slot>());
+    for (auto& s : m_Slots) s->thread = std::thread([this, slot = s.get()] { Run(*slot); });
+    m_Expirer = std::thread([this] { Expire(); });
+}
+
+void Supervisor::Expire() {
     std::unique_lock lock(m_Mutex);
     while (!m_bStopped) {
-        m_Stopping.wait_for(lock, std::chrono::milliseconds(100));
-        // An idle worker's socket says nothing unless the worker is gone.
-        std::vector<pollfd> pfds;
-        for (const Worker& w : m_IdleWorkers) pfds.push_back({w.fd, POLLIN, 0});
-        if (pfds.empty() || poll(pfds.data(), pfds.size(), 0) <= 0) continue;
-        std::vector<Worker> dead;
-        for (size_t i = pfds.size(); i-- > 0;)
-            if (pfds[i].revents) {
-                dead.push_back(m_IdleWorkers[i]);
-                m_IdleWorkers.erase(m_IdleWorkers.begin() + long(i));
+        m_Stopping.wait_for(lock, std::chrono::milliseconds(50));
+        const auto now = Clock::now();
+        std::vector<std::shared_ptr<Job>> late;
+        for (auto i = m_Queue.begin(); i != m_Queue.end();)
+            if ((*i)->deadline && *(*i)->deadline <= now) {
+                late.push_back(*i);
+                i = m_Queue.erase(i);
+            } else {
+                ++i;
             }
+        if (late.empty()) continue;
         lock.unlock();
-        for (Worker& w : dead) {
-            const pid_t pid = w.pid;
-            Reap(w);
-            if (!Replace(w, pid)) continue;
-            std::lock_guard relock(m_Mutex);
-            if (m_bStopped) {
-                Retire(w);
-                continue;
-            }
-            m_IdleWorkers.push_back(w);
-            m_Idle.notify_one();
-        }
+        for (auto& job : late) Finish(job, {Outcome::TimedOut, {}, {}});
         lock.lock();
     }
 }
 
-size_t Pool::Alive() const {
-    std::lock_guard lock(m_Mutex);
-    return m_nAlive;
-}
-size_t Pool::Waiting() const {
-    std::lock_guard lock(m_Mutex);
-    return m_nWaiting;
-}
-size_t Pool::Busy() const {
-    std::lock_guard lock(m_Mutex);
-    return m_nBusy;
+Supervisor::~Supervisor() { Stop(); }
+
+void Supervisor::Log(const std::string& line) const {
+    if (m_Options.log)
+        m_Options.log(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-bool Pool::Replace(Worker& w, pid_t dead) {
-    ++m_nRestarts;
-    if (m_Died) m_Died(dead);
-    try {
-        w = Spawn(m_Args);
+size_t Supervisor::Waiting() const {
+    std::lock_guard lock(m_Mutex);
+    return m_Queue.size();
+}
+
+bool Supervisor::Submit(const std::shared_ptr<Job>& job) {
+    std::unique_lock lock(m_Mutex);
+    if (m_bStopped || (m_bGaveUp && m_nReady == 0)) {
+        lock.unlock();
+        Finish(job, {m_bStopped ? Outcome::Stopped : Outcome::Unavailable, {}, {}});
         return true;
-    } catch (const std::exception&) {
+    }
+    const size_t idle = m_nReady - std::min(m_nReady.load(), m_nBusy.load());
+    if (m_Queue.size() >= m_Options.queue + idle) return false;
+    if (job->id == 0) job->id = ++m_nNextId;
+    m_Queue.push_back(job);
+    m_Changed.notify_all();
+    return true;
+}
+
+void Supervisor::Cancel(const std::shared_ptr<Job>& job) {
+    job->cancelled = true;
+    std::unique_lock lock(m_Mutex);
+    for (auto i = m_Queue.begin(); i != m_Queue.end(); ++i)
+        if (*i == job) {
+            m_Queue.erase(i);
+            lock.unlock();
+            Finish(job, {Outcome::Cancelled, {}, {}});
+            return;
+        }
+}
+
+void Supervisor::Reload() {
+    std::lock_guard lock(m_Mutex);
+    ++m_nGeneration;
+    m_nFailedBoots = 0;
+    m_bGaveUp = false;
+    m_Changed.notify_all();
+}
+
+void Supervisor::Stop() {
+    std::deque<std::shared_ptr<Job>> left;
+    {
         std::lock_guard lock(m_Mutex);
-        --m_nAlive;
+        if (m_bStopped && m_Slots.empty()) return;
+        m_bStopped = true;
+        m_bStopping = true;
+        m_Changed.notify_all();
+        m_Stopping.notify_all();
+    }
+    for (auto& s : m_Slots)
+        if (s->thread.joinable()) s->thread.join();
+    if (m_Expirer.joinable()) m_Expirer.join();
+    std::unique_lock lock(m_Mutex);
+    m_Stopping.wait(lock, [this] { return m_nCondemned == 0; });
+    m_Slots.clear();
+    left.swap(m_Queue);
+    for (auto& job : left) Finish(job, {Outcome::Stopped, {}, {}});
+}
+
+void Supervisor::Finish(const std::shared_ptr<Job>& job, Result result) {
+    if (job->answered.exchange(true)) return;
+    if (job->done) job->done(std::move(result));
+}
+
+void Supervisor::Lost(Slot& slot, uint64_t job, bool killed) {
+    const pid_t pid = slot.w.pid;
+    if (killed)
+        Kill(slot.w);
+    else
+        slot.w = Worker{};
+    --m_nAlive;
+    if (slot.ready) --m_nReady;
+    slot.ready = false;
+    ++m_nRestarts;
+    if (m_Options.died) m_Options.died(pid, job);
+}
+
+void Supervisor::Condemn(Slot& slot, uint64_t job) {
+    Worker w = slot.w;
+    slot.w = Worker{};
+    --m_nAlive;
+    if (slot.ready) --m_nReady;
+    slot.ready = false;
+    ++m_nRestarts;
+    ++m_nCondemned;
+    std::thread([this, w, job]() mutable {
+        RecordStacks(w.pid);
+        const pid_t pid = w.pid;
+        Kill(w);
+        if (m_Options.died) m_Options.died(pid, job);
+        std::lock_guard lock(m_Mutex);
+        if (--m_nCondemned == 0) m_Stopping.notify_all();
+    }).detach();
+}
+
+void Supervisor::RecordStacks(pid_t pid) const {
+    std::string text = "zarazi: worker " + std::to_string(pid) + " is late; its threads:";
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        auto read = [&](const char* what) {
+            std::FILE* f = std::fopen((t.path() / what).c_str(), "r");
+            char line[256] = {};
+            if (f) {
+                if (!std::fgets(line, sizeof line, f)) line[0] = 0;
+                std::fclose(f);
+            }
+            std::string s(line);
+            while (!s.empty() && s.back() == '\n') s.pop_back();
+            return s;
+        };
+        const std::string stat = read("stat");
+        const size_t close = stat.rfind(')');
+        text += "\n  thread " + t.path().filename().string() + " state " + (close != std::string::npos ? stat.substr(close + 2, 1) : "?") +
+                " in " + read("wchan") + " (system call " + read("syscall") + ")";
+    }
+    // With a debugger at hand, the stacks themselves (unless the supervisor is stopping).
+    if (!m_bStopping && access("/usr/bin/gdb", X_OK) == 0) {
+        const std::string cmd = "timeout -s KILL 10 /usr/bin/gdb -q -n -batch -p " + std::to_string(pid) +
+                                " -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)'";
+        if (std::FILE* p = popen(cmd.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p)) text += std::string("\n  ") + std::string(line).substr(0, std::strlen(line) - 1);
+            pclose(p);
+        }
+    }
+    Log(text);
+}
+
+bool Supervisor::Boot(Slot& slot) {
+    try {
+        slot.w = Spawn(m_Options.args, m_Options.sharedInput);
+    } catch (const std::exception& e) {
+        Log(std::string("zarazi: cannot start a worker: ") + e.what());
         return false;
     }
+    ++m_nAlive;
+    const auto deadline = std::chrono::steady_clock::now() + m_Options.bootTimeout;
+    Message m;
+    const bool sent = Send(slot.w.fd, {MessageType::Options, Status::Ok, 0, m_Options.options});
+    const Wait wait = sent ? WaitReadable(slot.w.fd, deadline, [this] { return m_bStopping.load(); }) : Wait::Readable;
+    if (wait == Wait::Readable && Read(slot.w.fd, m, deadline) == Receive::Ok && m.type == MessageType::Ready) {
+        slot.ready = true;
+        slot.served = 0;
+        ++m_nReady;
+        return true;
+    }
+    const pid_t pid = slot.w.pid;
+    const std::string how = wait == Wait::TimedOut ? "not ready within " + SecondsText(m_Options.bootTimeout) : Kill(slot.w);
+    if (slot.w.pid > 0) Kill(slot.w);
+    --m_nAlive;
+    if (m_Options.died) m_Options.died(pid, 0);
+    if (wait != Wait::Interrupted) Log("zarazi: worker " + std::to_string(pid) + " failed to start (" + how + ")");
+    return false;
 }
 
-Pool::Result Pool::Call(const std::string& request, std::chrono::milliseconds timeout) {
-    Worker w;
-    {
-        std::unique_lock lock(m_Mutex);
-        if (m_bStopped) return {Outcome::Stopped, {}, {}};
-        if (m_IdleWorkers.empty() && m_nWaiting >= m_nQueue) return {Outcome::Busy, {}, {}};
-        ++m_nWaiting;
-        m_Idle.wait(lock, [&] { return m_bStopped || !m_IdleWorkers.empty() || m_nAlive == 0; });
-        --m_nWaiting;
-        if (m_bStopped || m_IdleWorkers.empty()) return {Outcome::Stopped, {}, {}};
-        w = m_IdleWorkers.back();
-        m_IdleWorkers.pop_back();
-        ++m_nBusy;
-    }
-    Result result;
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::string reply;
-        const Receive r = SendMessage(w.fd, request) ? ReceiveMessage(w.fd, reply, deadline) : Receive::Closed;
-        if (r == Receive::Ok) {
-            result = {Outcome::Ok, std::move(reply), {}};
-            break;
-        }
-        const pid_t pid = w.pid;
-        if (r == Receive::TimedOut) {
-            // A worker stuck in the renderer cannot be trusted to stop itself.
-            Kill(w);
-            result = {Outcome::TimedOut, {}, "timed out"};
-            if (!Replace(w, pid)) w = Worker{};
-            break;
-        }
-        result = {Outcome::Crashed, {}, Reap(w)};
-        if (!Replace(w, pid)) {
-            w = Worker{};
-            break;
-        }
-    }
-    {
-        std::lock_guard lock(m_Mutex);
-        --m_nBusy;
-        if (w.pid > 0) {
-            if (m_bStopped) {
-                // Retired below, outside the lock.
-            } else {
-                m_IdleWorkers.push_back(w);
-                w = Worker{};
+void Supervisor::Run(Slot& slot) {
+    auto backoff = m_Options.backoffFirst;
+    std::unique_lock lock(m_Mutex);
+    while (!m_bStopped) {
+        if (slot.w.pid < 0) {
+            if (m_bGaveUp) {
+                m_Changed.wait(lock, [&] { return m_bStopped || !m_bGaveUp; });
+                continue;
             }
+            slot.generation = m_nGeneration;
+            lock.unlock();
+            const bool booted = Boot(slot);
+            lock.lock();
+            if (booted) {
+                m_nFailedBoots = 0;
+                backoff = m_Options.backoffFirst;
+                continue;
+            }
+            if (m_bStopped) break;
+            ++m_nBootFailures;
+            if (++m_nFailedBoots >= m_Options.maxBootFailures && !m_bGaveUp) {
+                m_bGaveUp = true;
+                Log("zarazi: " + std::to_string(m_nFailedBoots) + " workers in a row failed to start; no more are started until a reload (SIGHUP)");
+                m_Changed.notify_all();
+                if (m_nReady == 0) {
+                    std::deque<std::shared_ptr<Job>> left;
+                    left.swap(m_Queue);
+                    lock.unlock();
+                    for (auto& job : left) Finish(job, {Outcome::Unavailable, {}, {}});
+                    lock.lock();
+                }
+                continue;
+            }
+            m_Changed.wait_for(lock, backoff, [&] { return m_bStopped; });
+            backoff = std::min(backoff * 2, m_Options.backoffMost);
+            continue;
         }
-        m_Idle.notify_one();
+        const bool woken = m_Changed.wait_for(lock, m_Options.pingEvery, [&] {
+            return m_bStopped || !m_Queue.empty() || slot.generation != m_nGeneration;
+        });
+        if (m_bStopped) break;
+        if (slot.generation != m_nGeneration) {
+            // A reload: this worker ends once idle, and a fresh one starts in its place.
+            --m_nReady;
+            slot.ready = false;
+            --m_nAlive;
+            lock.unlock();
+            Retire(slot.w);
+            lock.lock();
+            continue;
+        }
+        if (!woken) {
+            lock.unlock();
+            const Worker w = slot.w;
+            Message pong;
+            const bool answered = Send(w.fd, {MessageType::Ping, Status::Ok, 0, {}}) &&
+                                  WaitReadable(w.fd, std::chrono::steady_clock::now() + m_Options.pingTimeout,
+                                               [this] { return m_bStopping.load(); }) == Wait::Readable &&
+                                  Read(w.fd, pong, std::chrono::steady_clock::now() + m_Options.pingTimeout) == Receive::Ok &&
+                                  pong.type == MessageType::Pong;
+            if (!answered && !m_bStopping)
+                Log("zarazi: idle worker " + std::to_string(w.pid) + " did not answer within " + SecondsText(m_Options.pingTimeout) +
+                    "; it is replaced");
+            lock.lock();
+            if (!answered) Condemn(slot, 0);
+            continue;
+        }
+        std::shared_ptr<Job> job = m_Queue.front();
+        m_Queue.pop_front();
+        ++m_nBusy;
+        lock.unlock();
+        Draw(slot, job);
+        lock.lock();
+        --m_nBusy;
+        if (slot.w.pid > 0 && m_Options.maxRequests > 0 && slot.served >= m_Options.maxRequests) {
+            --m_nReady;
+            slot.ready = false;
+            --m_nAlive;
+            lock.unlock();
+            Retire(slot.w);
+            lock.lock();
+        }
     }
-    if (w.pid > 0) Retire(w);
+    if (slot.w.pid > 0) {
+        if (slot.ready) --m_nReady;
+        --m_nAlive;
+        lock.unlock();
+        Retire(slot.w);
+    }
+}
+
+void Supervisor::Draw(Slot& slot, const std::shared_ptr<Job>& job) {
+    const auto now = Clock::now();
+    if (job->cancelled) return Finish(job, {Outcome::Cancelled, {}, {}});
+    auto end = job->deadline.value_or(Clock::time_point::max());
+    if (job->drawTimeout) end = std::min(end, now + *job->drawTimeout);
+    if (end <= now) return Finish(job, {Outcome::TimedOut, {}, {}});
+    ++job->attempts;
+    ++slot.served;
+    const pid_t pid = slot.w.pid;
+    const auto interrupted = [&] { return job->cancelled.load() || m_bStopping.load(); };
+    Wait wait = Send(slot.w.fd, {MessageType::Request, Status::Ok, job->id, job->body}) ? WaitReadable(slot.w.fd, end, interrupted)
+                                                                                           : Wait::Readable;
+    if (wait == Wait::Interrupted && m_bStopping) {
+        Finish(job, {Outcome::Stopped, {}, {}});
+        std::lock_guard lock(m_Mutex);
+        return Lost(slot, job->id, true);
+    }
+    if (wait == Wait::Interrupted) {
+        // Abandoned at the worker's next pass, or killed when it does not stop in time.
+        Send(slot.w.fd, {MessageType::Cancel, Status::Ok, job->id, {}});
+        Finish(job, {Outcome::Cancelled, {}, {}});
+        wait = WaitReadable(slot.w.fd, Clock::now() + m_Options.abandonGrace, {});
+        Message reply;
+        if (wait == Wait::Readable && Read(slot.w.fd, reply, Clock::now() + m_Options.abandonGrace) == Receive::Ok) return;
+        std::lock_guard lock(m_Mutex);
+        return Lost(slot, job->id, true);
+    }
+    if (wait == Wait::TimedOut) {
+        Finish(job, {Outcome::TimedOut, {}, "timed out"});
+        std::lock_guard lock(m_Mutex);
+        return Condemn(slot, job->id);
+    }
+    Message reply;
+    if (Read(slot.w.fd, reply, Clock::now() + std::chrono::seconds(30)) == Receive::Ok && reply.type == MessageType::Reply && reply.id == job->id)
+        return Finish(job, {Outcome::Ok, std::move(reply), {}});
+    // The worker died on it: once more on a fresh worker, unless that was the second try.
+    const std::string how = Reap(slot.w);
+    std::unique_lock lock(m_Mutex);
+    slot.w.pid = pid;
+    Lost(slot, job->id, false);
+    if (job->attempts < 2 && !job->cancelled && !m_bStopped) {
+        m_Queue.push_front(job);
+        m_Changed.notify_all();
+        return;
+    }
+    lock.unlock();
+    Finish(job, {Outcome::Crashed, {}, how});
+}
+
+BatchResult RunBatch(size_t n, SupervisorOptions options, std::chrono::milliseconds timeout,
+                     const std::function<std::string(size_t)>& request,
+                     const std::function<void(size_t, const Message&)>& done,
+                     const std::function<void(size_t, const std::string&)>& failed,
+                     const std::function<void(size_t, pid_t)>& died) {
+    BatchResult result;
+    if (n == 0) return result;
+    options.workers = std::min(options.workers, n);
+    options.queue = SIZE_MAX;
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t left = n;
+    // Replies are handed on from this thread, in the order they come.
+    std::deque<std::pair<size_t, Supervisor::Result>> answers;
+    options.died = [&, user = options.died](pid_t pid, uint64_t job) {
+        if (user) user(pid, job);
+        if (died && job > 0) died(size_t(job - 1), pid);
+    };
+    Supervisor supervisor(options);
+    for (size_t i = 0; i < n; ++i) {
+        auto job = std::make_shared<Supervisor::Job>();
+        job->body = request(i);
+        job->drawTimeout = timeout;
+        job->id = i + 1;
+        job->done = [&, i](Supervisor::Result r) {
+            std::lock_guard lock(mutex);
+            answers.emplace_back(i, std::move(r));
+            finished.notify_one();
+        };
+        supervisor.Submit(job);
+    }
+    std::unique_lock lock(mutex);
+    while (left > 0) {
+        finished.wait(lock, [&] { return !answers.empty(); });
+        auto [i, r] = std::move(answers.front());
+        answers.pop_front();
+        --left;
+        lock.unlock();
+        using Outcome = Supervisor::Outcome;
+        switch (r.outcome) {
+            case Outcome::Ok: done(i, r.reply); break;
+            case Outcome::TimedOut: failed(i, "its worker ran past the timeout of " + SecondsText(timeout) + " and was killed"); break;
+            case Outcome::Crashed: failed(i, "the worker rendering it died twice (" + r.how + ")"); break;
+            default: failed(i, "no worker could be started for it"); break;
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    supervisor.Stop();
+    result.restarts = supervisor.Restarts();
     return result;
 }
 

@@ -15,6 +15,8 @@
 #include "RendererCheck.h"
 #include "Workers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <ZARazi/ZARazi.h>
 #include <ZARazi/Platform/DeviceContext.h>
 
@@ -53,6 +55,10 @@ struct Options {
     bool threadsGiven = false;
     // Worker processes; 0 until chosen: one per core when more than one picture is asked for.
     int jobs = 0;
+    // Longest a worker may take over one picture.
+    double timeout = 30;
+    // The chart files as named, in order.
+    std::vector<std::string> chartPaths;
     // Where the chart files' "data" and "background": "image:" files must lie; empty for anywhere.
     std::string dataDir;
     int width = 0;
@@ -187,10 +193,9 @@ void CheckOutputsApart(const Options& o) {
         }
 }
 
-Options Parse(int argc, char** argv) {
+Options Parse(const std::vector<std::string>& args) {
     Options o;
-    std::vector<std::string> chartPaths;
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string>& chartPaths = o.chartPaths;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -221,6 +226,13 @@ Options Parse(int argc, char** argv) {
                 throw UsageError(a + " expects a " + (a == "--jobs" ? "worker" : "thread") + " count from 1 to 1024, not '" + v + "'");
             (a == "--jobs" ? o.jobs : o.threads) = int(n);
             if (a == "--threads") o.threadsGiven = true;
+        } else if (a == "--timeout") {
+            const std::string& v = value();
+            char* end = nullptr;
+            errno = 0;
+            o.timeout = std::strtod(v.c_str(), &end);
+            if (v.empty() || errno || *end || !(o.timeout > 0) || o.timeout > 86400)
+                throw UsageError("--timeout expects seconds above 0, not '" + v + "'");
         } else if (a == "--size") {
             ParseSize(a, value(), o.width, o.height);
             o.sizeGiven = true;
@@ -329,8 +341,9 @@ struct Job {
     const SceneInfo* scene;
     std::string path;
     std::string error;
-    // The chart, for a chart file.
+    // The chart, and its file's name, for a chart file.
     std::shared_ptr<const ZARaziCharts::ChartSpec> chart;
+    std::string chartPath;
 };
 
 // What --hit prints for a point: the object and element under it, the background, or none.
@@ -402,9 +415,9 @@ std::vector<Job> BuildJobs(const Options& o) {
     if (!o.out.empty()) {
         // "-" is standard output, which then carries the picture alone.
         if (o.charts.empty())
-            jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}, nullptr});
+            jobs.push_back(Job{FindScene(o.scenes.front()), o.out == "-" ? "/dev/stdout" : o.out, {}, nullptr, {}});
         else
-            jobs.push_back(Job{&o.charts.front().scene, o.out == "-" ? "/dev/stdout" : o.out, {}, o.charts.front().spec});
+            jobs.push_back(Job{&o.charts.front().scene, o.out == "-" ? "/dev/stdout" : o.out, {}, o.charts.front().spec, o.chartPaths.front()});
         return jobs;
     }
     const std::string dir = DirectoryFor(o.outdir);
@@ -413,54 +426,100 @@ std::vector<Job> BuildJobs(const Options& o) {
     if (o.scenes.empty() && o.charts.empty())
         for (const auto& s : Scenes()) scenes.push_back(&s);
     std::vector<std::shared_ptr<const ZARaziCharts::ChartSpec>> charts(scenes.size());
-    for (const auto& c : o.charts) {
-        scenes.push_back(&c.scene);
-        charts.push_back(c.spec);
+    std::vector<std::string> chartPaths(scenes.size());
+    for (size_t i = 0; i < o.charts.size(); ++i) {
+        scenes.push_back(&o.charts[i].scene);
+        charts.push_back(o.charts[i].spec);
+        chartPaths.push_back(o.chartPaths[i]);
     }
     // A scene named again is written again under a numbered name: NAME-2.png.
     std::map<std::string, int> seen;
     for (size_t i = 0; i < scenes.size(); ++i) {
         const SceneInfo* s = scenes[i];
         const int k = ++seen[s->name];
-        jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}, charts[i]});
+        jobs.push_back(Job{s, dir + "/" + s->name + (k > 1 ? "-" + std::to_string(k) : "") + ".png", {}, charts[i], chartPaths[i]});
     }
     return jobs;
 }
 
-// A worker process: parses the same command line as its parent, so that it knows the same
-// pictures, and renders the one each message names by its number; the reply is empty when it
-// is written, else the message. ZARAZI_TEST_CRASH_PICTURE names a picture file on which the
-// worker kills itself, for the tests of a worker's death.
-int RunWorker(int fd, int argc, char** argv) {
+// A worker's options record: the command line without its chart files, which each request
+// names (so that a worker reads only the charts it draws), as arguments ended by '\0'.
+std::string WorkerRecord(int argc, char** argv) {
+    std::string record;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--chart" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        record += argv[i];
+        record += '\0';
+    }
+    return record;
+}
+
+// A worker process: reads the command line from its options record, and renders the picture
+// each request names: a scene by its name or a chart file, and the file to write. The reply is
+// Ok when it is written, else Failed with the message. ZARAZI_TEST_CRASH_PICTURE names a
+// picture file on which the worker kills itself, ZARAZI_TEST_STOP_PICTURE one on which it stops
+// (SIGSTOP), for the tests of a worker's death and of a stalled one.
+int RunWorker(int fd) {
     setenv("LP_NUM_THREADS", "0", 0);
     // The PNG encoder keeps its threads: the file's bytes depend on how many parts it is cut
     // into, and they must be those of a picture rendered in the calling process.
-    const Options o = Parse(argc, argv);
-    const std::vector<Job> jobs = BuildJobs(o);
+    Options o;
     Platform::RemovePartialFilesOnSignals();
     const char* crash = std::getenv("ZARAZI_TEST_CRASH_PICTURE");
-    return ZARaziWorkers::Serve(fd, [&](const std::string& request) -> std::string {
-        const size_t i = std::stoul(request);
-        if (i >= jobs.size()) return "no picture " + request;
-        if (crash && std::filesystem::path(jobs[i].path).filename() == crash) raise(SIGKILL);
-        try {
-            RenderScene(jobs[i], o);
-            return {};
-        } catch (const std::exception& e) {
-            const std::string what = e.what();
-            return what.empty() ? "failed" : what;
-        }
-    });
+    const char* stop = std::getenv("ZARAZI_TEST_STOP_PICTURE");
+    using ZARaziWorkers::Message;
+    using ZARaziWorkers::Status;
+    return ZARaziWorkers::ServeWorker(
+        fd,
+        [&](const std::string& record) {
+            std::vector<std::string> args;
+            for (size_t at = 0; at < record.size();) {
+                const size_t end = record.find('\0', at);
+                args.push_back(record.substr(at, end - at));
+                at = end + 1;
+            }
+            o = Parse(args);
+        },
+        [&](const Message& request, const ZARaziWorkers::Abandoned&) -> Message {
+            const auto j = nlohmann::json::parse(request.body);
+            const std::string path = j.at("path"), chart = j.at("chart"), scene = j.at("scene");
+            const std::string name = std::filesystem::path(path).filename();
+            if (crash && name == crash) raise(SIGKILL);
+            if (stop && name == stop) raise(SIGSTOP);
+            try {
+                if (chart.empty()) {
+                    const SceneInfo* s = FindScene(scene);
+                    if (!s) throw std::runtime_error("no scene '" + scene + "'");
+                    RenderScene(Job{s, path, {}, nullptr, {}}, o);
+                } else {
+                    const auto c = ZARaziCharts::LoadChartJob(chart, ZARaziCharts::DataAccess::For(o.dataDir));
+                    RenderScene(Job{&c.scene, path, {}, c.spec, chart}, o);
+                }
+                return {ZARaziWorkers::MessageType::Reply, Status::Ok, 0, {}};
+            } catch (const std::exception& e) {
+                const std::string what = e.what();
+                return {ZARaziWorkers::MessageType::Reply, Status::Failed, 0, what.empty() ? "failed" : what};
+            }
+        });
 }
 
 void RenderInWorkers(std::vector<Job>& jobs, const Options& o, int sharedInput, int argc, char** argv) {
+    ZARaziWorkers::SupervisorOptions so;
+    so.workers = size_t(o.jobs);
+    so.sharedInput = sharedInput;
+    so.options = WorkerRecord(argc, argv);
+    // The log's lines are the command's own messages.
+    so.log = [](const std::string& line) { std::cerr << "zarazi-render: " << line.substr(line.find(' ') + 1) << "\n"; };
     ZARaziWorkers::RunBatch(
-        jobs.size(), size_t(o.jobs), std::vector<std::string>(argv + 1, argv + argc), sharedInput,
-        [](size_t i) { return std::to_string(i); },
-        [&](size_t i, const std::string& reply) { jobs[i].error = reply; },
-        [&](size_t i, const std::string& how) {
-            jobs[i].error = jobs[i].path + ": the worker rendering it died twice (" + how + ")";
+        jobs.size(), so, std::chrono::milliseconds((long long)(o.timeout * 1000)),
+        [&](size_t i) {
+            return nlohmann::json{{"path", jobs[i].path}, {"chart", jobs[i].chartPath}, {"scene", jobs[i].chart ? "" : jobs[i].scene->name}}.dump();
         },
+        [&](size_t i, const ZARaziWorkers::Message& reply) { jobs[i].error = reply.status == ZARaziWorkers::Status::Ok ? "" : reply.body; },
+        [&](size_t i, const std::string& how) { jobs[i].error = jobs[i].path + ": " + how; },
         [&](size_t i, pid_t pid) { ZARaziWorkers::RemoveLeftovers(jobs[i].path, pid); });
 }
 
@@ -469,7 +528,7 @@ void RenderInWorkers(std::vector<Job>& jobs, const Options& o, int sharedInput, 
 int main(int argc, char** argv) {
     if (const int fd = ZARaziWorkers::WorkerDescriptor(argc, argv); fd >= 0) {
         try {
-            return RunWorker(fd, argc - 2, argv + 2);
+            return RunWorker(fd);
         } catch (const std::exception& e) {
             std::cerr << "zarazi-render worker: " << e.what() << "\n";
             return 2;
@@ -480,7 +539,7 @@ int main(int argc, char** argv) {
         int sharedInput = -1;
         for (int i = 1; i + 1 < argc && sharedInput < 0; ++i)
             if (std::string(argv[i]) == "--chart" && std::string(argv[i + 1]) == "-") sharedInput = ZARaziWorkers::ShareStandardInput();
-        Options o = Parse(argc, argv);
+        Options o = Parse(std::vector<std::string>(argv + 1, argv + argc));
         // Mesa 22's llvmpipe now and then crashes inside itself when several contexts draw at
         // once (it reads a scene's list of resources that is being freed); rasterising on the
         // drawing threads makes that several times rarer, at little cost here, where PNG files

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "charts/spec/DataAccess.h"
+#include "Workers.h"
 
 #include <cstdint>
 #include <string>
@@ -10,16 +11,23 @@
 namespace ZARaziServe {
 
 enum class Format : char { Png = 'p', Html = 'h' };
-// The first byte of a reply.
-enum class Reply : char { Ok = 'O', BadRequest = 'B', Failed = 'E' };
+
+// What a worker must know, sent to it as its options record.
+struct WorkerOptions {
+    std::string dataDir;
+    uint64_t maxPixels = uint64_t(4096) * 4096;
+
+    std::string Record() const;
+    static WorkerOptions FromRecord(const std::string& record);
+};
 
 std::string MakeRequest(Format format, const std::string& chart);
 
-// Renders one request: the reply's first byte is a Reply, the rest the PNG file or HTML page,
-// or a one-line message.
-std::string Render(const std::string& request, const ZARaziCharts::DataAccess& access);
+// Renders one request: a reply of status Ok holds the PNG file or HTML page, any other a
+// one-line message. abandoned() says the client has gone.
+ZARaziWorkers::Message Render(const std::string& request, const WorkerOptions& options, const ZARaziWorkers::Abandoned& abandoned);
 
 // The worker's loop over its socket; warms the renderer first (fonts, shaders).
-int RunWorker(int fd, const ZARaziCharts::DataAccess& access);
+int RunWorker(int fd);
 
 }  // namespace ZARaziServe
