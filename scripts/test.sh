@@ -79,7 +79,15 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # tsan_run below), and those threads run none of the library's code. The normal build above
 # keeps Mesa's threads, as users have them.
 export LP_NUM_THREADS=0
-(cd build-asan && ctest --output-on-failure -j"$jobs")
+# LeakSanitizer's tracer now and then crashes as it stops the threads at a process's exit
+# ("Tracer caught signal 11", the test itself passed), more often on a loaded machine. Tests that
+# failed in that way, and only such, run once more.
+if ! (cd build-asan && ctest --output-on-failure -j"$jobs"); then
+  python3 scripts/only-tracer-crashes.py build-asan/Testing/Temporary \
+    || { echo "test: the sanitizer build failed"; exit 1; }
+  echo "test: LeakSanitizer's tracer crashed at the end of passing tests; running them once more"
+  (cd build-asan && ctest --output-on-failure --rerun-failed)
+fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 echo "== ThreadSanitizer: devices on many threads"
