@@ -71,7 +71,11 @@ fi
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
 build_clean build-asan -DCMAKE_BUILD_TYPE=Debug -DZARAZI_BUILD_TESTS=ON -DZARAZI_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
+# LeakSanitizer's tracer (clang 14) crashes as it walks the dynamic TLS blocks of a process
+# that loaded Mesa's driver and Pango ("Tracer caught signal 11" after the tests passed, always
+# for some programs): the tracking of those blocks stays off. The blocks are the libraries'
+# per-thread caches, none of them the library's own.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Under the sanitizers llvmpipe rasterises on the drawing thread itself (LP_NUM_THREADS=0):
