@@ -4,7 +4,7 @@
 // 1000 x 1000 heights and 25 series of 10,000 bars. Each frame's peak memory is what the
 // render command shows with /usr/bin/time (bench/README.md).
 #include "charts/frame/ChartDevice.h"
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <ZARazi/GLBitmapRenderSurface.h>
 
@@ -61,7 +61,7 @@ std::string BarsText(size_t series, size_t categories) {
 
 void RenderChart(benchmark::State& state, const std::string& text, int width, int height) {
     for (auto _ : state) {
-        const auto spec = std::make_shared<const C::ChartSpec>(C::ParseChart(text, "bench.json", "."));
+        const auto spec = std::make_shared<const C::ChartDescription>(C::ParseChart(text, "bench.json", "."));
         auto device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());
         device->Init(true, nullptr, P::Size(width, height), -1);
         device->Render();

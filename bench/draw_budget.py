@@ -3,7 +3,7 @@
 bars, slices, values or cells as the budget leaves at 16 passes on an 800 x 800 picture and on a
 4096 x 4096 one (which the render command draws in 8 portions), and
 the largest picture it accepts at 16 passes; then one chart just over the budget, which must be
-refused at once. The costs are read from charts/spec/ChartFile.h.
+refused at once. The costs are read from charts/description/ChartFile.h.
 
     python3 bench/draw_budget.py build/bin/zarazi-render [KIND[/SHAPE]...]
 

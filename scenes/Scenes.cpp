@@ -21,7 +21,7 @@ const std::vector<SceneInfo>& Scenes() {
          [](const CameraOptions& o) {
              CameraOptions withGradient = o;
              if (!withGradient.background)
-                 withGradient.background = ParseBackgroundSpec("gradient:Horizontal:Variant1:#9DB8E0:#FFFFFF");
+                 withGradient.background = ParseBackgroundSetting("gradient:Horizontal:Variant1:#9DB8E0:#FFFFFF");
              return MakeBarChart(GLProjectionType::Perspective, withGradient);
          }},
         {"bar-chart-oblique", "the bar chart in an orthogonal projection with oblique depth",

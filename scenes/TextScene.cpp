@@ -19,7 +19,7 @@ class TextScene : public ChartScene {
 public:
     explicit TextScene(const CameraOptions& o) : ChartScene(Z::GLProjectionType::OrthogonalViewport, 0.0f, 0.0f, o) {
         // White paper unless the command line asks for another background.
-        if (!o.background) m_BackgroundSpec.color = P::Color::FromArgb(255, 255, 255);
+        if (!o.background) m_BackgroundSetting.color = P::Color::FromArgb(255, 255, 255);
     }
 
     void RenderScene() override {

@@ -369,7 +369,7 @@ TEST(BitmapOutput, BackgroundsSpanPortionsAndBands) {
     for (const auto& [pszScene, background] : cases) {
         SCOPED_TRACE(std::string(pszScene) + " " + background.value_or("(own)"));
         ZARaziRender::CameraOptions options;
-        if (background) options.background = ZARaziRender::ParseBackgroundSpec(*background);
+        if (background) options.background = ZARaziRender::ParseBackgroundSetting(*background);
         const P::Size size(700, 500);
         auto whole = ZARaziRender::FindScene(pszScene)->create(options);
         whole->Init(true, nullptr, size, -1);

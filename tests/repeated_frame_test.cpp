@@ -4,7 +4,7 @@
 #include "tests/TestSupport.h"
 
 #include "charts/frame/ChartDevice.h"
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 #include "scenes/SamplePicture.h"
 #include "scenes/Scenes.h"
 
@@ -89,13 +89,13 @@ TEST(SceneFramesOnBackgrounds, AreIdentical) {
     for (const std::string& background : arrBackgrounds) {
         SCOPED_TRACE("on " + background);
         ZARaziRender::CameraOptions options;
-        options.background = ZARaziRender::ParseBackgroundSpec(background);
+        options.background = ZARaziRender::ParseBackgroundSetting(background);
         ExpectSameSceneFrames("markers", options);
     }
 }
 
 TEST_P(ChartFrames, AreIdentical) {
-    const auto spec = std::make_shared<const ZARaziCharts::ChartSpec>(ZARaziCharts::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json"));
+    const auto spec = std::make_shared<const ZARaziCharts::ChartDescription>(ZARaziCharts::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json"));
     ExpectSameFrames([&spec] { return ZARaziCharts::MakeChartDevice(spec, ZARaziRender::CameraOptions()); });
 }
 

@@ -213,7 +213,7 @@ std::unique_ptr<P::Bitmap> ChartTitle(const std::string& title) {
                              "\", \"scale\": 1.5, \"textColor\": \"#000000\", \"legend\": false, \"antialias\": 1, "
                              "\"size\": {\"width\": 640, \"height\": 360}, \"series\": [{\"values\": [1]}]}";
     auto pDevice = ZARaziCharts::MakeChartDevice(
-        std::make_shared<const ZARaziCharts::ChartSpec>(ZARaziCharts::ParseChart(json, "title.json", ".")), ZARaziRender::CameraOptions());
+        std::make_shared<const ZARaziCharts::ChartDescription>(ZARaziCharts::ParseChart(json, "title.json", ".")), ZARaziRender::CameraOptions());
     pDevice->Init(true, nullptr, P::Size(640, 360), -1);
     pDevice->Render();
     const P::Bitmap& picture = *dynamic_cast<Z::GLBitmapRenderSurface*>(pDevice->GetRenderSurface())->GetOutputBitmap();

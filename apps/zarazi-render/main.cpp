@@ -132,7 +132,7 @@ ZARaziCharts::PictureRequest RequestOf(const Options& o) {
 }
 
 // The plan of a picture asked for, checked before any is drawn.
-void CheckPlan(const Options& o, const ZARaziCharts::ChartSpec* chart) {
+void CheckPlan(const Options& o, const ZARaziCharts::ChartDescription* chart) {
     // Hit tests and masks come from a selection rendering of the whole picture, held as one
     // 24-bit bitmap (rendered in portions when the picture is).
     const Platform::Size size = ZARaziCharts::PictureSize(chart, RequestOf(o));
@@ -175,7 +175,7 @@ void CheckInputFiles(const Options& o) {
         if (!std::filesystem::is_regular_file(path, ec)) throw UsageError(option + " " + path + ": no such picture file");
     };
     check("--texture", o.camera.texture);
-    if (o.camera.background && o.camera.background->kind == BackgroundSpec::Kind::Image)
+    if (o.camera.background && o.camera.background->kind == BackgroundSetting::Kind::Image)
         check("--background image:", o.camera.background->file);
 }
 
@@ -286,7 +286,7 @@ Options Parse(const std::vector<std::string>& args) {
             if (o.camera.font.empty()) throw UsageError("--font needs a family name");
         } else if (a == "--background") {
             try {
-                o.camera.background = ParseBackgroundSpec(value());
+                o.camera.background = ParseBackgroundSetting(value());
             } catch (const std::invalid_argument& e) {
                 throw UsageError("--background: " + std::string(e.what()));
             }
@@ -342,7 +342,7 @@ struct Job {
     std::string path;
     std::string error;
     // The chart, and its file's name, for a chart file.
-    std::shared_ptr<const ZARaziCharts::ChartSpec> chart;
+    std::shared_ptr<const ZARaziCharts::ChartDescription> chart;
     std::string chartPath;
 };
 
@@ -425,7 +425,7 @@ std::vector<Job> BuildJobs(const Options& o) {
     for (const auto& name : o.scenes) scenes.push_back(FindScene(name));
     if (o.scenes.empty() && o.charts.empty())
         for (const auto& s : Scenes()) scenes.push_back(&s);
-    std::vector<std::shared_ptr<const ZARaziCharts::ChartSpec>> charts(scenes.size());
+    std::vector<std::shared_ptr<const ZARaziCharts::ChartDescription>> charts(scenes.size());
     std::vector<std::string> chartPaths(scenes.size());
     for (size_t i = 0; i < o.charts.size(); ++i) {
         scenes.push_back(&o.charts[i].scene);

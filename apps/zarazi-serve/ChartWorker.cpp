@@ -1,6 +1,6 @@
 #include "ChartWorker.h"
 
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 #include "charts/picture/ChartPicture.h"
 #include "charts/picture/ImageMap.h"
 
@@ -27,7 +27,7 @@ namespace {
 // Draws the chart as the render command does for a chart file: its own size and anti-aliasing,
 // the default camera options, the default PNG settings. A drawing abandoned between passes
 // throws GLRenderCancelled.
-std::string Draw(std::shared_ptr<const ZARaziCharts::ChartSpec> spec, Format format, const ZARaziWorkers::Abandoned& abandoned) {
+std::string Draw(std::shared_ptr<const ZARaziCharts::ChartDescription> spec, Format format, const ZARaziWorkers::Abandoned& abandoned) {
     ZARaziCharts::ChartPicture picture(spec, ZARaziCharts::PictureRequest{});
     picture.SetCancelCheck(abandoned);
     const std::string png = picture.Png();
@@ -108,20 +108,20 @@ Message Render(const std::string& request, const WorkerOptions& options, const Z
     if (request.empty()) return Answer(Status::BadInput, "empty request");
     const Format format = Format(request[0]);
     const std::string chart = request.substr(1);
-    std::shared_ptr<const ZARaziCharts::ChartSpec> parsed;
+    std::shared_ptr<const ZARaziCharts::ChartDescription> parsed;
     try {
-        parsed = std::make_shared<const ZARaziCharts::ChartSpec>(ZARaziCharts::ParseChart(chart, "request", ".", AccessFor(options.dataDir)));
+        parsed = std::make_shared<const ZARaziCharts::ChartDescription>(ZARaziCharts::ParseChart(chart, "request", ".", AccessFor(options.dataDir)));
     } catch (const ZARaziCharts::ChartFileError& e) {
         return Answer(Status::BadInput, ForClient(e.what(), options.dataDir));
     }
-    const ZARaziCharts::ChartSpec& spec = *parsed;
+    const ZARaziCharts::ChartDescription& spec = *parsed;
     const uint64_t pixels = spec.width > 0 ? uint64_t(spec.width) * uint64_t(spec.height)
                                            : uint64_t(ZARaziCharts::cDefaultWidth) * ZARaziCharts::cDefaultHeight;
     if (pixels > options.maxPixels)
         return Answer(Status::TooLarge, "request:" + SizePosition(chart) + ": \"size\" asks for " + std::to_string(pixels) +
                                             " pixels, more than --max-pixels " + std::to_string(options.maxPixels));
     // A background picture that is no picture is the chart's fault, found before drawing.
-    if (spec.background && spec.background->kind == ZARaziRender::BackgroundSpec::Kind::Image) {
+    if (spec.background && spec.background->kind == ZARaziRender::BackgroundSetting::Kind::Image) {
         try {
             if (!Z::Platform::Bitmap::FromFile(spec.background->file, options.maxPixels * 4)) throw std::runtime_error("unreadable");
         } catch (const std::exception& e) {

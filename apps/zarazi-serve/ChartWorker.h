@@ -2,7 +2,7 @@
 // reply is its picture, its page, or the reason it was refused or failed.
 #pragma once
 
-#include "charts/spec/DataAccess.h"
+#include "charts/description/DataAccess.h"
 #include "Workers.h"
 
 #include <cstdint>

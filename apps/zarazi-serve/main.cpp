@@ -5,7 +5,7 @@
 // The HTTP side is event-driven (Boost.Beast on Boost.Asio): a few threads serve every
 // connection, so that slow or idle clients cost a socket and a little memory, never a thread;
 // health answers on a listener and thread of its own.
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 #include "ChartWorker.h"
 #include "Help.h"
 #include "Workers.h"

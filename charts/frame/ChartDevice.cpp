@@ -55,16 +55,16 @@ double Luminance(P::Color c) {
 // out more than white, and white-ish on one where white does (contrast ratios as the web's
 // accessibility guidelines measure them). A picture or a scheme behind the labels keeps the
 // dark ones.
-ZARaziRender::ChartOverlay::Inks LabelInks(const ChartSpec& spec, const ZARaziRender::BackgroundSpec& background) {
+ZARaziRender::ChartOverlay::Inks LabelInks(const ChartDescription& spec, const ZARaziRender::BackgroundSetting& background) {
     ZARaziRender::ChartOverlay::Inks inks;
     if (spec.textColor) {
         inks.title = inks.text = inks.soft = *spec.textColor;
         return inks;
     }
     double l = 1.0;
-    if (background.kind == ZARaziRender::BackgroundSpec::Kind::Color)
+    if (background.kind == ZARaziRender::BackgroundSetting::Kind::Color)
         l = Luminance(background.color);
-    else if (background.kind == ZARaziRender::BackgroundSpec::Kind::Gradient)
+    else if (background.kind == ZARaziRender::BackgroundSetting::Kind::Gradient)
         l = 0.5 * (Luminance(background.gradient.GetColor1()) + Luminance(background.gradient.GetColor2()));
     if (1.05 / (l + 0.05) > (l + 0.05) / 0.05) {
         inks.title = P::Color::FromArgb(255, 255, 255);
@@ -77,7 +77,7 @@ ZARaziRender::ChartOverlay::Inks LabelInks(const ChartSpec& spec, const ZARaziRe
 
 class ChartDevice : public ZARaziRender::ChartScene, public PlotContext {
 public:
-    ChartDevice(std::shared_ptr<const ChartSpec> pSpec, const ZARaziRender::CameraOptions& options)
+    ChartDevice(std::shared_ptr<const ChartDescription> pSpec, const ZARaziRender::CameraOptions& options)
         : ChartDevice(*pSpec, MakePlot(*pSpec), pSpec, options) {}
 
     void RenderScene() override {
@@ -193,7 +193,7 @@ public:
     }
 
 private:
-    ChartDevice(const ChartSpec& spec, std::unique_ptr<Plot> pPlot, std::shared_ptr<const ChartSpec> pSpec,
+    ChartDevice(const ChartDescription& spec, std::unique_ptr<Plot> pPlot, std::shared_ptr<const ChartDescription> pSpec,
                 const ZARaziRender::CameraOptions& options)
         : ChartScene(options.projection ? *options.projection : spec.projection.value_or(Z::GLProjectionType::Perspective),
                      spec.rotation.value_or(pPlot->Rotation()), spec.elevation.value_or(pPlot->Elevation()), Merged(spec, options)),
@@ -204,7 +204,7 @@ private:
         m_Camera.SetRotationMode(spec.cameraMode);
         m_bLightsWithViewer = m_pPlot->LightsWithViewer();
         if (m_bLightsWithViewer) m_Lights.WithViewer();
-        m_Overlay.SetInks(LabelInks(spec, m_BackgroundSpec));
+        m_Overlay.SetInks(LabelInks(spec, m_BackgroundSetting));
         m_Camera.SetPerspectiveAngle(30.0f);
         if (!options.zoom && spec.zoom) m_Camera.SetZoom(*spec.zoom);
         m_arrPalette = PaletteColors(m_Spec.palette, cMostPaletteColors);
@@ -225,7 +225,7 @@ private:
         SetAxisHeight(3.0f);
     }
 
-    static ZARaziRender::CameraOptions Merged(const ChartSpec& spec, ZARaziRender::CameraOptions o) {
+    static ZARaziRender::CameraOptions Merged(const ChartDescription& spec, ZARaziRender::CameraOptions o) {
         if (!o.background && spec.background) o.background = spec.background;
         // The options' font is always set: the file's font replaces the default one only.
         if (!spec.font.empty() && o.font == ZARaziRender::CameraOptions().font) o.font = spec.font;
@@ -769,8 +769,8 @@ private:
         LineArray->RenderBorder();
     }
     // The chart, shared with whoever made the device.
-    std::shared_ptr<const ChartSpec> m_pSpec;
-    const ChartSpec& m_Spec;
+    std::shared_ptr<const ChartDescription> m_pSpec;
+    const ChartDescription& m_Spec;
     std::unique_ptr<Plot> m_pPlot;
     std::vector<P::Color> m_arrPalette;
     std::vector<SeriesFill> m_arrFills, m_arrSliceFills;
@@ -826,7 +826,7 @@ const Plot* PlotOf(Z::GLDevice& device) {
     return chart ? &chart->GetPlot() : nullptr;
 }
 
-std::unique_ptr<Z::GLDevice> MakeChartDevice(std::shared_ptr<const ChartSpec> spec, const ZARaziRender::CameraOptions& options) {
+std::unique_ptr<Z::GLDevice> MakeChartDevice(std::shared_ptr<const ChartDescription> spec, const ZARaziRender::CameraOptions& options) {
     return std::make_unique<ChartDevice>(std::move(spec), options);
 }
 

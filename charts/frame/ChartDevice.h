@@ -4,7 +4,7 @@
 // series, category and value lies under a pixel.
 #pragma once
 
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 #include "charts/layout/ChartLayout.h"
 #include "charts/frame/SceneOptions.h"
 #include "charts/plots/Plot.h"
@@ -18,7 +18,7 @@ namespace ZARaziCharts {
 // The device of the chart, sharing the chart with its maker (a chart may hold a million
 // values); settings given in options (the command line's) win over the file's: the camera,
 // the background, and a font other than the default one.
-std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(std::shared_ptr<const ChartSpec> spec,
+std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> MakeChartDevice(std::shared_ptr<const ChartDescription> spec,
                                                                  const ZARaziRender::CameraOptions& options);
 
 // The boxes of the category labels the chart's last picture drew (none for other devices).

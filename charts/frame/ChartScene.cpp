@@ -66,8 +66,8 @@ ChartScene::ChartScene(Z::GLProjectionType projection, float rotation, float ele
     }
     if (m_Camera.GetProjection() == Z::GLProjectionType::OrthogonalViewport) m_Lights.ForPixelSpace();
     m_Lights.SetDevice(this);
-    m_BackgroundSpec.color = P::Color::FromArgb(247, 247, 250);
-    if (options.background) m_BackgroundSpec = *options.background;
+    m_BackgroundSetting.color = P::Color::FromArgb(247, 247, 250);
+    if (options.background) m_BackgroundSetting = *options.background;
 }
 
 void ChartScene::Dispose() {
@@ -112,7 +112,7 @@ void ChartScene::OnRender() {
 void ChartScene::BeginFrame() {
     // In selection and mask renderings the background's code is the clear colour.
     if (!IsImageRendering()) SetEventSinkBackground(&m_Background);
-    if (!m_pBackground) m_pBackground = MakeBackground(*this, m_BackgroundSpec, m_BackgroundMapper);
+    if (!m_pBackground) m_pBackground = MakeBackground(*this, m_BackgroundSetting, m_BackgroundMapper);
     UsePixelRowsDown();
     m_pBackground->Render();
     // A texture background leaves its texture current; the scene starts untextured.

@@ -221,7 +221,7 @@ protected:
     Z::GLVector m_vecDimensions{100.0f, 60.0f, 60.0f};
     Z::GLVector m_vecOffset{0.0f, -20.0f, 0.0f};
     // What the background shows: the command line's choice, or a light gray.
-    BackgroundSpec m_BackgroundSpec;
+    BackgroundSetting m_BackgroundSetting;
 
 private:
     void ReleaseTextures();

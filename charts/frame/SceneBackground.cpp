@@ -11,21 +11,21 @@ namespace ZARaziRender {
 namespace Z = Vevoror::Chart::ZARazi;
 namespace P = Vevoror::Chart::ZARazi::Platform;
 
-std::unique_ptr<Z::GLBackground> MakeBackground(Z::GLDevice& device, const BackgroundSpec& spec,
+std::unique_ptr<Z::GLBackground> MakeBackground(Z::GLDevice& device, const BackgroundSetting& spec,
                                                 Z::GLTextureMapper& mapper) {
     switch (spec.kind) {
-    case BackgroundSpec::Kind::Gradient: return std::make_unique<Z::GLBackgroundGradient>(&device, spec.gradient);
-    case BackgroundSpec::Kind::Image: {
+    case BackgroundSetting::Kind::Gradient: return std::make_unique<Z::GLBackgroundGradient>(&device, spec.gradient);
+    case BackgroundSetting::Kind::Image: {
         Z::GLTexture* pTexture = device.GetTextureCollection()->RequestImageTexture(spec.file, false, P::Color());
         return std::make_unique<Z::GLBackgroundTexture>(&device, pTexture, &mapper);
     }
-    case BackgroundSpec::Kind::Scheme: {
+    case BackgroundSetting::Kind::Scheme: {
         Z::GLAdvancedGradientDescription desc;
         desc.SetPredefindedAdvancedGradient(spec.scheme, spec.variant);
         Z::GLTexture* pTexture = device.GetTextureCollection()->RequestAdvancedGradientTexture(desc, false, P::Color());
         return std::make_unique<Z::GLBackgroundTexture>(&device, pTexture, &mapper);
     }
-    case BackgroundSpec::Kind::Color: break;
+    case BackgroundSetting::Kind::Color: break;
     }
     return std::make_unique<Z::GLBackgroundColor>(&device, spec.color);
 }

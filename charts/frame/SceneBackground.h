@@ -2,7 +2,7 @@
 // from a background description.
 #pragma once
 
-#include "charts/spec/BackgroundSpec.h"
+#include "charts/description/BackgroundSetting.h"
 
 #include <ZARazi/GLAdvancedGradient.h>
 #include <ZARazi/GLBackground.h>
@@ -21,7 +21,7 @@ namespace ZARaziRender {
 // the mapper, which must outlive the background. A picture that cannot be read throws
 // IOException naming the file.
 std::unique_ptr<Vevoror::Chart::ZARazi::GLBackground> MakeBackground(Vevoror::Chart::ZARazi::GLDevice& device,
-                                                                      const BackgroundSpec& spec,
+                                                                      const BackgroundSetting& spec,
                                                                       Vevoror::Chart::ZARazi::GLTextureMapper& mapper);
 
 }  // namespace ZARaziRender

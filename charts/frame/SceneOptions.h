@@ -25,7 +25,7 @@ struct CameraOptions {
     // The family of the charts' labels.
     std::string font = "DejaVu Sans";
     // The background instead of the scene's own colour.
-    std::optional<BackgroundSpec> background;
+    std::optional<BackgroundSetting> background;
 };
 
 struct SceneInfo {

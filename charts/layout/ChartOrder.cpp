@@ -18,7 +18,7 @@ std::vector<size_t> SortedOrder(const std::vector<double>& values, SortOrder sor
     return order;
 }
 
-std::vector<size_t> CategoryOrder(const ChartSpec& spec) {
+std::vector<size_t> CategoryOrder(const ChartDescription& spec) {
     const size_t n = spec.series.empty() ? 0 : spec.series[0].values.size();
     if (spec.sort == SortOrder::None || spec.timeAxis || n == 0) return SortedOrder(std::vector<double>(n), SortOrder::None);
     std::vector<double> keys = spec.series[0].values;

@@ -2,7 +2,7 @@
 // sort; categories sorted by value; categories that are times placed by time.
 #pragma once
 
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <cstddef>
 #include <vector>
@@ -15,7 +15,7 @@ std::vector<size_t> SortedOrder(const std::vector<double>& values, SortOrder sor
 
 // A chart's categories in the order they are drawn: as given, or sorted by the first series'
 // values (stacked bars: by each category's total). Time categories keep their times.
-std::vector<size_t> CategoryOrder(const ChartSpec& spec);
+std::vector<size_t> CategoryOrder(const ChartDescription& spec);
 
 // A slice of a pie from `begin` to `end`, radians counter-clockwise from 3 o'clock as the pie
 // shapes take them (begin < end, begin in 0..2π).

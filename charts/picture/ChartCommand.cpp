@@ -8,7 +8,7 @@ namespace ZARaziCharts {
 
 ChartJob LoadChartJob(const std::string& path, const DataAccess& access) {
     ChartJob job;
-    job.spec = std::make_shared<const ChartSpec>(LoadChartFile(path, access));
+    job.spec = std::make_shared<const ChartDescription>(LoadChartFile(path, access));
     job.scene.name = path == "-" ? "chart" : std::filesystem::path(path).stem().string();
     if (job.scene.name.empty()) job.scene.name = "chart";
     job.scene.description = "the chart of " + path;

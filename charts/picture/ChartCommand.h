@@ -2,7 +2,7 @@
 // the file's size and anti-aliasing unless the command line sets them.
 #pragma once
 
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 #include "charts/frame/SceneOptions.h"
 
 #include <memory>
@@ -13,7 +13,7 @@ namespace ZARaziCharts {
 struct ChartJob {
     // Named after the file (sales.json renders as sales.png), "chart" for standard input.
     ZARaziRender::SceneInfo scene;
-    std::shared_ptr<const ChartSpec> spec;
+    std::shared_ptr<const ChartDescription> spec;
 };
 
 // Reads the chart file ("-" for standard input); a fault throws ChartFileError.

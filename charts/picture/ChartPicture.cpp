@@ -21,12 +21,12 @@ namespace ZARaziCharts {
 
 namespace Z = Vevoror::Chart::ZARazi;
 
-P::Size PictureSize(const ChartSpec* chart, const PictureRequest& r) {
+P::Size PictureSize(const ChartDescription* chart, const PictureRequest& r) {
     const bool bChartSize = !r.width && !r.height && chart && chart->width > 0;
     return P::Size(r.width.value_or(bChartSize ? chart->width : cDefaultWidth), r.height.value_or(bChartSize ? chart->height : cDefaultHeight));
 }
 
-PicturePlan PlanPicture(const ChartSpec* chart, const PictureRequest& r) {
+PicturePlan PlanPicture(const ChartDescription* chart, const PictureRequest& r) {
     PicturePlan plan;
     const P::Size asked = PictureSize(chart, r);
     plan.width = asked.Width;
@@ -72,7 +72,7 @@ PicturePlan PlanPicture(const ChartSpec* chart, const PictureRequest& r) {
     return plan;
 }
 
-ChartPicture::ChartPicture(std::shared_ptr<const ChartSpec> chart, const PictureRequest& request)
+ChartPicture::ChartPicture(std::shared_ptr<const ChartDescription> chart, const PictureRequest& request)
     : m_pChart(std::move(chart)), m_Plan(PlanPicture(m_pChart.get(), request)) {
     Open(request.camera, [this](const ZARaziRender::CameraOptions& o) { return MakeChartDevice(m_pChart, o); });
 }

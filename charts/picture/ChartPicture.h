@@ -8,7 +8,7 @@
 #pragma once
 
 #include "charts/frame/SceneOptions.h"
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <ZARazi/GLDevice.h>
 #include <ZARazi/GLImageMapState.h>
@@ -79,9 +79,9 @@ struct PicturePlan {
 };
 
 // The size of a request for a chart (null for a sample scene), unchecked.
-Vevoror::Chart::ZARazi::Platform::Size PictureSize(const ChartSpec* chart, const PictureRequest& request);
+Vevoror::Chart::ZARazi::Platform::Size PictureSize(const ChartDescription* chart, const PictureRequest& request);
 // The plan of a request: throws PictureError.
-PicturePlan PlanPicture(const ChartSpec* chart, const PictureRequest& request);
+PicturePlan PlanPicture(const ChartDescription* chart, const PictureRequest& request);
 
 // The element under a pixel: the series (by index and name), the element's number (a
 // category, a point, or a surface's cell counted row by row), the category it stands in (none
@@ -100,7 +100,7 @@ struct ChartHit {
 class ChartPicture {
 public:
     // A chart's picture; the chart is shared, not copied.
-    ChartPicture(std::shared_ptr<const ChartSpec> chart, const PictureRequest& request);
+    ChartPicture(std::shared_ptr<const ChartDescription> chart, const PictureRequest& request);
     // A sample scene's (or any device maker's) picture.
     ChartPicture(const ZARaziRender::SceneInfo& scene, const PictureRequest& request);
     ~ChartPicture();
@@ -143,7 +143,7 @@ private:
     void Open(const ZARaziRender::CameraOptions& camera,
               const std::function<std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice>(const ZARaziRender::CameraOptions&)>& make);
 
-    std::shared_ptr<const ChartSpec> m_pChart;
+    std::shared_ptr<const ChartDescription> m_pChart;
     PicturePlan m_Plan;
     std::unique_ptr<Vevoror::Chart::ZARazi::GLDevice> m_pDevice;
 };

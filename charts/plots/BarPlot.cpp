@@ -9,7 +9,7 @@
 
 namespace ZARaziCharts {
 
-std::unique_ptr<Scale> CategoryTimeScale(const ChartSpec& spec) {
+std::unique_ptr<Scale> CategoryTimeScale(const ChartDescription& spec) {
     if (!spec.timeAxis) return nullptr;
     AxisSpec axis = spec.categoryAxis;
     axis.min.reset();
@@ -17,7 +17,7 @@ std::unique_ptr<Scale> CategoryTimeScale(const ChartSpec& spec) {
     return MakeScale(spec.timeLow, spec.timeHigh, axis);
 }
 
-std::unique_ptr<Scale> CategoryValueScale(const ChartSpec& spec, bool bStacked, bool bIncludeZero, bool bSecondary) {
+std::unique_ptr<Scale> CategoryValueScale(const ChartDescription& spec, bool bStacked, bool bIncludeZero, bool bSecondary) {
     const size_t nC = std::max<size_t>(CategoryCount(spec), 1), nS = spec.series.size();
     double lo = 1e300, hi = -1e300;
     for (size_t c = 0; c < nC; ++c) {
@@ -50,7 +50,7 @@ namespace {
 
 class BarPlot : public CategoryPlot {
 public:
-    explicit BarPlot(const ChartSpec& spec) : CategoryPlot(spec) {
+    explicit BarPlot(const ChartDescription& spec) : CategoryPlot(spec) {
         // The series drawn as bars (each in its place beside the others) and as lines over them.
         for (size_t s = 0; s < m_Spec.series.size(); ++s) {
             const SeriesKind k = m_Spec.series[s].kind;
@@ -197,6 +197,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plot> MakeBarPlot(const ChartSpec& spec) { return std::make_unique<BarPlot>(spec); }
+std::unique_ptr<Plot> MakeBarPlot(const ChartDescription& spec) { return std::make_unique<BarPlot>(spec); }
 
 }  // namespace ZARaziCharts

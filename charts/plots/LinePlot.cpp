@@ -116,6 +116,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Plot> MakeLinePlot(const ChartSpec& spec) { return std::make_unique<LinePlot>(spec); }
+std::unique_ptr<Plot> MakeLinePlot(const ChartDescription& spec) { return std::make_unique<LinePlot>(spec); }
 
 }  // namespace ZARaziCharts

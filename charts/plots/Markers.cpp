@@ -78,7 +78,7 @@ Box ScreenBox(PlotContext& ctx, const Z::GLVector& c, const Z::GLVector& size) {
     return b;
 }
 
-float SeriesMarkerSide(PlotContext& ctx, const ChartSpec& spec, size_t s, float side) {
+float SeriesMarkerSide(PlotContext& ctx, const ChartDescription& spec, size_t s, float side) {
     if (!spec.series[s].markerSize) return MarkerSide(ctx, side);
     const P::PointF a = ctx.Project(0.0f, 0.5f * ctx.Height(), 0.0f), b = ctx.Project(1.0f, 0.5f * ctx.Height(), 0.0f);
     const float perUnit = std::hypot(b.X - a.X, b.Y - a.Y);
@@ -104,7 +104,7 @@ std::vector<size_t> AllOf(size_t n) {
     return all;
 }
 
-void RenderMarkers(PlotContext& ctx, const ChartSpec& spec, size_t s, const std::vector<size_t>& indices, const PlaceMarker& place) {
+void RenderMarkers(PlotContext& ctx, const ChartDescription& spec, size_t s, const std::vector<size_t>& indices, const PlaceMarker& place) {
     Z::GLDevice& d = ctx.Device();
     Z::GLAxisParallelPrimitive& m = MarkerOf(d, spec.series[s].marker);
     if (indices.size() > cSpriteMarkers) {

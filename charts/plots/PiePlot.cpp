@@ -9,7 +9,7 @@
 
 namespace ZARaziCharts {
 
-std::string SliceShare(const ChartSpec& spec, const std::optional<NumberFormat>& format, size_t i) {
+std::string SliceShare(const ChartDescription& spec, const std::optional<NumberFormat>& format, size_t i) {
     const auto& v = spec.series[0].values;
     double total = 0.0;
     for (double x : v)
@@ -35,7 +35,7 @@ namespace {
 
 class PiePlot : public SlicePlot {
 public:
-    PiePlot(const ChartSpec& spec, PieStyle style) : SlicePlot(spec), m_Style(style) {}
+    PiePlot(const ChartDescription& spec, PieStyle style) : SlicePlot(spec), m_Style(style) {}
     float Rotation() const override { return 0.0f; }
     float Elevation() const override { return 35.0f; }
     bool LightsWithViewer() const override { return true; }
@@ -136,6 +136,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plot> MakePiePlot(const ChartSpec& spec, PieStyle style) { return std::make_unique<PiePlot>(spec, style); }
+std::unique_ptr<Plot> MakePiePlot(const ChartDescription& spec, PieStyle style) { return std::make_unique<PiePlot>(spec, style); }
 
 }  // namespace ZARaziCharts

@@ -9,7 +9,7 @@
 
 namespace ZARaziCharts {
 
-std::unique_ptr<Plot> MakePlot(const ChartSpec& spec) {
+std::unique_ptr<Plot> MakePlot(const ChartDescription& spec) {
     switch (spec.kind) {
         case ChartKind::Bar: return MakeBarPlot(spec);
         // A line chart with bars among its series is drawn as bars with lines over them.
@@ -29,25 +29,25 @@ std::unique_ptr<Plot> MakePlot(const ChartSpec& spec) {
     return MakeBarPlot(spec);
 }
 
-size_t CategoryCount(const ChartSpec& spec) {
+size_t CategoryCount(const ChartDescription& spec) {
     size_t n = spec.categories.size();
     for (const ChartSeries& s : spec.series) n = std::max(n, s.values.size());
     return n;
 }
 
-std::string ChartSeriesName(const ChartSpec& spec, size_t s) {
+std::string ChartSeriesName(const ChartDescription& spec, size_t s) {
     return spec.series[s].name.empty() ? "Series " + std::to_string(s + 1) : spec.series[s].name;
 }
 
-std::string ChartCategoryName(const ChartSpec& spec, size_t c) {
+std::string ChartCategoryName(const ChartDescription& spec, size_t c) {
     return c < spec.categories.size() ? spec.categories[c] : std::to_string(c + 1);
 }
 
-std::string ChartColumnName(const ChartSpec& spec, size_t c) {
+std::string ChartColumnName(const ChartDescription& spec, size_t c) {
     return c < spec.categories.size() ? spec.categories[c] : "column " + std::to_string(c + 1);
 }
 
-const std::optional<NumberFormat>& TickFormat(const ChartSpec& spec) {
+const std::optional<NumberFormat>& TickFormat(const ChartDescription& spec) {
     return spec.valueAxis.format ? spec.valueAxis.format : spec.format;
 }
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "charts/scales/Scale.h"
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/GLDevice.h>
@@ -134,7 +134,7 @@ public:
 
 class Plot {
 public:
-    explicit Plot(const ChartSpec& spec) : m_Spec(spec) {}
+    explicit Plot(const ChartDescription& spec) : m_Spec(spec) {}
     virtual ~Plot() = default;
     Plot(const Plot&) = delete;
     Plot& operator=(const Plot&) = delete;
@@ -170,7 +170,7 @@ public:
     virtual bool LabelsSpanEnds() const { return false; }
 
 protected:
-    const ChartSpec& m_Spec;
+    const ChartDescription& m_Spec;
 
     // How a value of series s is written: the series' format, else the chart's, else the value
     // axis'.
@@ -187,20 +187,20 @@ protected:
 };
 
 // The plot of the chart's family.
-std::unique_ptr<Plot> MakePlot(const ChartSpec& spec);
+std::unique_ptr<Plot> MakePlot(const ChartDescription& spec);
 
 // Categories of a chart: the named ones, or as many as the longest series has values.
-size_t CategoryCount(const ChartSpec& spec);
+size_t CategoryCount(const ChartDescription& spec);
 // The names the legend and the tooltips give a series ("Series 2" when it has none) and a
 // category ("3" when the chart names none), and a surface's column ("column 3" when unnamed).
-std::string ChartSeriesName(const ChartSpec& spec, size_t s);
-std::string ChartCategoryName(const ChartSpec& spec, size_t c);
-std::string ChartColumnName(const ChartSpec& spec, size_t c);
+std::string ChartSeriesName(const ChartDescription& spec, size_t s);
+std::string ChartCategoryName(const ChartDescription& spec, size_t c);
+std::string ChartColumnName(const ChartDescription& spec, size_t c);
 
 // The corner of a surface's floor (x, z at +-3) lowest in the picture, which is the nearest.
 std::pair<float, float> NearCorner(const PlotContext& context);
 
 // The number format of the value axis' ticks: the axis', else the chart's.
-const std::optional<NumberFormat>& TickFormat(const ChartSpec& spec);
+const std::optional<NumberFormat>& TickFormat(const ChartDescription& spec);
 
 }  // namespace ZARaziCharts

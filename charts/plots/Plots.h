@@ -11,35 +11,35 @@
 
 namespace ZARaziCharts {
 
-std::unique_ptr<Plot> MakeBarPlot(const ChartSpec& spec);
-std::unique_ptr<Plot> MakeLinePlot(const ChartSpec& spec);
+std::unique_ptr<Plot> MakeBarPlot(const ChartDescription& spec);
+std::unique_ptr<Plot> MakeLinePlot(const ChartDescription& spec);
 // The members of a family: the pie's slices flat-edged with outlines, smooth-edged, or a ring;
 // stages of a funnel (a cone on its apex) or of a pyramid; points of one size, or bubbles
 // sized by their third number.
 enum class PieStyle { Pie, Smooth, Doughnut };
 enum class StageStyle { Funnel, Pyramid };
 enum class PointStyle { Scatter, Bubbles };
-std::unique_ptr<Plot> MakePiePlot(const ChartSpec& spec, PieStyle style);
-std::unique_ptr<Plot> MakeStagePlot(const ChartSpec& spec, StageStyle style);
-std::unique_ptr<Plot> MakeSurfacePlot(const ChartSpec& spec);
-std::unique_ptr<Plot> MakePointPlot(const ChartSpec& spec, PointStyle style);
+std::unique_ptr<Plot> MakePiePlot(const ChartDescription& spec, PieStyle style);
+std::unique_ptr<Plot> MakeStagePlot(const ChartDescription& spec, StageStyle style);
+std::unique_ptr<Plot> MakeSurfacePlot(const ChartDescription& spec);
+std::unique_ptr<Plot> MakePointPlot(const ChartDescription& spec, PointStyle style);
 
 // The categories of a plot with axes along x: slot c of cPlotWidth / categories.
 // On a time axis, and with sorted categories, each stands where the reader placed it.
-inline float CategorySlot(const ChartSpec& spec) {
+inline float CategorySlot(const ChartDescription& spec) {
     if (!spec.categoryPlaces.empty()) return float(spec.categorySlot) * cPlotWidth;
     return cPlotWidth / float(std::max<size_t>(CategoryCount(spec), 1));
 }
-inline float CategoryX(const ChartSpec& spec, size_t c) {
+inline float CategoryX(const ChartDescription& spec, size_t c) {
     if (c < spec.categoryPlaces.size()) return float(-0.5 * cPlotWidth + spec.categoryPlaces[c] * cPlotWidth);
     return -0.5f * cPlotWidth + CategorySlot(spec) * (float(c) + 0.5f);
 }
 // The time scale of a chart's dated categories; null without one.
-std::unique_ptr<Scale> CategoryTimeScale(const ChartSpec& spec);
+std::unique_ptr<Scale> CategoryTimeScale(const ChartDescription& spec);
 
 // The value scale of values by category, stacked or side by side; bars include 0.
 // Values that are not there (NaN) are left out; bSecondary: the series on the secondary axis.
-std::unique_ptr<Scale> CategoryValueScale(const ChartSpec& spec, bool bStacked, bool bIncludeZero, bool bSecondary = false);
+std::unique_ptr<Scale> CategoryValueScale(const ChartDescription& spec, bool bStacked, bool bIncludeZero, bool bSecondary = false);
 
 // The labels of a plot of categories: one per category, under its slot.
 class CategoryPlot : public Plot {
@@ -83,13 +83,13 @@ public:
 };
 
 // Whether any series stands on the secondary value axis.
-inline bool HasSecondary(const ChartSpec& spec) {
+inline bool HasSecondary(const ChartDescription& spec) {
     return std::any_of(spec.series.begin(), spec.series.end(), [](const ChartSeries& s) { return s.secondary; });
 }
 // The box in pixels that a box of the scene (centre, size) covers in the picture.
 Box ScreenBox(PlotContext& context, const Z::GLVector& centre, const Z::GLVector& size);
 // Series s's markers' side in scene units: its markerSize in pixels, else `side`.
-float SeriesMarkerSide(PlotContext& context, const ChartSpec& spec, size_t s, float side);
+float SeriesMarkerSide(PlotContext& context, const ChartDescription& spec, size_t s, float side);
 
 // Pies, funnels and pyramids: one series whose categories are slices, each with a fill of its
 // own; the legend names each slice with its value. Only the title and the legend stand around.
@@ -102,7 +102,7 @@ public:
                                     const std::vector<SeriesFill>& sliceFills, const Scale&) const override;
 };
 // A slice's label: its share of the whole, or its value in the series' format.
-std::string SliceShare(const ChartSpec& spec, const std::optional<NumberFormat>& format, size_t i);
+std::string SliceShare(const ChartDescription& spec, const std::optional<NumberFormat>& format, size_t i);
 
 // A marker's side in scene units: `side`, but never under 6 pixels across in a small picture,
 // where it would be lost under the line or missed by the pointer.
@@ -115,7 +115,7 @@ std::vector<size_t> AllOf(size_t n);
 using PlaceMarker = std::function<void(Z::GLAxisParallelPrimitive&, size_t)>;
 // Markers at the given points of series s, each its own element; above cSpriteMarkers each is
 // drawn as a point of its size in pixels.
-void RenderMarkers(PlotContext& context, const ChartSpec& spec, size_t s, const std::vector<size_t>& indices,
+void RenderMarkers(PlotContext& context, const ChartDescription& spec, size_t s, const std::vector<size_t>& indices,
                    const PlaceMarker& place);
 constexpr size_t cSpriteMarkers = 1000;
 

@@ -10,7 +10,7 @@ namespace {
 
 class PointPlot : public Plot {
 public:
-    PointPlot(const ChartSpec& spec, PointStyle style) : Plot(spec), m_Style(style) {
+    PointPlot(const ChartDescription& spec, PointStyle style) : Plot(spec), m_Style(style) {
         double big = 0.0;
         for (const ChartSeries& s : m_Spec.series)
             for (const auto& p : s.points) big = std::max(big, p[2]);
@@ -115,6 +115,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plot> MakePointPlot(const ChartSpec& spec, PointStyle style) { return std::make_unique<PointPlot>(spec, style); }
+std::unique_ptr<Plot> MakePointPlot(const ChartDescription& spec, PointStyle style) { return std::make_unique<PointPlot>(spec, style); }
 
 }  // namespace ZARaziCharts

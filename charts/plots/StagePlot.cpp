@@ -12,7 +12,7 @@ namespace {
 
 class StagePlot : public SlicePlot {
 public:
-    StagePlot(const ChartSpec& spec, StageStyle style) : SlicePlot(spec), m_Style(style) {}
+    StagePlot(const ChartDescription& spec, StageStyle style) : SlicePlot(spec), m_Style(style) {}
     bool Funnel() const { return m_Style == StageStyle::Funnel; }
     float Rotation() const override { return Funnel() ? 0.0f : 24.0f; }
     float Elevation() const override { return Funnel() ? 20.0f : 14.0f; }
@@ -77,6 +77,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plot> MakeStagePlot(const ChartSpec& spec, StageStyle style) { return std::make_unique<StagePlot>(spec, style); }
+std::unique_ptr<Plot> MakeStagePlot(const ChartDescription& spec, StageStyle style) { return std::make_unique<StagePlot>(spec, style); }
 
 }  // namespace ZARaziCharts

@@ -139,6 +139,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plot> MakeSurfacePlot(const ChartSpec& spec) { return std::make_unique<SurfacePlot>(spec); }
+std::unique_ptr<Plot> MakeSurfacePlot(const ChartDescription& spec) { return std::make_unique<SurfacePlot>(spec); }
 
 }  // namespace ZARaziCharts

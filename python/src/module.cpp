@@ -2,7 +2,7 @@
 // pictures, hit tests and image-map pages rendered off screen, each call on a device of its own
 // on the calling thread, without the GIL. A render on the main thread stops for a signal whose
 // handler raises (Ctrl-C).
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 #include "charts/picture/ChartPicture.h"
 #include "charts/picture/ImageMap.h"
 
@@ -35,7 +35,7 @@ namespace {
 
 // A chart as read: the module's Python objects hold it, renders share it.
 struct Spec {
-    std::shared_ptr<const ChartSpec> spec;
+    std::shared_ptr<const ChartDescription> spec;
 };
 
 // Mesa rasterises on threads of its own, made with its first context and shared by all the
@@ -128,7 +128,7 @@ private:
 // the conversions run at once on many threads.
 class Canvas {
 public:
-    Canvas(DrawingLock& drawing, std::shared_ptr<const ChartSpec> spec, const PictureRequest& request, bool bWatchSignals)
+    Canvas(DrawingLock& drawing, std::shared_ptr<const ChartDescription> spec, const PictureRequest& request, bool bWatchSignals)
         : m_Drawing(drawing) {
         CheckDrawable();
         const std::lock_guard<DrawingLock> hold(m_Drawing);
@@ -195,7 +195,7 @@ Spec Parse(const std::string& text, const std::string& name, const std::string& 
         held.push_back(std::move(a));
     }
     py::gil_scoped_release free;
-    return Spec{std::make_shared<const ChartSpec>(ParseChart(text, name, baseDir, arrays))};
+    return Spec{std::make_shared<const ChartDescription>(ParseChart(text, name, baseDir, arrays))};
 }
 
 // The picture and, for a page, the image map, drawn without the GIL.
@@ -326,7 +326,7 @@ PYBIND11_MODULE(_zarazi, m) {
     m.attr("MAX_PICTURE_SIDE") = py::int_(cMaxPictureSide);
     m.def("load", [](const std::string& path) {
         py::gil_scoped_release free;
-        return Spec{std::make_shared<const ChartSpec>(LoadChartFile(path))};
+        return Spec{std::make_shared<const ChartDescription>(LoadChartFile(path))};
     }, py::arg("path"), "Reads a chart file, as the render command's --chart does.");
     m.def("parse", &Parse, py::arg("text"), py::arg("name"), py::arg("base_dir"), py::arg("arrays"),
           "Reads a chart's JSON text; arrays maps paths of nulls in it to the numbers that stand there.");

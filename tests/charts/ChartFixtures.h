@@ -1,7 +1,7 @@
 // What the chart layer's tests share: the namespaces, and chart texts made to size.
 #pragma once
 
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <string>
 

@@ -30,7 +30,7 @@ inline C::PictureRequest Sized(int w, int h) {
 }
 
 inline Picture Render(const std::string& text, int w, int h) {
-    C::ChartPicture canvas(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "t.json", ".")), Sized(w, h));
+    C::ChartPicture canvas(std::make_shared<const C::ChartDescription>(C::ParseChart(text, "t.json", ".")), Sized(w, h));
     Picture p;
     p.bitmap = canvas.Render();
     return p;

@@ -68,7 +68,7 @@ TEST(ChartOrder, TimesArePlacedByTime) {
 }
 
 TEST(ChartOrder, CategoriesSortByTheFirstSeriesOrTheStack) {
-    ChartSpec spec;
+    ChartDescription spec;
     spec.series.resize(2);
     spec.series[0].values = {1, 5, 3};
     spec.series[1].values = {9, 0, 1};

@@ -21,7 +21,7 @@ TEST(ChartFormats, TooltipsUseTheFormat) {
     for (const auto& [series, tooltip] : {std::pair("{\"name\": \"A\", \"values\": [1234567.891]}", "A, 1: 1,234,567.891"),
                                           std::pair("{\"name\": \"A\", \"values\": [1234567.891], \"format\": \".2s\"}", "A, 1: 1.2M")}) {
         C::ChartPicture canvas(
-            std::make_shared<const C::ChartSpec>(C::ParseChart(std::string("{\"kind\": \"bar\", \"series\": [") + series + "]}", "t.json", ".")),
+            std::make_shared<const C::ChartDescription>(C::ParseChart(std::string("{\"kind\": \"bar\", \"series\": [") + series + "]}", "t.json", ".")),
             Sized(160, 120));
         std::string found;
         for (int y = 0; y < 120 && found.empty(); y += 4)
@@ -35,10 +35,10 @@ TEST(ChartFormats, TooltipsUseTheFormat) {
 // 3840 x 2160 pixels are drawn in 2048 x 1024 portions, and streamed above 128 MiB; what is out
 // of range is refused, naming the setting.
 TEST(ChartPicture, PlansEachPicture) {
-    const C::ChartSpec sized = C::ParseChart(R"({"kind": "bar", "size": {"width": 320, "height": 200}, "antialias": 3,
+    const C::ChartDescription sized = C::ParseChart(R"({"kind": "bar", "size": {"width": 320, "height": 200}, "antialias": 3,
         "series": [{"values": [1]}]})", "t.json", ".");
     struct Case {
-        const C::ChartSpec* chart;
+        const C::ChartDescription* chart;
         std::optional<int> width, height;
         int portionWidth;
         bool stream;
@@ -88,7 +88,7 @@ TEST(ChartPicture, PlansEachPicture) {
 
 // The device goes back to the thread's pool on every path: also when saving the picture throws.
 TEST(ChartPicture, DisposesItsDeviceWhenSavingThrows) {
-    const auto chart = std::make_shared<const C::ChartSpec>(C::ParseChart(R"({"kind": "pie", "series": [{"values": [1, 2]}]})", "t.json", "."));
+    const auto chart = std::make_shared<const C::ChartDescription>(C::ParseChart(R"({"kind": "pie", "series": [{"values": [1, 2]}]})", "t.json", "."));
     { C::ChartPicture warm(chart, Sized(64, 48)); }
     const int pooled = P::GetPooledContextCount();
     {
@@ -111,7 +111,7 @@ TEST(ChartPicture, HitsNameTheElement) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chart);
-        C::ChartPicture picture(std::make_shared<const C::ChartSpec>(C::ParseChart(c.chart, "t.json", ".")), Sized(160, 120));
+        C::ChartPicture picture(std::make_shared<const C::ChartDescription>(C::ParseChart(c.chart, "t.json", ".")), Sized(160, 120));
         std::optional<C::ChartHit> hit;
         for (int y = 0; y < 120 && !hit; y += 2)
             for (int x = 0; x < 160 && !hit; x += 2) hit = picture.Hit(x, y);
@@ -150,7 +150,7 @@ TEST(ChartFile, DrawingBudgetCountsShapesPassesAndPixels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 120));
         try {
-            const C::ChartSpec spec = C::ParseChart(c.text, "x.json", ".");
+            const C::ChartDescription spec = C::ParseChart(c.text, "x.json", ".");
             EXPECT_TRUE(c.accepted);
             EXPECT_LE(C::DrawCost(spec), C::cDrawBudget);
         } catch (const C::ChartFileError& e) {
@@ -159,7 +159,7 @@ TEST(ChartFile, DrawingBudgetCountsShapesPassesAndPixels) {
         }
     }
     // The most boxes of a 4096 x 4096 picture in 16 passes, and one more.
-    const C::ChartSpec one = C::ParseChart(bars("box", 1, 1, ""), "x.json", ".");
+    const C::ChartDescription one = C::ParseChart(bars("box", 1, 1, ""), "x.json", ".");
     const long long pass = C::DrawCost(one, 4096, 4096, 1);
     const long long perBar = C::DrawCost(C::ParseChart(bars("box", 1, 2, ""), "x.json", "."), 4096, 4096, 1) - pass;
     ASSERT_GT(perBar, 0);
@@ -169,10 +169,10 @@ TEST(ChartFile, DrawingBudgetCountsShapesPassesAndPixels) {
     EXPECT_THROW(C::ParseChart(bars("box", 1, most + 1, size4096), "x.json", "."), C::ChartFileError);
     // The same chart, accepted at its own size and passes, is refused at those a caller asks for,
     // and in more portions.
-    const C::ChartSpec boxes = C::ParseChart(bars("box", 25, 10000, ""), "x.json", ".");
+    const C::ChartDescription boxes = C::ParseChart(bars("box", 25, 10000, ""), "x.json", ".");
     EXPECT_EQ(C::DrawBudgetRefusal(boxes, 800, 600, 1), "");
     EXPECT_NE(C::DrawBudgetRefusal(boxes, 800, 600, 16).find("at 800x600 in 16 passes, above the budget"), std::string::npos);
-    const C::ChartSpec few = C::ParseChart(bars("box", 1, most, size4096), "x.json", ".");
+    const C::ChartDescription few = C::ParseChart(bars("box", 1, most, size4096), "x.json", ".");
     EXPECT_NE(C::DrawBudgetRefusal(few, 4096, 4096, 16, 8).find("in 16 passes and 8 portions"), std::string::npos);
     C::PictureRequest sixteen;
     sixteen.antialias = 16;

@@ -2,7 +2,7 @@
 // edges are drawn, found in the pixels rather than in the code that draws them.
 #include "charts/frame/ChartDevice.h"
 #include "charts/picture/ChartPicture.h"
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <ZARazi/Platform/Bitmap.h>
 
@@ -23,7 +23,7 @@ std::unique_ptr<P::Bitmap> Draw(const std::string& text, int width, int height) 
     request.width = width;
     request.height = height;
     request.antialias = 1;
-    C::ChartPicture picture(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "t.json", ".")), request);
+    C::ChartPicture picture(std::make_shared<const C::ChartDescription>(C::ParseChart(text, "t.json", ".")), request);
     return picture.Render();
 }
 
@@ -188,7 +188,7 @@ struct Drawn {
 };
 
 Drawn DrawFile(const std::string& name, int width, int height, bool labels = true) {
-    C::ChartSpec spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + name);
+    C::ChartDescription spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + name);
     spec.labels = labels;
     for (C::ChartSeries& s : spec.series)
         if (!labels) s.labels = false;
@@ -196,7 +196,7 @@ Drawn DrawFile(const std::string& name, int width, int height, bool labels = tru
     request.width = width;
     request.height = height;
     request.antialias = 1;
-    C::ChartPicture picture(std::make_shared<const C::ChartSpec>(std::move(spec)), request);
+    C::ChartPicture picture(std::make_shared<const C::ChartDescription>(std::move(spec)), request);
     Drawn d;
     d.bitmap = picture.Render();
     d.labels = C::ValueLabels(picture.GetDevice());
@@ -247,7 +247,7 @@ TEST(ChartPictureRead, StageLabelsStandAtTheirStages) {
         C::PictureRequest request;
         request.width = 640;
         request.height = 480;
-        C::ChartPicture picture(std::make_shared<const C::ChartSpec>(spec), request);
+        C::ChartPicture picture(std::make_shared<const C::ChartDescription>(spec), request);
         picture.Render();
         const auto boxes = C::ValueLabels(picture.GetDevice()).boxes;
         ASSERT_EQ(boxes.size(), 4u) << kind;
@@ -283,7 +283,7 @@ TEST(ChartPictureRead, ScatterAxesRunToTheNextTick) {
     C::PictureRequest request;
     request.width = 320;
     request.height = 240;
-    C::ChartPicture picture(std::make_shared<const C::ChartSpec>(C::ParseChart(
+    C::ChartPicture picture(std::make_shared<const C::ChartDescription>(C::ParseChart(
                                 R"({"kind": "scatter", "series": [{"points": [[0, 0], [30, 40], [100, 100]]}]})", "t.json", ".")),
                             request);
     const C::PlotExtent e = C::PlotOf(picture.GetDevice())->Measure();

@@ -28,7 +28,7 @@ class ExampleChart : public ::testing::TestWithParam<std::string> {};
 // Each example renders a picture of more than a few colours, and a hit test somewhere on it
 // finds an element whose tooltip starts with one of the chart's series names.
 TEST_P(ExampleChart, RendersAndNamesItsData) {
-    const auto spec = std::make_shared<const C::ChartSpec>(C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json"));
+    const auto spec = std::make_shared<const C::ChartDescription>(C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/" + GetParam() + ".json"));
     auto device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());
     device->Init(true, nullptr, P::Size(240, 160), -1);
     device->Render();
@@ -68,7 +68,7 @@ TEST(ChartFile, ExtremeValuesRender) {
                              "{\"kind\": \"bubble\", \"series\": [{\"points\": [[-1e15, -1e15, 1e-300], [1e15, 1e15, 1e15]]}]}",
                              "{\"kind\": \"surface\", \"series\": [{\"grid\": [[-1e15, 1e15], [0, 0]]}]}"}) {
         SCOPED_TRACE(text);
-        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
+        auto device = C::MakeChartDevice(std::make_shared<const C::ChartDescription>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
         device->Init(true, nullptr, P::Size(64, 48), -1);
         device->Render();
         ZARaziTest::ExpectNoGLError(*device);
@@ -92,7 +92,7 @@ TEST(ChartFile, CameraTurnsOnATurntableUnlessTheFileAsksForTheTrackball) {
             std::string("{\"kind\": \"bar\", \"series\": [{\"values\": [1, 2]}], \"camera\": {\"rotation\": 35, "
                         "\"elevation\": 30, \"projection\": \"perspective\"") +
             c.mode + "}}";
-        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
+        auto device = C::MakeChartDevice(std::make_shared<const C::ChartDescription>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
         device->Init(true, nullptr, P::Size(200, 150), -1);
         device->Render();
         auto& scene = dynamic_cast<ZARaziRender::ChartScene&>(*device);
@@ -130,7 +130,7 @@ TEST(ChartFile, LabelsTakeTheColourThatStandsOutFromTheBackground) {
         SCOPED_TRACE(c.extra);
         const std::string text = std::string("{\"kind\": \"bar\", \"title\": \"MMMM\", \"legend\": false, "
                                              "\"series\": [{\"values\": [1, 2]}], ") + c.extra + "}";
-        auto device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
+        auto device = C::MakeChartDevice(std::make_shared<const C::ChartDescription>(C::ParseChart(text, "x.json", ".")), ZARaziRender::CameraOptions());
         device->Init(true, nullptr, P::Size(320, 240), -1);
         device->Render();
         const P::Bitmap& bmp = *dynamic_cast<Z::GLBitmapRenderSurface&>(*device->GetRenderSurface()).GetOutputBitmap();
@@ -153,9 +153,9 @@ struct Rendered {
     const P::Bitmap* bitmap = nullptr;
 };
 
-Rendered RenderDevice(const C::ChartSpec& spec, int width, int height) {
+Rendered RenderDevice(const C::ChartDescription& spec, int width, int height) {
     Rendered r;
-    r.device = C::MakeChartDevice(std::make_shared<const C::ChartSpec>(spec), ZARaziRender::CameraOptions());
+    r.device = C::MakeChartDevice(std::make_shared<const C::ChartDescription>(spec), ZARaziRender::CameraOptions());
     r.device->Init(true, nullptr, P::Size(width, height), -1);
     r.device->Render();
     r.bitmap = dynamic_cast<Z::GLBitmapRenderSurface*>(r.device->GetRenderSurface())->GetOutputBitmap();
@@ -218,7 +218,7 @@ TEST(ChartFile, AMebibyteCategoryNameIsFittedInLinearTime) {
     for (const std::string& unit : {std::string("Category "), arabic}) {
         std::string name;
         while (name.size() < (1u << 20)) name += unit;
-        const C::ChartSpec spec = C::ParseChart("{\"kind\": \"bar\", \"categories\": [\"" + name +
+        const C::ChartDescription spec = C::ParseChart("{\"kind\": \"bar\", \"categories\": [\"" + name +
                                                     "\", \"b\"], \"series\": [{\"values\": [1, 2]}]}",
                                                 "x.json", ".");
         // The processor's time (the test's, Mesa's threads' and nothing else's), which other work
@@ -243,7 +243,7 @@ TEST(ChartFile, AMebibyteCategoryNameIsFittedInLinearTime) {
 TEST(ChartFile, ManyMarkersAnswerHitTests) {
     std::string points;
     for (int i = 0; i < 5000; ++i) points += (i ? ", [" : "[") + std::to_string(i % 100) + ", " + std::to_string(i / 100) + "]";
-    const C::ChartSpec spec = C::ParseChart("{\"kind\": \"scatter\", \"series\": [{\"name\": \"Cloud\", \"points\": [" + points + "]}]}", "x.json", ".");
+    const C::ChartDescription spec = C::ParseChart("{\"kind\": \"scatter\", \"series\": [{\"name\": \"Cloud\", \"points\": [" + points + "]}]}", "x.json", ".");
     Rendered r = RenderDevice(spec, 320, 240);
     int hits = 0;
     for (int y = 4; y < 240; y += 8)
@@ -328,7 +328,7 @@ TEST(ChartLayout, CategoryLabelsNeverOverlap) {
             values += std::string(i ? ", " : "") + std::to_string(i % 17 + 1);
         }
         const std::string text = "{\"kind\": \"bar\", \"categories\": [" + categories + "], \"series\": [{\"values\": [" + values + "]}]}";
-        const auto spec = std::make_shared<const C::ChartSpec>(C::ParseChart(text, "t.json", "."));
+        const auto spec = std::make_shared<const C::ChartDescription>(C::ParseChart(text, "t.json", "."));
         for (const auto& [w, h] : {std::pair(480, 320), std::pair(800, 600), std::pair(1920, 1080)}) {
             SCOPED_TRACE(std::to_string(n) + " categories at " + std::to_string(w) + "x" + std::to_string(h));
             auto device = C::MakeChartDevice(spec, ZARaziRender::CameraOptions());

@@ -1,7 +1,7 @@
 // Chart description files: any text is read into a chart or refused with a ChartFileError,
 // never a crash, a hang or another exception. CSV files it names are looked for in a folder
 // that does not exist.
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "charts/spec/ChartPalette.h"
+#include "charts/description/ChartPalette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The series palettes: the default one stays apart under colour-vision deficiency simulations,
 // and series beyond a palette get colours of their own.
-#include "charts/spec/ChartPalette.h"
+#include "charts/description/ChartPalette.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 namespace ZARaziRender {
 
-struct BackgroundSpec {
+struct BackgroundSetting {
     enum class Kind { Color, Gradient, Image, Scheme };
     Kind kind = Kind::Color;
     Vevoror::Chart::ZARazi::Platform::Color color;
@@ -24,9 +24,9 @@ struct BackgroundSpec {
 // Reads "#RRGGBB", "#AARRGGBB", "gradient:STYLE:VARIANT:#C1:#C2", "image:FILE" or
 // "scheme:NAME:VARIANT" (styles, variants and schemes by their enumerator names, scheme
 // variants 0 to 14). Anything else throws std::invalid_argument with a one-line message.
-BackgroundSpec ParseBackgroundSpec(const std::string& text);
+BackgroundSetting ParseBackgroundSetting(const std::string& text);
 
-// The enumerator names ParseBackgroundSpec reads, for texts that name a fill.
+// The enumerator names ParseBackgroundSetting reads, for texts that name a fill.
 const char* GradientStyleName(Vevoror::Chart::ZARazi::GradientStyle style);
 const char* GradientVariantName(Vevoror::Chart::ZARazi::GradientVariant variant);
 const char* SchemeName(Vevoror::Chart::ZARazi::AdvancedGradientScheme scheme);

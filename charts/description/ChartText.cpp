@@ -1,4 +1,4 @@
-#include "charts/spec/ChartText.h"
+#include "charts/description/ChartText.h"
 
 #include <cmath>
 #include <limits>

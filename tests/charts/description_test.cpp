@@ -1,7 +1,7 @@
 // The chart reader: CSV data beside the file, every fault named by its file, line, column and
 // key (in the message and as fields), and the limits a chart is held to. Nothing is drawn.
 #include "tests/charts/ChartFixtures.h"
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using namespace ZARaziChartTest;
 // The bar example takes its categories, series names and values from the CSV file beside it,
 // and its colours from the chart file.
 TEST(ChartFile, ReadsCsvDataBesideTheFile) {
-    const C::ChartSpec spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/bars.json");
+    const C::ChartDescription spec = C::LoadChartFile(std::string(ZARAZI_EXAMPLES_DIR) + "/bars.json");
     ASSERT_EQ(spec.series.size(), 3u);
     EXPECT_EQ(spec.categories, (std::vector<std::string>{"Jan", "Feb", "Mar", "Apr", "May", "Jun"}));
     EXPECT_EQ(spec.series[1].name, "South");
@@ -150,7 +150,7 @@ TEST(ChartFile, CsvReadsEveryLineEndAndAByteOrderMark) {
             SCOPED_TRACE(::testing::PrintToString(std::string(bom) + end));
             std::ofstream(dir / "data.csv", std::ios::binary) << bom << "\"month\",North,South" << end << "Jan,1,2" << end << end
                                                               << "Feb,3,4.5" << end;
-            const C::ChartSpec spec = C::ParseChart("{\"kind\": \"bar\", \"data\": \"data.csv\"}", "c.json", dir.string());
+            const C::ChartDescription spec = C::ParseChart("{\"kind\": \"bar\", \"data\": \"data.csv\"}", "c.json", dir.string());
             EXPECT_EQ(spec.categories, (std::vector<std::string>{"Jan", "Feb"}));
             ASSERT_EQ(spec.series.size(), 2u);
             EXPECT_EQ(spec.series[0].name, "North");
@@ -254,10 +254,10 @@ TEST(ChartFile, RefusesWhatIsOverALimit) {
 // A line of a million points and a scatter of as many, their markers spheres, are within the
 // limits and the budget.
 TEST(ChartFile, AcceptsAMillionValues) {
-    const C::ChartSpec line = C::ParseChart("{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1.5", 1000000) + "]}]}", "x.json", ".");
+    const C::ChartDescription line = C::ParseChart("{\"kind\": \"line\", \"series\": [{\"values\": [" + Repeat("1.5", 1000000) + "]}]}", "x.json", ".");
     ASSERT_EQ(line.series[0].values.size(), 1000000u);
     EXPECT_LE(C::DrawCost(line), C::cDrawBudget);
-    const C::ChartSpec scatter =
+    const C::ChartDescription scatter =
         C::ParseChart("{\"kind\": \"scatter\", \"series\": [{\"points\": [" + Repeat("[1, -2.5]", 1000000) + "]}]}", "x.json", ".");
     ASSERT_EQ(scatter.series[0].points.size(), 1000000u);
     EXPECT_EQ(scatter.series[0].points.back()[1], -2.5);

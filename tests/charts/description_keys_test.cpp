@@ -1,6 +1,6 @@
 // The chart file's keys for reports: gaps, time categories, combinations and a second axis,
 // colours per element and palettes, labels, links, legends and slices, read and refused.
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 #include "charts/scales/TimeScale.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ using namespace ZARaziCharts;
 
 namespace {
 
-ChartSpec Read(const std::string& text) { return ParseChart(text, "c.json", "."); }
+ChartDescription Read(const std::string& text) { return ParseChart(text, "c.json", "."); }
 
 std::string Fault(const std::string& text) {
     try {
@@ -29,15 +29,15 @@ std::string Fault(const std::string& text) {
 TEST(ChartKeys, NullAndNaNAreNoValue) {
     // In the text's table, in the tree the reader walks when a table breaks off, beside the
     // text as a host's array, and as an empty CSV field.
-    const ChartSpec text = Read(R"({"kind": "line", "series": [{"values": [1, null, 3]}]})");
+    const ChartDescription text = Read(R"({"kind": "line", "series": [{"values": [1, null, 3]}]})");
     ASSERT_EQ(text.series[0].values.size(), 3u);
     EXPECT_TRUE(std::isnan(text.series[0].values[1]));
     EXPECT_EQ(text.series[0].values[2], 3.0);
     const double given[] = {4, NAN, 6};
-    const ChartSpec host = ParseChart(R"({"kind": "bar", "series": [{"values": null}]})", "c.json", ".",
+    const ChartDescription host = ParseChart(R"({"kind": "bar", "series": [{"values": null}]})", "c.json", ".",
                                       ChartArrays{{"/series/0/values", ChartArray{given, 3, 1, 1}}});
     EXPECT_TRUE(std::isnan(host.series[0].values[1]));
-    const ChartSpec points = Read(R"({"kind": "scatter", "series": [{"points": [[1, 2], [2, null], [3, 4]]}]})");
+    const ChartDescription points = Read(R"({"kind": "scatter", "series": [{"points": [[1, 2], [2, null], [3, 4]]}]})");
     EXPECT_TRUE(std::isnan(points.series[0].points[1][1]));
     // A pie with a missing slice still needs a value above 0; a log axis skips the gap.
     EXPECT_EQ(Fault(R"({"kind": "pie", "series": [{"values": [null, 0]}]})"),
@@ -54,7 +54,7 @@ TEST(ChartKeys, NullAndNaNAreNoValue) {
     const auto dir = std::filesystem::temp_directory_path() / ("chart_keys_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "d.csv") << "day,a,b\nMon,1,\nTue,,2\n";
-    const ChartSpec csv = ParseChart(R"({"kind": "line", "data": "d.csv"})", "c.json", dir.string());
+    const ChartDescription csv = ParseChart(R"({"kind": "line", "data": "d.csv"})", "c.json", dir.string());
     EXPECT_TRUE(std::isnan(csv.series[1].values[0]));
     EXPECT_TRUE(std::isnan(csv.series[0].values[1]));
     EXPECT_EQ(csv.series[1].values[1], 2.0);
@@ -62,7 +62,7 @@ TEST(ChartKeys, NullAndNaNAreNoValue) {
 }
 
 TEST(ChartKeys, DatedCategoriesAndPointsMakeATimeAxis) {
-    const ChartSpec bars = Read(R"({"kind": "bar", "categories": ["2024-01-31", "2024-02-29", "2024-03-31"],
+    const ChartDescription bars = Read(R"({"kind": "bar", "categories": ["2024-01-31", "2024-02-29", "2024-03-31"],
         "axes": {"category": {"format": "%b %-d"}}, "series": [{"values": [1, 2, 3]}]})");
     EXPECT_TRUE(bars.timeAxis);
     ASSERT_EQ(bars.categoryTimes.size(), 3u);
@@ -74,7 +74,7 @@ TEST(ChartKeys, DatedCategoriesAndPointsMakeATimeAxis) {
         "series": [{"values": [1, 2]}]})").timeAxis);
     EXPECT_TRUE(Read(R"({"kind": "line", "categories": ["2023", "2024"], "axes": {"category": {"time": true}},
         "series": [{"values": [1, 2]}]})").timeAxis);
-    const ChartSpec scatter = Read(R"({"kind": "scatter", "series": [{"points": [["2024-03-01T12:00Z", 2], ["2024-03-02", 3]]}]})");
+    const ChartDescription scatter = Read(R"({"kind": "scatter", "series": [{"points": [["2024-03-01T12:00Z", 2], ["2024-03-02", 3]]}]})");
     EXPECT_TRUE(scatter.timeAxis);
     EXPECT_EQ(scatter.series[0].points[0][0], *ParseIsoTime("2024-03-01T12:00"));
     const struct {
@@ -97,7 +97,7 @@ TEST(ChartKeys, DatedCategoriesAndPointsMakeATimeAxis) {
 }
 
 TEST(ChartKeys, CombinationsSecondAxisColoursAndLinks) {
-    const ChartSpec spec = Read(R"({"kind": "bar", "categories": ["a", "b", "c"],
+    const ChartDescription spec = Read(R"({"kind": "bar", "categories": ["a", "b", "c"],
         "axes": {"secondary": {"title": "Share", "min": 0, "max": 1, "format": ".0%", "step": 0.25}},
         "series": [{"values": [1, 2, 3], "colors": [null, "#FF0000"], "url": "https://example.com/a", "urls": ["b.html", null]},
                    {"kind": "line", "axis": "secondary", "values": [0.2, 0.5, 0.9], "marker": "star", "markerSize": 12}],
@@ -121,7 +121,7 @@ TEST(ChartKeys, CombinationsSecondAxisColoursAndLinks) {
     EXPECT_EQ(spec.sort, SortOrder::Descending);
     EXPECT_EQ(Read(R"({"kind": "bar", "legend": false, "series": [{"values": [1]}]})").legendPlace, LegendPlace::None);
     EXPECT_FALSE(Read(R"({"kind": "bar", "legend": "none", "series": [{"values": [1]}]})").legend);
-    const ChartSpec own = Read(R"({"kind": "pie", "palette": ["#112233", "#445566"], "start": 90, "direction": "counterclockwise",
+    const ChartDescription own = Read(R"({"kind": "pie", "palette": ["#112233", "#445566"], "start": 90, "direction": "counterclockwise",
         "series": [{"values": [1, 2, 3]}]})");
     EXPECT_EQ(own.palette.size(), 2u);
     EXPECT_EQ(own.start, 90.0);

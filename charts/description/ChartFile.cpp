@@ -1,12 +1,12 @@
 // Reading chart description files. The text is parsed into a tree of its settings and tables of
 // its series' numbers (ChartText.h); a fault found later in the values walks the text again to
 // name its line and column.
-#include "charts/spec/ChartFile.h"
+#include "charts/description/ChartFile.h"
 
-#include "charts/spec/ChartText.h"
+#include "charts/description/ChartText.h"
 #include "charts/layout/ChartOrder.h"
 #include "charts/scales/TimeScale.h"
-#include "charts/spec/ChartPalette.h"
+#include "charts/description/ChartPalette.h"
 
 #include <nlohmann/json.hpp>
 
@@ -258,16 +258,16 @@ SeriesFill ParseFill(const std::string& text) {
         if (n < 0 || n > 47) throw std::invalid_argument("bad pattern '" + text + "': expected pattern:N:#FG:#BG, N from 0 to 47");
         fill.kind = SeriesFill::Kind::Pattern;
         fill.pattern = n;
-        fill.foreground = ZARaziRender::ParseBackgroundSpec(parts[2]).color;
-        fill.background = ZARaziRender::ParseBackgroundSpec(parts[3]).color;
+        fill.foreground = ZARaziRender::ParseBackgroundSetting(parts[2]).color;
+        fill.background = ZARaziRender::ParseBackgroundSetting(parts[3]).color;
         return fill;
     }
-    fill.spec = ZARaziRender::ParseBackgroundSpec(text);
+    fill.spec = ZARaziRender::ParseBackgroundSetting(text);
     switch (fill.spec.kind) {
-        case ZARaziRender::BackgroundSpec::Kind::Color: fill.kind = SeriesFill::Kind::Color; fill.color = fill.spec.color; break;
-        case ZARaziRender::BackgroundSpec::Kind::Gradient: fill.kind = SeriesFill::Kind::Gradient; break;
-        case ZARaziRender::BackgroundSpec::Kind::Scheme: fill.kind = SeriesFill::Kind::Scheme; break;
-        case ZARaziRender::BackgroundSpec::Kind::Image:
+        case ZARaziRender::BackgroundSetting::Kind::Color: fill.kind = SeriesFill::Kind::Color; fill.color = fill.spec.color; break;
+        case ZARaziRender::BackgroundSetting::Kind::Gradient: fill.kind = SeriesFill::Kind::Gradient; break;
+        case ZARaziRender::BackgroundSetting::Kind::Scheme: fill.kind = SeriesFill::Kind::Scheme; break;
+        case ZARaziRender::BackgroundSetting::Kind::Image:
             throw std::invalid_argument("a series is filled with #RRGGBB, gradient:..., scheme:... or pattern:..., not a picture");
     }
     return fill;
@@ -353,7 +353,7 @@ size_t SplitCsvLine(const std::string& line, std::vector<std::string>& fields, s
 // Reads the CSV data into the chart line by line: the categories and the series' names and
 // values, at most `most` rows; series the chart file describes keep their fills and markers, by
 // position.
-void ReadCsv(ChartSpec& spec, const std::string& path, const std::string& name, size_t most) {
+void ReadCsv(ChartDescription& spec, const std::string& path, const std::string& name, size_t most) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > cMaxFileBytes) throw ChartFileError(name + ": larger than " + std::to_string(cMaxFileBytes >> 20) + " MiB");
@@ -434,7 +434,7 @@ ChartTextLimits TextLimits() {
 }
 
 // One pass over the series' bars, slices, values or cells.
-long long SeriesDrawCost(const ChartSpec& spec, const ChartSeries& s) {
+long long SeriesDrawCost(const ChartDescription& spec, const ChartSeries& s) {
     const DrawCosts& c = cDrawCosts;
     switch (spec.kind) {
         case ChartKind::Line:
@@ -461,9 +461,9 @@ long long PassCost(long long itemCost, int width, int height, int portions) {
     return cDrawCosts.pixel * pixels + itemCost * portions + (long long)(double(itemCost) * double(pixels) / cItemPixels);
 }
 // The chart's own passes and size.
-int OwnPasses(const ChartSpec& spec) { return spec.antialias.value_or(1); }
-int OwnWidth(const ChartSpec& spec) { return spec.width > 0 ? spec.width : cDefaultWidth; }
-int OwnHeight(const ChartSpec& spec) { return spec.width > 0 ? spec.height : cDefaultHeight; }
+int OwnPasses(const ChartDescription& spec) { return spec.antialias.value_or(1); }
+int OwnWidth(const ChartDescription& spec) { return spec.width > 0 ? spec.width : cDefaultWidth; }
+int OwnHeight(const ChartDescription& spec) { return spec.width > 0 ? spec.height : cDefaultHeight; }
 
 std::string Refusal(long long cost, int width, int height, int passes, int portions) {
     return "the chart costs " + std::to_string(cost) + " to draw at " + std::to_string(width) + "x" + std::to_string(height) +
@@ -525,7 +525,7 @@ AxisSpec ReadAxis(const Reader& r, const json& j, const std::string& path, bool 
     return a;
 }
 
-void ReadAxes(const Reader& r, const json& a, ChartSpec& spec) {
+void ReadAxes(const Reader& r, const json& a, ChartDescription& spec) {
     r.Object(a, "/axes", {"value", "category", "depth", "secondary"});
     const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;
     if (a.contains("value")) spec.valueAxis = ReadAxis(r, a["value"], "/axes/value", !IsSliceKind(spec.kind));
@@ -545,7 +545,7 @@ void ReadAxes(const Reader& r, const json& a, ChartSpec& spec) {
 
 // Whether the categories (or a scatter's x values) are times, their times, and the category
 // axis' format, which is a time format on a time axis and a number format elsewhere.
-void ReadTimeAxis(const Reader& r, const json& root, ChartSpec& spec, bool bTimePoints) {
+void ReadTimeAxis(const Reader& r, const json& root, ChartDescription& spec, bool bTimePoints) {
     AxisSpec& axis = spec.categoryAxis;
     const bool bPoints = spec.kind == ChartKind::Scatter || spec.kind == ChartKind::Bubble;
     const bool bCategories = spec.kind == ChartKind::Bar || spec.kind == ChartKind::Line;
@@ -588,7 +588,7 @@ void ReadTimeAxis(const Reader& r, const json& root, ChartSpec& spec, bool bTime
 
 // A value the axis' scale cannot show (at or below 0 on a log axis) is refused where it stands;
 // values that are not there (NaN) stand on no axis.
-void CheckScaleValues(const Reader& r, const json& root, const ChartSpec& spec) {
+void CheckScaleValues(const Reader& r, const json& root, const ChartDescription& spec) {
     const ScaleType& category = TypeOf(spec.categoryAxis.kind);
     const auto fail = [&](size_t s, const std::string& rest, double v, const char* axis) {
         const bool inText = root.contains("series") && s < root["series"].size();
@@ -622,25 +622,25 @@ void CheckScaleValues(const Reader& r, const json& root, const ChartSpec& spec) 
 
 }  // namespace
 
-long long DrawCost(const ChartSpec& spec, int width, int height, int passes, int portions) {
+long long DrawCost(const ChartDescription& spec, int width, int height, int passes, int portions) {
     long long items = 0;
     for (const ChartSeries& s : spec.series) items += SeriesDrawCost(spec, s);
     return PassCost(items, width, height, portions) * passes;
 }
 
-long long DrawCost(const ChartSpec& spec) { return DrawCost(spec, OwnWidth(spec), OwnHeight(spec), OwnPasses(spec)); }
+long long DrawCost(const ChartDescription& spec) { return DrawCost(spec, OwnWidth(spec), OwnHeight(spec), OwnPasses(spec)); }
 
-std::string DrawBudgetRefusal(const ChartSpec& spec, int width, int height, int passes, int portions) {
+std::string DrawBudgetRefusal(const ChartDescription& spec, int width, int height, int passes, int portions) {
     const long long cost = DrawCost(spec, width, height, passes, portions);
     return cost > cDrawBudget ? Refusal(cost, width, height, passes, portions) : std::string();
 }
 
-ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+ChartDescription ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
                      const DataAccess& access) {
     return ParseChart(text, sName, baseDir, ChartArrays{}, access);
 }
 
-ChartSpec ParseChart(const std::string& fileText, const std::string& sName, const std::string& baseDir,
+ChartDescription ParseChart(const std::string& fileText, const std::string& sName, const std::string& baseDir,
                      const ChartArrays& arrays, const DataAccess& access) {
     // Lines and columns count from after a byte-order mark, which editors do not show.
     const bool bMarked = fileText.rfind(cByteOrderMark, 0) == 0;
@@ -669,7 +669,7 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
     r.Object(root, "", {"kind", "shape", "layout", "title", "axes", "legend", "categories", "series", "data",
                         "background", "camera", "size", "antialias", "font", "textColor", "format", "labels", "scale",
                         "palette", "start", "direction", "sort", "rows"});
-    ChartSpec spec;
+    ChartDescription spec;
     spec.source = sName;
     if (!root.contains("kind")) r.FailAt("", "missing key \"kind\" (one of bar, stacked-bar, pie, ...)");
     const int kind = r.Choice(root["kind"], "/kind", c_Kinds);
@@ -898,9 +898,9 @@ ChartSpec ParseChart(const std::string& fileText, const std::string& sName, cons
         ReadCsv(spec, p.string(), p.string(), spec.kind == ChartKind::Line ? size_t(cMaxValues) : size_t(cMaxCategories));
     }
     if (root.contains("background")) {
-        spec.background = r.Spec(root["background"], "/background", ZARaziRender::ParseBackgroundSpec);
+        spec.background = r.Spec(root["background"], "/background", ZARaziRender::ParseBackgroundSetting);
         // A picture is found beside the chart file, as its data is.
-        if (spec.background->kind == ZARaziRender::BackgroundSpec::Kind::Image) {
+        if (spec.background->kind == ZARaziRender::BackgroundSetting::Kind::Image) {
             const std::filesystem::path picture =
                 r.Spec(root["background"], "/background", [&](const std::string&) { return access.Resolve(spec.background->file, baseDir); });
             std::error_code ec;
@@ -1017,7 +1017,7 @@ std::string ReadLimited(std::istream& in, const std::string& name) {
 
 }  // namespace
 
-ChartSpec LoadChartFile(const std::string& path, const DataAccess& access) {
+ChartDescription LoadChartFile(const std::string& path, const DataAccess& access) {
     std::string text;
     std::string baseDir = ".";
     if (path == "-") {

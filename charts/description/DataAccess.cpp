@@ -1,4 +1,4 @@
-#include "charts/spec/DataAccess.h"
+#include "charts/description/DataAccess.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Background and fill descriptions: the --background setting of the render command and the
 // "background" and fills of chart files.
-#include "charts/spec/BackgroundSpec.h"
+#include "charts/description/BackgroundSetting.h"
 
 #include <array>
 #include <cctype>
@@ -60,24 +60,24 @@ const char* GradientStyleName(Z::GradientStyle style) { return c_Styles.at(size_
 const char* GradientVariantName(Z::GradientVariant variant) { return c_Variants.at(size_t(variant)); }
 const char* SchemeName(Z::AdvancedGradientScheme scheme) { return c_Schemes.at(size_t(scheme)); }
 
-BackgroundSpec ParseBackgroundSpec(const std::string& text) {
-    BackgroundSpec spec;
+BackgroundSetting ParseBackgroundSetting(const std::string& text) {
+    BackgroundSetting spec;
     const std::vector<std::string> parts = Split(text, ':');
     if (parts[0] == "gradient") {
         if (parts.size() != 5)
             throw std::invalid_argument("bad gradient background '" + text + "': expected gradient:STYLE:VARIANT:#C1:#C2");
-        spec.kind = BackgroundSpec::Kind::Gradient;
+        spec.kind = BackgroundSetting::Kind::Gradient;
         spec.gradient = Z::GLGradientDescription(Z::GradientStyle(IndexOf(c_Styles, parts[1], "gradient style")),
                                                  Z::GradientVariant(IndexOf(c_Variants, parts[2], "gradient variant")),
                                                  ParseColor(parts[3]), ParseColor(parts[4]));
     } else if (parts[0] == "image") {
-        spec.kind = BackgroundSpec::Kind::Image;
+        spec.kind = BackgroundSetting::Kind::Image;
         spec.file = text.substr(6);
         if (spec.file.empty()) throw std::invalid_argument("bad image background '" + text + "': expected image:FILE");
     } else if (parts[0] == "scheme") {
         if (parts.size() != 3)
             throw std::invalid_argument("bad scheme background '" + text + "': expected scheme:NAME:VARIANT");
-        spec.kind = BackgroundSpec::Kind::Scheme;
+        spec.kind = BackgroundSetting::Kind::Scheme;
         spec.scheme = Z::AdvancedGradientScheme(IndexOf(c_Schemes, parts[1], "gradient scheme"));
         const std::string& v = parts[2];
         const bool bDigits = !v.empty() && v.size() <= 2 && std::isdigit(static_cast<unsigned char>(v[0])) &&
@@ -86,7 +86,7 @@ BackgroundSpec ParseBackgroundSpec(const std::string& text) {
         if (spec.variant < 0 || spec.variant >= Z::GLAdvancedGradientDescription::cVariantCount)
             throw std::invalid_argument("unknown scheme variant '" + v + "' (0 to 14)");
     } else {
-        spec.kind = BackgroundSpec::Kind::Color;
+        spec.kind = BackgroundSetting::Kind::Color;
         spec.color = ParseColor(text);
     }
     return spec;

@@ -1,4 +1,4 @@
-// The chart layer's description of a chart (charts/spec): the chart files' reader, the data
+// The chart layer's description of a chart (charts/description): the chart files' reader, the data
 // types it fills and the limits it holds a chart to. Nothing here draws: the reader and its
 // tests need no renderer.
 //
@@ -11,9 +11,9 @@
 #include "charts/layout/ChartLayout.h"
 #include "charts/layout/LabelPlacement.h"
 #include "charts/scales/Scale.h"
-#include "charts/spec/BackgroundSpec.h"
-#include "charts/spec/ChartPalette.h"
-#include "charts/spec/DataAccess.h"
+#include "charts/description/BackgroundSetting.h"
+#include "charts/description/ChartPalette.h"
+#include "charts/description/DataAccess.h"
 
 #include <ZARazi/GLCamera.h>
 #include <ZARazi/Platform/Types.h>
@@ -45,7 +45,7 @@ struct SeriesFill {
     Kind kind = Kind::Color;
     P::Color color;
     // Gradient and scheme fills, as the background settings give them.
-    ZARaziRender::BackgroundSpec spec;
+    ZARaziRender::BackgroundSetting spec;
     int pattern = 0;
     P::Color foreground, background;
 };
@@ -82,7 +82,7 @@ struct ChartSeries {
     std::optional<LabelPlace> labelPlace;
 };
 
-struct ChartSpec {
+struct ChartDescription {
     // The file's name as given, for messages and for naming the picture.
     std::string source;
     ChartKind kind = ChartKind::Bar;
@@ -124,7 +124,7 @@ struct ChartSpec {
     // A surface's rows by name, front to back.
     std::vector<std::string> rows;
     std::vector<ChartSeries> series;
-    std::optional<ZARaziRender::BackgroundSpec> background;
+    std::optional<ZARaziRender::BackgroundSetting> background;
     std::optional<float> rotation, elevation, zoom;
     std::optional<Vevoror::Chart::ZARazi::GLProjectionType> projection;
     // How the view turns: on a turntable (verticals stay upright) unless the file asks for the
@@ -167,12 +167,12 @@ using ChartArrays = std::map<std::string, ChartArray>;
 
 // Reads the chart text; sName names it in messages and baseDir is where a CSV file it names is
 // looked for; access says which files it may name.
-ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+ChartDescription ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
                      const DataAccess& access = {});
-ChartSpec ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
+ChartDescription ParseChart(const std::string& text, const std::string& sName, const std::string& baseDir,
                      const ChartArrays& arrays, const DataAccess& access = {});
 // Reads a chart file, or standard input for "-".
-ChartSpec LoadChartFile(const std::string& path, const DataAccess& access = {});
+ChartDescription LoadChartFile(const std::string& path, const DataAccess& access = {});
 
 // The limits the reader holds a chart to.
 constexpr int cMaxSeries = 64;
@@ -210,11 +210,11 @@ constexpr long long cItemPixels = 3000000;
 // The picture size a chart without one is drawn at.
 constexpr int cDefaultWidth = 800, cDefaultHeight = 600;
 // The cost of drawing the chart at width x height in the given passes and portions.
-long long DrawCost(const ChartSpec& spec, int width, int height, int passes, int portions = 1);
+long long DrawCost(const ChartDescription& spec, int width, int height, int passes, int portions = 1);
 // At the chart's own size and anti-aliasing (or the defaults), whole.
-long long DrawCost(const ChartSpec& spec);
+long long DrawCost(const ChartDescription& spec);
 // Empty when the chart may be drawn so, else the one line that refuses it, naming its cost and
 // the budget.
-std::string DrawBudgetRefusal(const ChartSpec& spec, int width, int height, int passes, int portions = 1);
+std::string DrawBudgetRefusal(const ChartDescription& spec, int width, int height, int passes, int portions = 1);
 
 }  // namespace ZARaziCharts
